@@ -1,0 +1,21 @@
+# Build switches shared by every target.
+option(KV_BUILD_TESTS "Build the GoogleTest suites" ON)
+option(KV_BUILD_BENCH "Build the Google Benchmark programs" ON)
+set(KV_SANITIZE "" CACHE STRING "Sanitizers: empty, address (ASan+UBSan) or thread (TSan)")
+
+if(KV_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(KV_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT KV_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "KV_SANITIZE must be empty, address or thread")
+endif()
+
+# Our own code is held to warnings-as-errors; call this on every target we write.
+function(kv_strict target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+endfunction()
+
+find_package(Threads REQUIRED)

@@ -1,0 +1,19 @@
+#pragma once
+// What the host asks of a plug-in class: names, ids and creation.
+#include "host/util/ids.h"
+#include "host/util/strings.h"
+#include "host/win/wintypes.h"
+
+class ClassDesc {
+ public:
+  virtual ~ClassDesc() = default;
+  virtual int IsPublic() = 0;
+  virtual void* Create(BOOL loading = FALSE) = 0;
+  virtual const MCHAR* ClassName() = 0;
+  virtual const MCHAR* NonLocalizedClassName() { return ClassName(); }
+  virtual SClass_ID SuperClassID() = 0;
+  virtual Class_ID ClassID() = 0;
+  virtual const MCHAR* Category() = 0;
+  virtual const MCHAR* InternalName() { return nullptr; }
+  virtual HINSTANCE HInstance() { return nullptr; }
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The Windows scalar and handle types the plug-ins are written against.
+#include <cstdint>
+
+using BOOL = int;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = unsigned int;
+using LONG = int32_t;
+using LONG_PTR = intptr_t;
+using UINT_PTR = uintptr_t;
+using INT_PTR = intptr_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using LPVOID = void*;
+using LPWSTR = wchar_t*;
+using LPCWSTR = const wchar_t*;
+using HANDLE = void*;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+#define WINAPI
+#define CALLBACK
+
+// Opaque handles; the host owns what they point at.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+struct HWND__;
+using HWND = HWND__*;
+struct HCURSOR__;
+using HCURSOR = HCURSOR__*;
+
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD DLL_THREAD_ATTACH = 2;
+constexpr DWORD DLL_THREAD_DETACH = 3;
+
+constexpr WORD LOWORD(uintptr_t v) { return WORD(v & 0xffff); }
+constexpr WORD HIWORD(uintptr_t v) { return WORD((v >> 16) & 0xffff); }
