@@ -24,6 +24,9 @@ BulletWorld::BulletWorld()
       dynamicsWorld_(std::make_unique<btDiscreteDynamicsWorld>(
           dispatcher_.get(), broadphase_.get(), solver_.get(), collisionConfiguration_.get())) {
   dynamicsWorld_->setGravity(btVector3(0, 0, -98.0f * settings_.scaleFactor));
+  // Motion states then hold the pose the step reached, not the one before it,
+  // so a simulate call writes back the state its contacts describe.
+  dynamicsWorld_->setLatencyMotionStateInterpolation(false);
   btGImpactCollisionAlgorithm::registerAlgorithm(dispatcher_.get());
 }
 
