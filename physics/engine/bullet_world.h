@@ -130,6 +130,10 @@ class BulletWorld {
   // Handle of body 0 or 1 of the indexed contact's manifold.
   std::optional<Handle> GetContactBody(int index, int which) const;
 
+  // The pose a kinematic body takes for its object transform: unit axis
+  // rows and origin = translation times scaleFactor plus the centre offset
+  // along those axes.
+  KinematicSample MakeKinematicSample(Handle h, const TMRows& objectTM) const;
   // Pushes kinematic poses into their bodies' motion states.
   void SetKinematicTransforms(const std::vector<KinematicSample>& samples);
   // One stepSimulation call, the wake-up of sleeping bodies in contact,

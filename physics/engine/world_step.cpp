@@ -7,6 +7,14 @@
 
 namespace kvbp {
 
+KinematicSample BulletWorld::MakeKinematicSample(Handle h, const TMRows& objectTM) const {
+  KinematicSample s{h, OrthonormalizeTM(objectTM)};
+  const btVector3 c = GetCenterOffset(h);
+  s.rows[3] = objectTM[3] * settings_.scaleFactor + c.x() * s.rows[0] + c.y() * s.rows[1] +
+              c.z() * s.rows[2];
+  return s;
+}
+
 void BulletWorld::SetKinematicTransforms(const std::vector<KinematicSample>& samples) {
   for (const KinematicSample& s : samples) {
     BodyRecord* r = FindMutable(s.handle);
