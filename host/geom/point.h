@@ -2,11 +2,14 @@
 // Single-precision points and vectors of the host. Dot product is also spelt
 // `%` and cross product `^`, as plug-in code written for the host expects.
 #include <cmath>
+#include <type_traits>
 
 struct Point2 {
   float x = 0, y = 0;
   constexpr Point2() = default;
-  constexpr Point2(float x_, float y_) : x(x_), y(y_) {}
+  template <typename A, typename B>
+    requires std::is_arithmetic_v<A> && std::is_arithmetic_v<B>
+  constexpr Point2(A x_, B y_) : x(float(x_)), y(float(y_)) {}
   float& operator[](int i) { return i == 0 ? x : y; }
   float operator[](int i) const { return i == 0 ? x : y; }
   constexpr Point2 operator+(const Point2& b) const { return {x + b.x, y + b.y}; }
@@ -29,9 +32,10 @@ constexpr float DotProd(const Point2& a, const Point2& b) { return a.x * b.x + a
 struct Point3 {
   float x = 0, y = 0, z = 0;
   constexpr Point3() = default;
-  constexpr Point3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-  constexpr Point3(double x_, double y_, double z_) : x(float(x_)), y(float(y_)), z(float(z_)) {}
-  constexpr Point3(int x_, int y_, int z_) : x(float(x_)), y(float(y_)), z(float(z_)) {}
+  // Any mix of arithmetic components, narrowed to float.
+  template <typename A, typename B, typename C>
+    requires std::is_arithmetic_v<A> && std::is_arithmetic_v<B> && std::is_arithmetic_v<C>
+  constexpr Point3(A x_, B y_, C z_) : x(float(x_)), y(float(y_)), z(float(z_)) {}
   explicit constexpr Point3(const float* v) : x(v[0]), y(v[1]), z(v[2]) {}
   float& operator[](int i) { return (&x)[i]; }
   const float& operator[](int i) const { return (&x)[i]; }

@@ -58,7 +58,33 @@ std::wstring FromUTF8(std::string_view s) {
   return out;
 }
 
+std::wstring PlatformToGlibcFormat(const wchar_t* fmt) {
+  // The host platform's wide printf reads %s and %c as wide and %S as narrow;
+  // glibc reads %s as narrow. Rewrite so plug-in format strings mean the same.
+  std::wstring out;
+  for (const wchar_t* p = fmt; *p; ++p) {
+    out += *p;
+    if (*p != L'%') continue;
+    if (p[1] == L'%') { out += *++p; continue; }
+    bool hasLength = false;
+    while (p[1] && std::wcschr(L"-+ #0123456789.*hlLqjzt", p[1])) {
+      if (std::wcschr(L"hlLqjzt", p[1])) hasLength = true;
+      out += *++p;
+    }
+    if (!p[1]) break;
+    wchar_t conv = *++p;
+    if ((conv == L's' || conv == L'c') && !hasLength) out += L'l';
+    // glibc's wide printf reads a plain %s / %c as narrow.
+    if (conv == L'S') conv = L's';
+    if (conv == L'C') conv = L'c';
+    out += conv;
+  }
+  return out;
+}
+
 std::wstring WVFormat(const wchar_t* fmt, va_list ap) {
+  std::wstring f = PlatformToGlibcFormat(fmt ? fmt : L"");
+  fmt = f.c_str();
   std::vector<wchar_t> buf(256);
   for (;;) {
     va_list cp;

@@ -50,7 +50,10 @@ using WStr = MSTR;
 namespace kv {
 std::string ToUTF8(std::wstring_view w);
 std::wstring FromUTF8(std::string_view s);
-// printf into a wide string (wide format, like swprintf, any length).
+// printf into a wide string of any length, with the platform's wide-format
+// meaning: %s and %c take wide strings and characters, %S and %C narrow ones.
 std::wstring WFormat(const wchar_t* fmt, ...);
 std::wstring WVFormat(const wchar_t* fmt, va_list ap);
+// The same format rewritten for the C library's wide printf family.
+std::wstring PlatformToGlibcFormat(const wchar_t* fmt);
 }  // namespace kv
