@@ -122,7 +122,7 @@ class OffsetModifier : public Modifier {
 
 // Every test leaves the scene and the undo history empty.
 struct SceneGuard {
-  long live = Animatable::LiveCount();
+  long live = (GetCOREInterface(), Animatable::LiveCount());  // the scene root exists first
   ~SceneGuard() { GetCOREInterface()->ResetScene(); AnimateOff(); }
 };
 
