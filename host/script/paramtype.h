@@ -1,7 +1,12 @@
 #pragma once
 // Value types of published-function arguments, results and properties (and
 // of parameter-block parameters). A Tab form is the base type with TYPE_TAB
-// set. The numeric values are this host's own; code compares names only.
+// set; TYPE_VALUE_TAB is a script array. The parameter-block module owns
+// the one list of types; until it is part of the build this header keeps
+// the same names (code compares names only, never numbers).
+#if __has_include("host/paramblk2/paramtype.h")
+#include "host/paramblk2/paramtype.h"
+#else
 enum ParamType2 : int {
   TYPE_FLOAT = 0,
   TYPE_INT,
@@ -42,7 +47,6 @@ enum ParamType2 : int {
   TYPE_DWORD,
   TYPE_bool,
   TYPE_DOUBLE,
-  TYPE_UNSPECIFIED = 0x7ff,
 
   TYPE_TAB = 0x800,
   TYPE_FLOAT_TAB = TYPE_FLOAT | TYPE_TAB,
@@ -66,10 +70,14 @@ enum ParamType2 : int {
   TYPE_FRGBA_TAB = TYPE_FRGBA | TYPE_TAB,
   TYPE_NAME_TAB = TYPE_NAME | TYPE_TAB,
   TYPE_VALUE_TAB = TYPE_VALUE | TYPE_TAB,  // a script array
+  TYPE_BY_REF = 0x1000, TYPE_BY_VAL = 0x2000, TYPE_BY_PTR = 0x4000,
 };
 
+#endif
+
 constexpr bool IsTabType(int t) { return (t & TYPE_TAB) != 0; }
-constexpr ParamType2 BaseType(int t) { return ParamType2(t & ~TYPE_TAB); }
+// The type without its Tab and by-reference/value/pointer bits.
+constexpr ParamType2 BaseType(int t) { return ParamType2(t & ~(TYPE_TAB | TYPE_BY_REF | TYPE_BY_VAL | TYPE_BY_PTR)); }
 constexpr ParamType2 TabTypeOf(int t) { return ParamType2(t | TYPE_TAB); }
 
 // The script-facing name of a type ("Float", "Integer", "Array" ...), used in
