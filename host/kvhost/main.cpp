@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "host/core/interface.h"
 #include "host/kvhost/plugin_loader.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_runner.h"
+#include "host/kvhost/script_scene.h"
 #include "host/script/listener.h"
 
 namespace {
@@ -119,8 +121,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     kvhost::script::Interpreter interp;
+    auto scene = kvhost::script::MakeSceneBinding();
+    interp.SetScene(scene.get());
     if (!kvhost::RunScripts(interp, opt.scripts)) status = 1;
     the_listener->edit_stream->flush();
+    // The scene's objects belong to the plug-ins: free them (and the undo
+    // records that refer to them) before the libraries unload.
+    GetCOREInterface()->ResetScene();
   }
   return status;
 }

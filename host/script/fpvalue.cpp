@@ -189,8 +189,11 @@ MSTR PrintValue(const FPValue& v) {
     }
     case TYPE_POINT3: return PrintPoint(&v.p.x, 3);
     case TYPE_POINT4: return PrintPoint(&v.p4.x, 4);
-    case TYPE_RGBA: case TYPE_COLOR: case TYPE_FRGBA: case TYPE_HSV:
-      return MSTR(L"(color ") + PrintPoint(&v.p.x, 3).Substr(1, PrintPoint(&v.p.x, 3).Length() - 2) + MSTR(L")");
+    case TYPE_RGBA: case TYPE_COLOR: case TYPE_FRGBA: case TYPE_HSV: {
+      std::wstring c = PrintPoint(&v.p.x, 3).str();
+      for (wchar_t& ch : c) ch = ch == L',' ? L' ' : ch;
+      return MSTR(L"(color " + c.substr(1, c.size() - 2) + L")");
+    }
     case TYPE_MATRIX3: {
       std::wstring out = L"(matrix3";
       for (int k = 0; k < 4; ++k) out += L" " + PrintPoint(&v.m[k].x, 3).str();
