@@ -89,8 +89,10 @@ TEST(KvbpInterface, DescribeMePrintsTheFunctionList) {
   EXPECT_EQ(lines[57], std::string(59, '='));
   EXPECT_EQ(lines[58], "Build : Tue Nov 22 01:28:45 2016  for 3ds Max 2014 x64");
   EXPECT_EQ(lines[59], "");
-  for (int i = 1; i <= 44; ++i)
-    if (i != 3 && i != 4) EXPECT_EQ(lines[size_t(i)].substr(0, 3), "   ") << i;
+  for (int i = 1; i <= 44; ++i) {
+    if (i == 3 || i == 4) continue;  // the two comment lines start with tabs
+    EXPECT_EQ(lines[size_t(i)].substr(0, 3), "   ") << i;
+  }
 }
 
 TEST(KvbpInterface, WhoIsYourDaddyPrintsTheIdentityMark) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/core/interface.h"
-#include "host/mesh/triobject.h"
+#include "host/mesh/primitives.h"
 #include "physics/plugin/kvbp_interface.h"
 
 // The deliverables name their host year; the in-process tests use 2014.
@@ -58,14 +58,32 @@ KvbpScene::KvbpScene() : kvbp_(kv::FindCoreInterface(L"kvbp")) {
 }
 
 KvbpScene::~KvbpScene() {
+  // The world outlives the test: put its settings back.
   Call(L"removeall");
+  Call(L"setscalefactor", {FPValue(TYPE_FLOAT, 1.0f)});
+  Call(L"setgravity", {FPValue(TYPE_POINT3, Point3(0, 0, -98))});
+  Call(L"setsolveriterations", {FPValue(TYPE_FLOAT, 1.0f)});
+  Call(L"setcontactfilter", {FPValue(TYPE_FLOAT, 0.0f)});
+  Call(L"setmaxsimulationsubSteps", {FPValue(TYPE_INT, 100)});
+  Call(L"setmargin", {FPValue(TYPE_FLOAT, -0.04f)});
   for (INode* n : nodes_) GetCOREInterface()->DeleteNode(n, FALSE);
 }
 
+MeshObject::MeshObject(const Mesh& m) : mesh(m) {}
+
+Mesh* MeshObject::GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) {
+  needDelete = FALSE;
+  return &mesh;
+}
+
+INode* MakeMeshNode(const Mesh& mesh, const Point3& at, const wchar_t* name) {
+  INode* node = GetCOREInterface()->CreateObjectNode(new MeshObject(mesh), name);
+  node->SetNodeTM(0, TransMatrix(at));
+  return node;
+}
+
 INode* KvbpScene::AddNode(const Mesh& mesh, const Point3& at, const wchar_t* name) {
-  auto* obj = new TriObject();
-  obj->GetMesh() = mesh;
-  INode* node = GetCOREInterface()->CreateObjectNode(obj, name);
+  INode* node = GetCOREInterface()->CreateObjectNode(new MeshObject(mesh), name);
   node->SetNodeTM(0, TransMatrix(at));
   nodes_.push_back(node);
   return node;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/core/inode.h"
+#include "host/core/object.h"
 #include "host/mesh/mesh.h"
 #include "host/script/fpinterface.h"
 
@@ -16,6 +17,18 @@ Mesh BoxMesh(Point3 lo, Point3 hi);
 // A closed L-shaped prism (not convex), 3 x 3 x 1 units.
 Mesh LMesh();
 Mesh SphereMesh(float radius);
+
+// A geometry object that renders a fixed mesh.
+class MeshObject : public GeomObject {
+ public:
+  explicit MeshObject(const Mesh& m);
+  Class_ID ClassID() override { return Class_ID(0x6b760001, 0x70687973); }
+  void GetClassName(MSTR& s) override { s = L"MeshObject"; }
+  Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override;
+  Mesh mesh;
+};
+// A node of a MeshObject at a position, outside any KvbpScene.
+INode* MakeMeshNode(const Mesh& mesh, const Point3& at, const wchar_t* name);
 
 FPValue NodeArg(INode* node);
 FPValue Str(const wchar_t* s);

@@ -9,7 +9,6 @@
 
 #include "host/core/control.h"
 #include "host/core/interface.h"
-#include "host/mesh/triobject.h"
 #include "kvbp_scene.h"
 #include "physics/plugin/extension_state.h"
 #include "physics/plugin/simulation.h"
@@ -188,15 +187,8 @@ TEST_F(Simulation, RemovalLeavesWorldAndLists) {
 
 TEST_F(Simulation, DeletedNodesAreSkipped) {
   INode* keep = scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 20});
-  auto make = [](const wchar_t* name, Point3 at) {
-    auto* obj = new TriObject();
-    obj->GetMesh() = BoxMesh({0, 0, 0}, {1, 1, 1});
-    INode* n = GetCOREInterface()->CreateObjectNode(obj, name);
-    n->SetNodeTM(0, TransMatrix(at));
-    return n;
-  };
-  INode* gone = make(L"Gone", {0, 0, 5});
-  INode* goneKinematic = make(L"GoneKinematic", {9, 0, 0});
+  INode* gone = MakeMeshNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 5}, L"Gone");
+  INode* goneKinematic = MakeMeshNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {9, 0, 0}, L"GoneKinematic");
   scene_.Call(L"addrigidbody", {NodeArg(keep), Str(L"Dynamic"), Str(L"Box")});
   scene_.Call(L"addrigidbody", {NodeArg(gone), Str(L"Dynamic"), Str(L"Box")});
   scene_.Call(L"addrigidbody", {NodeArg(goneKinematic), Str(L"Kinematic"), Str(L"Box")});
