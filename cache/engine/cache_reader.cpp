@@ -37,7 +37,7 @@ void kvCacheReader::Reset() {
   start_ = end_ = kUnset;
   header_.reset();
   nodeData_.reset();
-  samples_.clear();
+  samples_.reset();
   mergedMesh_ = CacheMesh();
   boxMesh_ = CacheMesh();
 }
@@ -122,7 +122,6 @@ bool kvCacheReader::ReadNodeTable() {
     for (CacheNode& node : nodeData_->nodes)
       if (node.channels.count(channel) && !ReadNodeChannel(node, channel, pos)) return false;
   if (pos > header_->animationOffset) return Invalid();
-  samples_.assign(size_t(s), {});
   return true;
 }
 
