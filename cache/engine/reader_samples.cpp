@@ -86,7 +86,7 @@ void kvCacheReader::ComputeElementSample(int element, PlaybackState& state) cons
 bool kvCacheReader::LoadSamplesForElements(PlaybackState& state, int element) {
   if (!IsLoaded()) return false;
   const int n = header_->nodeCount;
-  if (element + 1 > n) return false;
+  if (element >= n) return false;
   if (int(state.elements.size()) < n) state.elements.resize(size_t(n));
   const int first = element >= 0 ? element : 0, last = element >= 0 ? element : n - 1;
   std::vector<int> wanted;
