@@ -73,7 +73,7 @@ TEST(CacheFormat, SeedCorpusMatchesWriter) {
   ASSERT_TRUE(WriteTriangleFile(dir.Path("tri.kvc")));
   std::vector<DeformationInstant> instants = {{0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true},
                                               {1, {{1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, true}};
-  ASSERT_TRUE(AppendDeformationBlock(dir.Path("tri.kvc"), SerializeDeformationBlock({3}, instants)));
+  ASSERT_EQ(kErrNone, AppendDeformationBlock(dir.Path("tri.kvc"), SerializeDeformationBlock({3}, instants)));
   EXPECT_EQ(ReadFile(kv::FromUTF8(KV_CACHE_CORPUS_DIR "/tri_v3.kvc")), ReadFile(dir.Path("tri.kvc")));
 }
 
