@@ -1,0 +1,16 @@
+#pragma once
+// What the classification asks of the input mesh: its bounding box and the
+// nearest hit of a ray on a face turned towards the ray (faces seen from
+// behind are not hit). The fragment stage answers it from the input mesh;
+// queries are serialised by the caller, so an implementation need not be
+// thread-safe.
+#include "host/geom/box3.h"
+#include "host/geom/ray.h"
+
+class SurfaceQuery {
+ public:
+  virtual ~SurfaceQuery() = default;
+  virtual Box3 Bounds() const = 0;
+  // Distance along the unit ray.dir to the nearest front-facing hit.
+  virtual bool FrontHit(const Ray& ray, float& at) const = 0;
+};

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "host/geom/random.h"
+#include "shatter/damage/cluster_level.h"
+#include "shatter/engine/cell_tables.h"
+#include "shatter/engine/tetra_build.h"
+#include "tests/shatter/engine/lattice_fixture.h"
+
+namespace {
+
+struct LatticeCase {
+  const char* name;
+  int type, nx, ny, nz;
+};
+void PrintTo(const LatticeCase& c, std::ostream* os) { *os << c.name; }
+
+
+class TetraLatticeTest : public ::testing::TestWithParam<LatticeCase> {
+ protected:
+  void SetUp() override {
+    const LatticeCase& c = GetParam();
+    lattice = kvtest::MakeLattice(c.type, c.nx, c.ny, c.nz, {2.0f, 3.0f, 5.0f});
+    ASSERT_TRUE(BuildLatticeTetrahedra(lattice, root, 7, nullptr));
+  }
+  LatticeData lattice;
+  ClusterLevel root;
+};
+
+Point3 Centroid(const Tetrahedron& t) {
+  Point3 c;
+  for (auto* v : t.corners) c += v->worldPos;
+  return c / 4.0f;
+}
+
+TEST_P(TetraLatticeTest, EveryTetrahedronIsNegativeWithOutwardFaces) {
+  const LatticeCase& c = GetParam();
+  ASSERT_EQ(lattice.tetrahedra.size(), size_t(c.nx * c.ny * c.nz * TetrahedraPerCell(c.type)));
+  for (const Tetrahedron& t : lattice.tetrahedra) {
+    EXPECT_LT(SignedTetraVolume6(t), 0.0f) << "tetrahedron " << t.id;
+    const Point3 inside = Centroid(t);
+    for (int f = 0; f < 4; ++f) {
+      const Point3& a = t.corners[size_t(TetFaceCorners[f][0])]->worldPos;
+      const Point3& b = t.corners[size_t(TetFaceCorners[f][1])]->worldPos;
+      const Point3& cc = t.corners[size_t(TetFaceCorners[f][2])]->worldPos;
+      const Point3 n = (b - a) ^ (cc - a);
+      EXPECT_GT(n % ((a + b + cc) / 3.0f - inside), 0.0f) << "tetrahedron " << t.id << " face " << f;
+    }
+  }
+}
+
+TEST_P(TetraLatticeTest, TetrahedraFillTheirCellsExactly) {
+  // The cells tile space, so the tetrahedra's volumes add up to the cells'
+  // volume only if none overlaps and none is missing.
+  const LatticeCase& c = GetParam();
+  double sum = 0;
+  for (Tetrahedron& t : lattice.tetrahedra) sum += TetraVolume(t);
+  // Cube cells are 2 x 3 x 5; a density cell has the volume of its grid basis.
+  const double basis = c.type == 0 ? 1.0 : 0.8 * 0.8 * (4.0 / 7.0);
+  EXPECT_NEAR(sum, c.nx * c.ny * c.nz * basis * 30.0, 1e-3 * sum);
+}
+
+TEST_P(TetraLatticeTest, FacesAndEdgesAreSharedNotDuplicated) {
+  // Every face record is named by one or two tetrahedra, and never by more.
+  std::map<const TetFace*, int> uses;
+  for (const Tetrahedron& t : lattice.tetrahedra)
+    for (const TetFace* f : t.faces) ++uses[f];
+  ASSERT_EQ(uses.size(), lattice.faceList.size());
+  size_t hull = 0;
+  for (const TetFace& f : lattice.faceList) {
+    ASSERT_TRUE(uses[&f] == 1 || uses[&f] == 2);
+    EXPECT_EQ(f.second != nullptr, uses[&f] == 2);
+    if (!f.second) ++hull;
+  }
+  // No two face or edge records on the same corners.
+  std::set<std::set<const LatticeVertex*>> faceCorners, edgeEnds;
+  for (const TetFace& f : lattice.faceList)
+    EXPECT_TRUE(faceCorners.insert({f.corners[0], f.corners[1], f.corners[2]}).second);
+  for (const TetEdge& e : lattice.edgeList) EXPECT_TRUE(edgeEnds.insert({e.ends[0], e.ends[1]}).second);
+  const LatticeCase& c = GetParam();
+  if (c.type == 0) {  // two triangles per square of the block's surface
+    EXPECT_EQ(hull, size_t(4 * (c.nx * c.ny + c.ny * c.nz + c.nx * c.nz)));
+  }
+}
+
+TEST_P(TetraLatticeTest, NeighboursAreMutualAndIdsCountTheLists) {
+  for (Tetrahedron& t : lattice.tetrahedra)
+    for (int f = 0; f < 4; ++f) {
+      Tetrahedron* n = t.GetNeighbour(f);
+      if (!n) continue;
+      bool back = false;
+      for (int g = 0; g < 4; ++g) back |= n->GetNeighbour(g) == &t;
+      EXPECT_TRUE(back);
+    }
+  uint64_t id = 0;
+  for (const TetEdge& e : lattice.edgeList) EXPECT_EQ(e.id, ++id);
+  id = 0;
+  for (const TetFace& f : lattice.faceList) EXPECT_EQ(f.id, ++id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, TetraLatticeTest,
+                         ::testing::Values(LatticeCase{"cube1", 0, 1, 1, 1}, LatticeCase{"cubeBlock", 0, 3, 2, 2},
+                                           LatticeCase{"density1", 1, 1, 1, 1},
+                                           LatticeCase{"densityBlock", 1, 2, 3, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tetrahedra, TwoCubeCellsShareTheirCommonFaces) {
+  LatticeData L = kvtest::MakeLattice(0, 2, 1, 1);
+  ClusterLevel root;
+  ASSERT_TRUE(BuildLatticeTetrahedra(L, root, 1, nullptr));
+  int shared = 0;
+  for (const TetFace& f : L.faceList) {
+    if (!f.second) continue;
+    if (f.first->id / 5 != f.second->id / 5) ++shared;
+  }
+  EXPECT_EQ(shared, 2);  // the common square, split along one diagonal by both cells
+}
+
+TEST(Tetrahedra, SeedsAreDrawnInCellOrderFromTheFragmentSeed) {
+  LatticeData a = kvtest::MakeLattice(0, 2, 2, 1), b = kvtest::MakeLattice(0, 2, 2, 1);
+  ClusterLevel ra, rb;
+  ASSERT_TRUE(BuildLatticeTetrahedra(a, ra, 42, nullptr));
+  ASSERT_TRUE(BuildLatticeTetrahedra(b, rb, 42, nullptr));
+  ::Random r;
+  r.srand(42);
+  for (size_t i = 0; i < a.tetrahedra.size(); ++i) {
+    EXPECT_EQ(a.tetrahedra[i].seed, r.rand());
+    EXPECT_EQ(a.tetrahedra[i].seed, b.tetrahedra[i].seed);
+    EXPECT_EQ(a.tetrahedra[i].id, i);
+  }
+}
+
+TEST(Tetrahedra, CancelAfterACellClearsEverything) {
+  LatticeData L = kvtest::MakeLattice(0, 2, 2, 2);
+  ClusterLevel root;
+  int cells = 0;
+  EXPECT_FALSE(BuildLatticeTetrahedra(L, root, 1, [&] { return ++cells == 3; }));
+  EXPECT_TRUE(L.tetrahedra.empty());
+  EXPECT_TRUE(L.edgeList.empty());
+  EXPECT_TRUE(L.faceList.empty());
+  for (const LatticeVertex& p : L.points) EXPECT_TRUE(p.edges.empty() && p.faces.empty() && p.tetrahedra.empty());
+}
+
+TEST(Tetrahedra, CorruptCellOrUnknownTypeBuildsNothing) {
+  LatticeData L = kvtest::MakeLattice(0, 1, 1, 1);
+  L.cells[0][0][0][3] = 999;  // names no point
+  ClusterLevel root;
+  EXPECT_FALSE(BuildLatticeTetrahedra(L, root, 1, nullptr));
+  EXPECT_TRUE(L.tetrahedra.empty());
+  LatticeData U = kvtest::MakeLattice(0, 1, 1, 1);
+  U.fragmentType = 5;
+  EXPECT_TRUE(BuildLatticeTetrahedra(U, root, 1, nullptr));
+  EXPECT_TRUE(U.tetrahedra.empty());
+}
+
+TEST(Tetrahedra, BuildOutsideTheVectorIsRefused) {
+  LatticeData L = kvtest::MakeLattice(0, 1, 1, 1);
+  AllocateTetrahedra(2, L.tetrahedra);
+  std::array<LatticeVertex*, 4> c{&L.points[0], &L.points[1], &L.points[2], &L.points[4]};
+  EXPECT_FALSE(BuildTetrahedron(L.tetrahedra, L.edgeList, L.faceList, c, 2, 0));
+  EXPECT_TRUE(L.edgeList.empty());
+}
+
+TEST(Tetrahedra, AllocateKeepsExistingAndAppendsDefaults) {
+  TetrahedronVector v;
+  AllocateTetrahedra(3, v);
+  v[1].seed = 9;
+  AllocateTetrahedra(5, v);
+  ASSERT_EQ(v.size(), 5u);
+  EXPECT_EQ(v[1].seed, 9);
+  EXPECT_EQ(v[4].seed, -1);
+  EXPECT_EQ(v[4].clusterSlots.size(), 255u);
+  EXPECT_EQ(v[4].owner, &v);
+  AllocateTetrahedra(2, v);
+  EXPECT_EQ(v.size(), 2u);
+}
+
+TEST(Tetrahedra, CopyStartsWithEmptyFaceIndexAndBox) {
+  Tetrahedron t;
+  t.faceIndex.emplace(0, 5);
+  t.box += Point3(1, 2, 3);
+  t.seed = 4;
+  Tetrahedron c(t);
+  EXPECT_TRUE(c.faceIndex.empty());
+  EXPECT_TRUE(c.box.IsEmpty());
+  EXPECT_EQ(c.seed, 4);
+}
+
+TEST(Tetrahedra, VolumeIsMeasuredInWorldSpace) {
+  // A gizmo that scales the lattice scales its tetrahedra.
+  LatticeData L = kvtest::MakeLattice(0, 1, 1, 1);
+  ClusterLevel root;
+  ASSERT_TRUE(BuildLatticeTetrahedra(L, root, 1, nullptr));
+  for (LatticeVertex& p : L.points) p.worldPos = p.latticePos * 2.0f;
+  double sum = 0;
+  for (Tetrahedron& t : L.tetrahedra) sum += TetraVolume(t);
+  EXPECT_NEAR(sum, 8.0, 1e-5);
+  EXPECT_EQ(L.tetrahedra[4].box.Max(), Point3(2, 2, 2));
+}
+
+}  // namespace
