@@ -1,13 +1,12 @@
 #include "shatter/modifier/shatter_classdesc.h"
 
+#include "shatter/modifier/kestrov_shatter.h"
 #include "shatter/modifier/shatter_ids.h"
 #include "shatter/modifier/shatter_strings.h"
 
 namespace shatter {
 
-// The modifier class comes with the host's modifier and parameter-block
-// layers; until then the descriptor creates nothing.
-void* KestrovShatterClassDesc::Create(BOOL) { return nullptr; }
+void* KestrovShatterClassDesc::Create(BOOL) { return new KestrovShatter(); }
 const MCHAR* KestrovShatterClassDesc::ClassName() { return GetString(IDS_CLASS_NAME); }
 SClass_ID KestrovShatterClassDesc::SuperClassID() { return OSM_CLASS_ID; }
 Class_ID KestrovShatterClassDesc::ClassID() { return kShatterClassID; }

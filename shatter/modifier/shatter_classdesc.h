@@ -1,10 +1,10 @@
 #pragma once
 // The class descriptor through which the host creates the shatter modifier.
-#include "host/core/classdesc.h"
+#include "host/paramblk2/classdesc2.h"
 
 namespace shatter {
 
-class KestrovShatterClassDesc : public ClassDesc {
+class KestrovShatterClassDesc : public ClassDesc2 {
  public:
   int IsPublic() override { return TRUE; }
   void* Create(BOOL loading = FALSE) override;
