@@ -1,8 +1,12 @@
 #pragma once
 // What the host asks of a plug-in class: names, ids and creation.
+#include <vector>
+
 #include "host/util/ids.h"
 #include "host/util/strings.h"
 #include "host/win/wintypes.h"
+
+class FPInterface;
 
 class ClassDesc {
  public:
@@ -16,4 +20,13 @@ class ClassDesc {
   virtual const MCHAR* Category() = 0;
   virtual const MCHAR* InternalName() { return nullptr; }
   virtual HINSTANCE HInstance() { return nullptr; }
+
+  // Published-function interfaces of the class (mixins and static ones),
+  // registered by their descriptors when those are built.
+  void AddInterface(FPInterface* fpi) { interfaces_.push_back(fpi); }
+  int NumInterfaces() const { return int(interfaces_.size()); }
+  FPInterface* GetInterfaceAt(int i) const { return i >= 0 && i < NumInterfaces() ? interfaces_[size_t(i)] : nullptr; }
+
+ private:
+  std::vector<FPInterface*> interfaces_;
 };

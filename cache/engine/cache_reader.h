@@ -1,0 +1,138 @@
+#pragma once
+// Loads a cache file and serves it to the playback: validates the header,
+// reads the node table, geometry and map channels (every count, size, offset
+// and index checked against the file and its record), builds one merged mesh,
+// one box mesh and a mesh and box per element, loads the material library
+// beside the file, and reads animation samples on demand.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cache/engine/cache_base.h"
+#include "cache/engine/cache_format.h"
+#include "cache/engine/cache_mesh.h"
+#include "cache/engine/deformation_stream.h"
+#include "cache/engine/element_sample.h"
+#include "cache/engine/material_library.h"
+#include "cache/engine/playback_state.h"
+#include "host/util/bitarray.h"
+
+namespace KestrovTools {
+
+enum LoadType : int { kLoadStream = 0, kLoadPerSample = 1, kLoadPreload = 2 };
+
+struct CacheNode {
+  std::wstring name;
+  std::string nameBytes;  // exactly the bytes stored in the file
+  Box3 box;
+  int32_t vertexCount = 0, faceCount = 0;
+  bool hasSpecifiedNormals = false;
+  std::map<int, int32_t> channels;  // channel -> map-vertex count, as listed
+  CacheMesh mesh;                   // the element's own mesh
+  CacheMesh elementBox;             // 8 vertices, 12 faces
+  std::vector<uint16_t> faceMaterialIDs;
+};
+
+struct SampleEntry {
+  Matrix3 tm;
+  bool visible = true;
+};
+
+struct NodeData {
+  int64_t totalVertices = 0, totalFaces = 0;
+  std::map<int, int64_t> channelTotals;  // keys: the channel union
+  int minChannel = -99, maxChannel = -99;
+  BitArray loadedSamples;
+  std::vector<CacheNode> nodes;
+  bool anyNormals = false;
+  BitArray changedHidden, changedDeleted, changedMaterial;
+  int64_t removedFaces = 0, removedVertices = 0;
+};
+
+class kvCacheReader : public kvCacheBase {
+ public:
+  explicit kvCacheReader(std::wstring path);
+  ~kvCacheReader() override;
+
+  void Load();
+  void Reset();
+  bool IsLoaded() const { return header_.has_value() && nodeData_ && version_ > 0; }
+
+  int GetNumElements() const { return IsLoaded() ? header_->nodeCount : 0; }
+  int GetNumSamples() const { return IsLoaded() && header_->sampleCount > 0 ? header_->sampleCount : 0; }
+  int GetNumFrames() const;
+  int GetFrameRate() const { return IsLoaded() ? header_->frameRate : 0; }
+  bool HasSpecifiedNormals() const { return IsLoaded() && nodeData_->anyNormals; }
+  bool HasVisibility() const { return IsLoaded() && header_->hasInvisible != 0; }
+  int64_t GetMeshSize() const { return GetNumSamples() > 0 ? header_->animationOffset - kNodeTableOffset : 0; }
+  int64_t GetAnimationSize() const { return IsLoaded() ? fileSize_ - header_->animationOffset : 0; }
+  void GetMemorySizes(int64_t& total, int64_t& loaded) const;
+  const CacheFileHeader* Header() const { return header_ ? &*header_ : nullptr; }
+
+  bool GetElementNames(std::vector<std::wstring>& out) const;
+  // Case-insensitive wildcard match ('*' any run, '?' one character).
+  bool GetElementNamesMatching(const std::wstring& pattern, std::map<int, std::wstring>& out) const;
+
+  const CacheMaterial* GetMaterial() const;
+  void SetMaterialLibrary(std::unique_ptr<MaterialLibrary> library) { materials_ = std::move(library); }
+  std::unique_ptr<MaterialLibrary> DetachMaterialLibrary() { return std::move(materials_); }
+
+  bool GetKeepOpen() const { return keepOpen_; }
+  void SetKeepOpen(bool keep) { keepOpen_ = keep; }
+  void SetLoadType(int loadType) { keepOpen_ = loadType != kLoadPerSample; }
+
+  bool AllSamplesLoaded() const;
+  bool IsSampleLoaded(int index) const { return IsLoaded() && nodeData_->loadedSamples[index]; }
+  bool LoadSample(int index, bool keep);
+  bool LoadSampleAndClose(int index);
+  bool LoadSampleIfNeeded(int index);
+  bool PreloadAllSamples();
+  void UnloadSamples();
+  bool LoadSamplesForElements(PlaybackState& state, int element);
+
+  void ComputeElementSample(int element, PlaybackState& state) const;
+  bool SampleElements(PlaybackState& state);
+  bool GetElementTMsAndVisibility(std::vector<Matrix3>& tms, std::vector<bool>& visible, PlaybackState& state);
+  // Loads a sample an element needs when it is missing; identity when it cannot.
+  void GetElementTMs(std::vector<Matrix3>& out, PlaybackState& state);
+  bool GetSampleTMs(std::vector<Matrix3>& out, int sample);
+  bool GetBoxMesh(CacheMesh& mesh, int element, PlaybackState& state);
+  bool GetElementMeshes(std::vector<CacheMesh>& out, const PlaybackState& state) const;
+
+  const CacheMesh& MergedMesh() const { return mergedMesh_; }
+  const CacheMesh& BoxMesh() const { return boxMesh_; }
+  NodeData* GetNodeData() { return nodeData_.get(); }
+  const NodeData* GetNodeData() const { return nodeData_.get(); }
+  const SampleEntry* Sample(int sample, int element) const;
+  DeformationStream& Deformation() { return deformation_; }
+  // Interpolated positions of the deforming vertices for the elements' times.
+  bool ReadDeformation(const std::vector<float>& frameTimes, int loadType, std::vector<float>& out);
+
+ private:
+  bool ReadChecked(void* data, size_t n);
+  bool ReadHeader();
+  bool ReadNodeTable();
+  bool ReadNodeRecord(CacheNode& node, int64_t& pos);
+  bool ReadNodeGeometry(CacheNode& node, int64_t& pos);
+  bool ReadNodeChannel(CacheNode& node, int channel, int64_t& pos);
+  bool Invalid();
+  bool NeedBytes(int64_t pos, int64_t n);
+  bool BuildMergedMesh();
+  void BuildNodeBoxes();
+  Matrix3 ElementTransform(int element, const ElementState& e);
+  int Last() const { return GetNumSamples() - 1; }
+
+  std::optional<CacheFileHeader> header_;
+  std::unique_ptr<NodeData> nodeData_;
+  std::vector<std::vector<SampleEntry>> samples_;  // per sample, N entries once loaded
+  CacheMesh mergedMesh_;
+  CacheMesh boxMesh_;
+  bool keepOpen_ = true;
+  std::unique_ptr<MaterialLibrary> materials_;
+  DeformationStream deformation_;
+  Bytes buffer_;
+};
+
+}  // namespace KestrovTools

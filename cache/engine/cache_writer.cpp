@@ -1,0 +1,240 @@
+#include "cache/engine/cache_writer.h"
+
+#include <algorithm>
+
+#include "host/util/strings.h"
+#include "host/util/time.h"
+
+namespace KestrovTools {
+namespace {
+
+void AppendPoint(const Point3& p, Bytes& out) {
+  AppendFloatLE(p.x, out);
+  AppendFloatLE(p.y, out);
+  AppendFloatLE(p.z, out);
+}
+
+bool IndicesInRange(const std::array<int32_t, 3>& v, size_t count) {
+  return std::all_of(v.begin(), v.end(), [count](int32_t i) { return i >= 0 && size_t(i) < count; });
+}
+
+bool IsWellFormed(const CacheMesh& m) {
+  for (const CacheFace& f : m.faces)
+    if (!IndicesInRange(f.v, m.verts.size())) return false;
+  for (const auto& [ch, map] : m.maps) {
+    if (ch < 0 || ch > kMaxChannel || map.faces.size() != m.faces.size()) return false;
+    for (const auto& mf : map.faces)
+      if (!IndicesInRange(mf, map.verts.size())) return false;
+  }
+  return m.normals.empty() || m.normals.size() == m.faces.size();
+}
+
+}  // namespace
+
+kvCacheWriter::kvCacheWriter(std::wstring path, const Matrix3& cacheInverseTM, Interval range, int step, int version)
+    : kvCacheBase(std::move(path), version, range, step), cacheInverseTM_(cacheInverseTM) {}
+
+bool kvCacheWriter::AddSnapshot(NodeSnapshot snapshot) {
+  if (snapshot.mesh.verts.empty() || snapshot.mesh.faces.empty()) return false;
+  snapshots_.push_back(std::move(snapshot));
+  return true;
+}
+
+bool kvCacheWriter::Fail() {
+  Close();
+  return false;
+}
+
+// A snapshot that would make a file our own reader refuses is not written.
+bool kvCacheWriter::CheckInputs() {
+  if (step_ <= 0 || end_ < start_ || (version_ != 1 && version_ != 2)) {
+    error_ = kErrInvalidFile;
+    return false;
+  }
+  for (const NodeSnapshot& s : snapshots_) {
+    if (!IsWellFormed(s.mesh) || !s.sample || s.mesh.verts.size() > INT32_MAX || s.mesh.faces.size() > INT32_MAX) {
+      error_ = kErrException;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::set<int> kvCacheWriter::ChannelUnion() const {
+  std::set<int> channels;
+  for (const NodeSnapshot& s : snapshots_)
+    for (const auto& [ch, map] : s.mesh.maps) channels.insert(ch);
+  return channels;
+}
+
+// Every node lists every channel of the union: a missing one gets one zero
+// map vertex per vertex and map faces equal to the geometric faces.
+void kvCacheWriter::FillMissingChannels(const std::set<int>& channels) {
+  for (NodeSnapshot& s : snapshots_) {
+    for (int ch : channels) {
+      if (s.mesh.maps.count(ch)) continue;
+      CacheMapChannel& map = s.mesh.maps[ch];
+      map.verts.assign(s.mesh.verts.size(), Point3());
+      map.faces.reserve(s.mesh.faces.size());
+      for (const CacheFace& f : s.mesh.faces) map.faces.push_back(f.v);
+    }
+  }
+}
+
+int64_t kvCacheWriter::ExpectedSize(const std::set<int>& channels) const {
+  int64_t size = kHeaderAreaSize;
+  const int64_t faceSize = FaceRecordSize(version_);
+  for (const NodeSnapshot& s : snapshots_) {
+    size += NodeRecordFixedSize(version_) + int64_t(kv::ToUTF8(s.name).size()) + 8 * int64_t(channels.size());
+    size += 12 * int64_t(s.mesh.verts.size()) + faceSize * int64_t(s.mesh.faces.size());
+    for (const auto& [ch, map] : s.mesh.maps) size += 12 * int64_t(map.verts.size() + map.faces.size());
+  }
+  const int64_t samples = SampleCountFor(start_, end_, step_);
+  return size + kSampleRecordSize * int64_t(snapshots_.size()) * samples;
+}
+
+int64_t kvCacheWriter::SizeEstimate(const std::set<int>& channels, int64_t samples) const {
+  int64_t est = kSampleRecordSize * int64_t(snapshots_.size()) * samples;
+  for (const NodeSnapshot& s : snapshots_) {
+    est += 12 * int64_t(s.mesh.verts.size()) + FaceRecordSize(version_) * int64_t(s.mesh.faces.size());
+    for (int ch : channels)
+      est += 12 * int64_t(s.mesh.maps.at(ch).verts.size()) + 12 * int64_t(s.mesh.faces.size());
+  }
+  return est;
+}
+
+bool kvCacheWriter::Write(const ElementSpans& spans) {
+  if (snapshots_.empty()) return false;
+  error_ = kErrNone;
+  if (!CheckInputs()) return false;
+  const std::set<int> channels = ChannelUnion();
+  FillMissingChannels(channels);
+  const int64_t samples = SampleCountFor(start_, end_, step_);
+  if (samples < 1 || snapshots_.size() * size_t(kSampleRecordSize) > size_t(INT32_MAX) ||
+      ExpectedSize(channels) > kMaxFileSize) {
+    error_ = kErrIO;  // offsets would not fit the file's 32-bit fields
+    return false;
+  }
+  if (!Open()) return false;
+  const Bytes zeros(kHeaderAreaSize, 0);
+  if (!WriteBytes(zeros.data(), zeros.size())) return Fail();
+
+  for (const NodeSnapshot& s : snapshots_)
+    if (!WriteNodeRecord(s, channels)) return Fail();
+
+  const int n = int(snapshots_.size());
+  int64_t count = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!WriteNodeGeometry(snapshots_[size_t(i)], count) || !Report(i, n)) return Fail();
+  }
+  const int64_t estimate = SizeEstimate(channels, samples);
+  for (int ch : channels) {
+    for (const NodeSnapshot& s : snapshots_)
+      if (!WriteMapChannel(s, ch, count) || !Report(count, estimate)) return Fail();
+  }
+
+  const int64_t animationOffset = Tell();
+  if (animationOffset < 0 || animationOffset > kMaxFileSize) { error_ = kErrIO; return Fail(); }
+  CacheFileHeader header;
+  header.version = uint8_t(version_);
+  header.start = start_;
+  header.end = end_;
+  header.step = step_;
+  header.frameRate = GetFrameRate();
+  header.nodeCount = n;
+  header.sampleCount = int32_t(samples);
+  header.sampleSize = kSampleRecordSize * n;
+  header.animationOffset = int32_t(animationOffset);
+  if (!WriteAnimation(spans, header)) return Fail();
+  const auto record = EncodeHeaderRecord(header);
+  if (!Seek(0, SEEK_SET, kErrIO) || !WriteBytes(record.data(), record.size())) return Fail();
+  Close();
+  return error_ == kErrNone;
+}
+
+bool kvCacheWriter::WriteNodeRecord(const NodeSnapshot& s, const std::set<int>& channels) {
+  scratch_.clear();
+  const std::string name = kv::ToUTF8(s.name);
+  AppendInt32LE(int32_t(name.size()), scratch_);
+  scratch_.insert(scratch_.end(), name.begin(), name.end());
+  const Box3 box = s.mesh.BoundingBox();
+  AppendPoint(box.pmin, scratch_);
+  AppendPoint(box.pmax, scratch_);
+  AppendInt32LE(int32_t(s.mesh.verts.size()), scratch_);
+  AppendInt32LE(int32_t(s.mesh.faces.size()), scratch_);
+  AppendInt32LE(int32_t(channels.size()), scratch_);
+  for (int ch : channels) {
+    AppendInt32LE(ch, scratch_);
+    AppendInt32LE(int32_t(s.mesh.maps.at(ch).verts.size()), scratch_);
+  }
+  if (version_ != 1) scratch_.push_back(s.mesh.HasNormals() ? 1 : 0);
+  return WriteBytes(scratch_.data(), scratch_.size());
+}
+
+bool kvCacheWriter::WriteNodeGeometry(const NodeSnapshot& s, int64_t& count) {
+  const CacheMesh& m = s.mesh;
+  scratch_.clear();
+  scratch_.reserve(12 * m.verts.size() + size_t(FaceRecordSize(version_)) * m.faces.size());
+  for (const Point3& p : m.verts) AppendPoint(p, scratch_);
+  const bool normals = version_ != 1 && m.HasNormals();
+  for (size_t f = 0; f < m.faces.size(); ++f) {
+    const CacheFace& face = m.faces[f];
+    AppendUInt16LE(uint16_t(face.materialID + s.materialOffset), scratch_);
+    AppendUInt32LE(face.smoothingGroups, scratch_);
+    scratch_.push_back(face.edgeVisibility & 7);
+    scratch_.push_back(face.selected ? 1 : 0);
+    for (int32_t v : face.v) AppendInt32LE(v, scratch_);
+    if (version_ == 1) {
+      for (int k = 0; k < 3; ++k) AppendFloatLE(0.f, scratch_);
+    } else {
+      for (int c = 0; c < 3; ++c) AppendPoint(normals ? m.normals[f][size_t(c)] : Point3(), scratch_);
+    }
+  }
+  count += int64_t(scratch_.size());
+  return WriteBytes(scratch_.data(), scratch_.size());
+}
+
+bool kvCacheWriter::WriteMapChannel(const NodeSnapshot& s, int channel, int64_t& count) {
+  auto it = s.mesh.maps.find(channel);
+  if (it == s.mesh.maps.end()) return true;
+  scratch_.clear();
+  for (const Point3& p : it->second.verts) AppendPoint(p, scratch_);
+  for (const auto& mf : it->second.faces)
+    for (int32_t v : mf) AppendInt32LE(v, scratch_);
+  count += 12 * int64_t(it->second.verts.size()) + 12 * int64_t(s.mesh.faces.size());
+  return WriteBytes(scratch_.data(), scratch_.size());
+}
+
+bool kvCacheWriter::WriteAnimation(const ElementSpans& spans, CacheFileHeader& header) {
+  if (!Seek(header.animationOffset, SEEK_SET, kErrIO)) return false;
+  const int n = header.nodeCount;
+  int64_t remaining = int64_t(kSampleRecordSize) * n * header.sampleCount;
+  Bytes buffer;
+  buffer.reserve(size_t(std::min<int64_t>(remaining, int64_t(kAnimationChunk))));
+  size_t capacity = size_t(std::min<int64_t>(remaining, int64_t(kAnimationChunk)));
+  for (int64_t t = start_; t <= end_; t += step_) {
+    for (int i = 0; i < n; ++i) {
+      const NodeSnapshot& s = snapshots_[size_t(i)];
+      const NodeSample sample = s.sample(TimeValue(t));
+      const Matrix3 tm = sample.tm * cacheInverseTM_;
+      for (int r = 0; r < 4; ++r) AppendPoint(tm.GetRow(r), buffer);
+      const bool visible = sample.visibility > 0.f && spans.IsAlive(size_t(i), TimeValue(t));
+      if (!visible) header.hasInvisible = 1;
+      buffer.push_back(visible ? 1 : 0);
+      if (buffer.size() + kSampleRecordSize > capacity) {
+        if (!WriteBytes(buffer.data(), buffer.size())) return false;
+        remaining -= int64_t(buffer.size());
+        buffer.clear();
+        capacity = size_t(std::min<int64_t>(remaining, int64_t(kAnimationChunk)));
+        if (!Report(n, n)) return false;
+      }
+    }
+  }
+  if (!buffer.empty() || remaining != 0) {
+    error_ = kErrException;  // records left unwritten
+    return false;
+  }
+  return true;
+}
+
+}  // namespace KestrovTools

@@ -1,0 +1,48 @@
+#pragma once
+// Writes a complete cache file in one pass: header area, node table, geometry,
+// map channels, animation block, then the header itself. Every write is
+// checked; any failure closes the file and returns false with the error set.
+#include <set>
+#include <vector>
+
+#include "cache/engine/cache_base.h"
+#include "cache/engine/cache_format.h"
+#include "cache/engine/element_spans.h"
+#include "cache/engine/node_snapshot.h"
+
+namespace KestrovTools {
+
+class kvCacheWriter : public kvCacheBase {
+ public:
+  // The animation block is written in chunks of at most this many bytes.
+  static constexpr size_t kAnimationChunk = 2621402;  // 53,498 records
+
+  kvCacheWriter(std::wstring path, const Matrix3& cacheInverseTM, Interval range, int step, int version = 2);
+
+  // Appends a snapshot (element order = call order); false, nothing appended,
+  // when its mesh has no vertex or no face.
+  bool AddSnapshot(NodeSnapshot snapshot);
+  void ClearSnapshots() { snapshots_.clear(); }
+  size_t NumSnapshots() const { return snapshots_.size(); }
+  const std::vector<NodeSnapshot>& Snapshots() const { return snapshots_; }
+
+  bool Write(const ElementSpans& spans);
+
+ private:
+  bool CheckInputs();
+  std::set<int> ChannelUnion() const;
+  void FillMissingChannels(const std::set<int>& channels);
+  int64_t ExpectedSize(const std::set<int>& channels) const;
+  int64_t SizeEstimate(const std::set<int>& channels, int64_t samples) const;
+  bool WriteNodeRecord(const NodeSnapshot& s, const std::set<int>& channels);
+  bool WriteNodeGeometry(const NodeSnapshot& s, int64_t& count);
+  bool WriteMapChannel(const NodeSnapshot& s, int channel, int64_t& count);
+  bool WriteAnimation(const ElementSpans& spans, CacheFileHeader& header);
+  bool Fail();
+
+  Matrix3 cacheInverseTM_;
+  std::vector<NodeSnapshot> snapshots_;
+  Bytes scratch_;
+};
+
+}  // namespace KestrovTools

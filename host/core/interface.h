@@ -1,0 +1,236 @@
+#pragma once
+// The host interface (GetCOREInterface): the one scene with its nodes, time
+// slider, animation range, units, selection, prompt line, redraw requests,
+// command and pick modes. Everything here is main-thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/core/inode.h"
+#include "host/core/modifier.h"
+#include "host/util/time.h"
+
+class ViewExp;
+class MouseCallBack;
+class PickModeCallback;
+class ClassDesc;
+
+// A command mode of the viewports (the active tool).
+class CommandMode {
+ public:
+  virtual ~CommandMode() = default;
+  virtual int Class() = 0;
+  virtual int ID() { return 0; }
+  virtual MouseCallBack* MouseProc(int* numPoints) { if (numPoints) *numPoints = 1; return nullptr; }
+  virtual BOOL ChangeFG(CommandMode*) { return FALSE; }
+  virtual void EnterMode() {}
+  virtual void ExitMode() {}
+};
+// Command mode classes and standard ids.
+constexpr int SELECT_COMMAND = 0x10;
+constexpr int MOVE_COMMAND = 0x11;
+constexpr int ROTATE_COMMAND = 0x12;
+constexpr int SCALE_COMMAND = 0x13;
+constexpr int USCALE_COMMAND = 0x14;
+constexpr int SQUASH_COMMAND = 0x15;
+constexpr int PICK_COMMAND = 0x19;
+constexpr int CREATE_COMMAND = 0x1A;
+constexpr int CID_OBJMOVE = 1;
+constexpr int CID_OBJROTATE = 2;
+constexpr int CID_OBJSCALE = 3;
+constexpr int CID_OBJUSCALE = 4;
+constexpr int CID_OBJSQUASH = 5;
+constexpr int CID_OBJSELECT = 6;
+
+// Node picking while a pick mode is active.
+class PickNodeCallback {
+ public:
+  virtual ~PickNodeCallback() = default;
+  virtual BOOL Filter(INode* node) = 0;
+};
+class PickModeCallback {
+ public:
+  virtual ~PickModeCallback() = default;
+  virtual BOOL HitTest(class IObjParam* ip, HWND hWnd, ViewExp* vpt, struct IPoint2 m, int flags) = 0;
+  // Returns TRUE to end the pick mode.
+  virtual BOOL Pick(class IObjParam* ip, ViewExp* vpt) = 0;
+  virtual BOOL PickAnimatable(Animatable*) { return TRUE; }
+  virtual BOOL RightClick(class IObjParam*, ViewExp*) { return FALSE; }
+  virtual void EnterMode(class IObjParam*) {}
+  virtual void ExitMode(class IObjParam*) {}
+  virtual PickNodeCallback* GetFilter() { return nullptr; }
+  virtual BOOL AllowMultiSelect() { return FALSE; }
+};
+
+// Called when the time slider moves.
+class TimeChangeCallback {
+ public:
+  virtual ~TimeChangeCallback() = default;
+  virtual void TimeChanged(TimeValue t) = 0;
+};
+
+// Units.
+enum { UNITS_INCHES, UNITS_FEET, UNITS_MILES, UNITS_MILLIMETERS, UNITS_CENTIMETERS, UNITS_METERS, UNITS_KILOMETERS };
+// Redraw flags.
+constexpr DWORD REDRAW_BEGIN = 1 << 0;
+constexpr DWORD REDRAW_INTERACTIVE = 1 << 1;
+constexpr DWORD REDRAW_END = 1 << 2;
+constexpr DWORD REDRAW_NORMAL = 1 << 3;
+constexpr DWORD VP_DONT_SIMPLIFY = 1 << 3;
+
+// One line of the prompt area as the host showed it, for tests and the
+// listener transcript.
+struct PromptEvent {
+  enum Kind { Push, Replace, Pop, Temp, RemoveTemp, Status } kind;
+  std::wstring text;
+  int msec = 0;
+};
+
+class Interface {
+ public:
+  Interface();
+  virtual ~Interface();
+  Interface(const Interface&) = delete;
+  Interface& operator=(const Interface&) = delete;
+
+  // Time.
+  TimeValue GetTime() { return time_; }
+  // Moves the time slider (time-change callbacks run); redraw requests a redraw.
+  void SetTime(TimeValue t, BOOL redraw = TRUE);
+  Interval GetAnimRange() { return animRange_; }
+  void SetAnimRange(Interval range) { animRange_ = range; }
+  int GetFrameRate() { return ::GetFrameRate(); }
+  void RegisterTimeChangeCallback(TimeChangeCallback* tc);
+  void UnRegisterTimeChangeCallback(TimeChangeCallback* tc);
+
+  // Units: the system unit is one inch unless set otherwise.
+  void GetMasterUnitInfo(int* type, float* scale);
+  void SetMasterUnitInfo(int type, float scale);
+  // Inches per system unit when type is UNITS_INCHES; otherwise the size of
+  // one system unit in the given unit.
+  double GetMasterScale(int type);
+
+  // Prompt line. The current text is the top of the pushed stack; a
+  // temporary prompt is shown over it for msec milliseconds (recorded only).
+  void PushPrompt(const MCHAR* s);
+  void PopPrompt();
+  void ReplacePrompt(const MCHAR* s);
+  void DisplayTempPrompt(const MCHAR* s, int msec = 1000);
+  void RemoveTempPrompt();
+  void SetStatusText(const MCHAR* s);
+  std::wstring CurrentPrompt() const;
+  const std::vector<PromptEvent>& PromptHistory() const { return promptHistory_; }
+  void ClearPromptHistory() { promptHistory_.clear(); }
+
+  // Nodes. The scene root owns every top-level node.
+  INode* GetRootNode() { return root_; }
+  // A new node for obj (ref 1), a default PRS controller, a unique handle
+  // and a unique name (the object's node name, numbered). Held for undo.
+  INode* CreateObjectNode(Object* obj);
+  INode* CreateObjectNode(Object* obj, const MCHAR* name);
+  // Removes a node from the scene (children go to its parent); held for undo.
+  void DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
+  INode* GetINodeByName(const MCHAR* name);
+  INode* GetINodeByHandle(ULONG handle);
+  // Every node of the scene but the root, depth first in child order.
+  std::vector<INode*> AllNodes();
+  // The next free numbered form of name ("Box" → "Box001").
+  void MakeNameUnique(MSTR& name);
+  ULONG NextHandle() { return nextHandle_++; }
+  void NoteHandle(ULONG h) { if (h >= nextHandle_) nextHandle_ = h + 1; }
+  // An object of a loaded class (null when unknown).
+  void* CreateInstance(SClass_ID superID, Class_ID classID);
+
+  // Selection.
+  int GetSelNodeCount();
+  INode* GetSelNode(int i);
+  void SelectNode(INode* node, int clearSel = 1);
+  void SelectNodeTab(INodeTab& nodes, BOOL sel, BOOL redraw = TRUE);
+  void ClearNodeSelection(BOOL redraw = TRUE);
+
+  // The contexts of the modifier being edited, with their nodes.
+  void GetModContexts(ModContextList& list, INodeTab& nodes);
+  // The modifier or object whose rollouts are open.
+  Animatable* GetEditObject() { return editObject_; }
+  // Opens and closes the edit panel of obj (BeginEditParams/EndEditParams).
+  void BeginEditing(Animatable* obj);
+  void EndEditing();
+  int GetSubObjectLevel() { return subObjLevel_; }
+  void SetSubObjectLevel(int level, BOOL force = FALSE);
+  void PipeSelLevelChanged() {}
+
+  // Viewports.
+  void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
+  void ForceCompleteRedraw(BOOL = TRUE) { ++redraws_; }
+  int RedrawCount() const { return redraws_; }
+
+  // Command and pick modes.
+  void PushCommandMode(CommandMode* m);
+  void PopCommandMode();
+  void SetCommandMode(CommandMode* m);
+  void SetStdCommandMode(int cid);
+  CommandMode* GetCommandMode() { return cmdModes_.empty() ? nullptr : cmdModes_.back(); }
+  int GetStdCommandMode() { return stdMode_; }
+  void DeleteMode(CommandMode* m);
+  void AddMode(CommandMode* m) { PushCommandMode(m); }
+  void SetPickMode(PickModeCallback* pc);
+  void ClearPickMode();
+  PickModeCallback* GetCurPickMode() { return pickMode_; }
+  // Runs the active pick mode on node as if the user clicked it; returns
+  // TRUE when the mode accepted (and so ended).
+  BOOL SimulatePick(INode* node);
+  INode* PickedNode() { return picked_; }
+  void DisableAccelerators() { ++accelOff_; }
+  void EnableAccelerators() { if (accelOff_ > 0) --accelOff_; }
+  BOOL GetAcceleratorsEnabled() { return accelOff_ == 0 ? TRUE : FALSE; }
+
+  // Empties the scene and resets time, range, units and selection.
+  void ResetScene();
+
+ private:
+  friend struct NodeCreateRestore;
+  TimeValue time_ = 0;
+  Interval animRange_;
+  int unitType_ = UNITS_INCHES;
+  float unitScale_ = 1.f;
+  std::vector<std::wstring> prompts_;
+  std::wstring tempPrompt_;
+  std::vector<PromptEvent> promptHistory_;
+  INode* root_ = nullptr;
+  ULONG nextHandle_ = 1;
+  std::vector<TimeChangeCallback*> timeCbs_;
+  std::vector<CommandMode*> cmdModes_;
+  int stdMode_ = CID_OBJSELECT;
+  PickModeCallback* pickMode_ = nullptr;
+  INode* picked_ = nullptr;
+  Animatable* editObject_ = nullptr;
+  int subObjLevel_ = 0;
+  int redraws_ = 0;
+  int accelOff_ = 0;
+};
+
+class IObjParam : public Interface {};
+using IObjCreate = IObjParam;
+
+Interface* GetCOREInterface();
+IObjParam* GetIObjParam();
+
+// Notification codes (RegisterNotification).
+constexpr int NOTIFY_SYSTEM_PRE_RESET = 0x3;
+constexpr int NOTIFY_SYSTEM_POST_RESET = 0x4;
+constexpr int NOTIFY_FILE_PRE_OPEN = 0x7;
+constexpr int NOTIFY_FILE_POST_OPEN = 0x8;
+constexpr int NOTIFY_FILE_PRE_SAVE = 0x9;
+constexpr int NOTIFY_FILE_POST_SAVE = 0xA;
+constexpr int NOTIFY_SEL_NODES_PRE_DELETE = 0x46;
+constexpr int NOTIFY_SEL_NODES_POST_DELETE = 0x47;
+constexpr int NOTIFY_SCENE_UNDO = 0x61;
+constexpr int NOTIFY_SCENE_REDO = 0x62;
+struct NotifyInfo {
+  int intcode = 0;
+  void* callParam = nullptr;
+};
+using NOTIFYPROC = void (*)(void* param, NotifyInfo* info);
+int RegisterNotification(NOTIFYPROC proc, void* param, int code);
+int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
+void BroadcastNotification(int code, void* callParam = nullptr);

@@ -1,0 +1,3 @@
+#include "host/mesh/mesh.h"
+
+void Mesh::Optimize(float, float, float, float, DWORD, MeshOpProgress*) {}

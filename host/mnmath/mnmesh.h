@@ -1,0 +1,253 @@
+#pragma once
+// The host's polygon mesh with full topology: vertices, edges (two ends, a
+// face on each side) and faces (ordered vertex and edge lists, flags,
+// material, smoothing). Edge i of a face joins vtx[i] and vtx[(i+1)%deg], so
+// f1 of an edge runs v1 -> v2 and f2 (when present) runs v2 -> v1.
+// Dead components (MN_DEAD) stay in the arrays until CollapseDeadStructs and
+// are skipped by every operation.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/geom/point.h"
+#include "host/mnmath/mnmap.h"
+#include "host/util/bitarray.h"
+#include "host/util/tab.h"
+#include "host/win/wintypes.h"
+
+using MtlID = uint16_t;
+
+// Component flags shared by vertices, edges and faces.
+constexpr DWORD MN_SEL = 1u << 0;
+constexpr DWORD MN_DEAD = 1u << 1;
+constexpr DWORD MN_TARG = 1u << 2;
+// Edge-only: the edge is not drawn (an inner diagonal of a polygon).
+constexpr DWORD MN_EDGE_INVIS = 1u << 8;
+// First of the bits left to plug-ins on every component.
+constexpr DWORD MN_USER = 1u << 24;
+// Mesh flag: the edge table matches the faces.
+constexpr DWORD MN_MESH_FILLED_IN = 1u << 14;
+
+// Selection levels of the flag and border calls.
+constexpr int MNM_SL_OBJECT = 0;
+constexpr int MNM_SL_VERTEX = 1;
+constexpr int MNM_SL_EDGE = 2;
+constexpr int MNM_SL_FACE = 3;
+
+struct MNFlagged {
+  DWORD flags = 0;
+  void SetFlag(DWORD f, bool on = true) { on ? flags |= f : flags &= ~f; }
+  void ClearFlag(DWORD f) { flags &= ~f; }
+  bool GetFlag(DWORD f) const { return (flags & f) != 0; }
+  DWORD ExportFlags() const { return flags; }
+  void ImportFlags(DWORD f) { flags = f; }
+};
+
+struct MNVert : MNFlagged {
+  Point3 p;
+};
+
+struct MNEdge : MNFlagged {
+  int v1 = -1, v2 = -1, f1 = -1, f2 = -1;
+  int OtherVert(int v) const { return v == v1 ? v2 : v1; }
+  int OtherFace(int f) const { return f == f1 ? f2 : f1; }
+  bool Uses(int v) const { return v == v1 || v == v2; }
+};
+
+struct MNFace : MNFlagged {
+  int deg = 0;
+  Tab<int> vtx;  // deg vertex indices, counter-clockwise seen from outside
+  Tab<int> edg;  // deg edge indices, edg[i] joins vtx[i] and vtx[i+1]
+  MtlID material = 0;
+  DWORD smGroup = 0;
+  void SetDeg(int d) { deg = d; vtx.SetCount(d); edg.SetCount(d); }
+  // Position of vertex v in this face, or -1.
+  int VertIndex(int v) const;
+  void SetAlloc(int d) { vtx.Resize(d); edg.Resize(d); }
+  MtlID GetMatID() const { return material; }
+  void SetMatID(MtlID m) { material = m; }
+};
+
+// Ordered open-border loops, each a list of edge indices where every edge's
+// v2 is the next edge's v1 (the border runs along its faces' winding).
+class MNMeshBorder {
+ public:
+  int Num() const { return int(loops_.size()); }
+  Tab<int>* Loop(int i) { return &loops_[size_t(i)]; }
+  const Tab<int>* Loop(int i) const { return &loops_[size_t(i)]; }
+  void Clear() { loops_.clear(); }
+  void Append(Tab<int> loop) { loops_.push_back(std::move(loop)); }
+
+ private:
+  std::vector<Tab<int>> loops_;
+};
+
+class MNMeshFaceData;
+class VertPairMap;
+
+class MNMesh {
+ public:
+  MNMesh();
+  MNMesh(const MNMesh& from);
+  MNMesh& operator=(const MNMesh& from);
+  ~MNMesh();
+
+  // --- sizes and access ---------------------------------------------------
+  int VNum() const { return v.Count(); }
+  int ENum() const { return e.Count(); }
+  int FNum() const { return f.Count(); }
+  MNVert* V(int i) { return &v[i]; }
+  const MNVert* V(int i) const { return &v[i]; }
+  MNEdge* E(int i) { return &e[i]; }
+  const MNEdge* E(int i) const { return &e[i]; }
+  MNFace* F(int i) { return &f[i]; }
+  const MNFace* F(int i) const { return &f[i]; }
+  Point3& P(int i) { return v[i].p; }
+  const Point3& P(int i) const { return v[i].p; }
+  // Resizing keeps the leading components; new ones are empty. Face data
+  // channels are told of every face added or removed.
+  void setNumVerts(int n);
+  void setNumFaces(int n);
+  void setNumEdges(int n) { e.SetCount(n); }
+  int NewVert(const Point3& p);
+  void ClearAndFree();
+
+  // --- map channels (-NUM_HIDDENMAPS .. MNum()-1) ---------------------------
+  int MNum() const { return int(maps_.size()) - NUM_HIDDENMAPS; }
+  void SetMapNum(int n);
+  MNMap* M(int mp);
+  const MNMap* M(int mp) const;
+  // Turns a channel on (with one map vertex per mesh vertex, faces copying
+  // the vertex lists) or off.
+  void InitMap(int mp);
+  void ClearMap(int mp);
+  bool MapSupported(int mp) const;
+
+  // --- building -----------------------------------------------------------
+  // Appends a triangle without topology; FillInMesh builds the edges.
+  int AddTri(int a, int b, int c, DWORD flags = 0, MtlID mat = 0, DWORD smGroup = 0);
+  // Rebuilds edges and vertex lists from the faces. Edge flags of surviving
+  // vertex pairs are kept. An edge used by a third face gets a second edge.
+  void FillInMesh();
+  bool GetFlag(DWORD fl) const { return (flags_ & fl) != 0; }
+  void SetFlag(DWORD fl, bool on = true) { on ? flags_ |= fl : flags_ &= ~fl; }
+  void ClearFlag(DWORD fl) { flags_ &= ~fl; }
+  // Makes a face on existing vertices, joining existing open edges that run
+  // the other way. Refuses (returns -1) fewer than 3 vertices, a bad index,
+  // a repeated neighbour, an edge already between two faces, or an edge run
+  // in the same direction as its existing face (bad orientation).
+  int CreateFace(int degg, const int* vv);
+  // Drops the vertex-edge and vertex-face lists; the next call that needs
+  // them rebuilds them. The edge table stays unless full is set and the
+  // faces no longer agree with it, in which case FillInMesh runs.
+  void InvalidateTopoCache(bool full = true);
+  void InvalidateGeomCache() {}
+  const Tab<int>& vedg(int vi);
+  const Tab<int>& vfac(int vi);
+  // Cleans the mesh for the modifier pipeline: dead structures collapsed and
+  // topology filled in.
+  void PrepForPipeline();
+
+  // --- flags --------------------------------------------------------------
+  void ClearVFlags(DWORD fl);
+  void ClearEFlags(DWORD fl);
+  void ClearFFlags(DWORD fl);
+  // Sets flTo on (or clears it from) every component of level slTo whose
+  // neighbours of level slFrom carry flFrom: any of them, or all of them
+  // when ampersand is set. Same level: copies. Returns the count changed.
+  int PropegateComponentFlags(int slTo, DWORD flTo, int slFrom, DWORD flFrom,
+                              bool ampersand = false, bool set = true);
+  bool getFacesByFlag(BitArray& fset, DWORD fl, DWORD fmask = 0) const;
+  bool getVerticesByFlag(BitArray& vset, DWORD fl, DWORD fmask = 0) const;
+  bool getEdgesByFlag(BitArray& eset, DWORD fl, DWORD fmask = 0) const;
+  void SetEdgeVis(int ee, bool vis = true);
+  bool GetEdgeVis(int ee) const { return !e[ee].GetFlag(MN_EDGE_INVIS); }
+
+  // --- geometry -----------------------------------------------------------
+  Point3 GetFaceCenter(int ff) const;
+  // Unnormalised: the Newell sum, twice the area for a planar polygon.
+  Point3 GetFaceNormal(int ff, bool nrmlz = false) const;
+  float FaceArea(int ff) const { return GetFaceNormal(ff).Length() * 0.5f; }
+
+  // --- editing ------------------------------------------------------------
+  // Removes the side N·X < offset (remove) and/or splits the mesh along the
+  // plane (split: the two sides no longer share vertices). Vertices within
+  // tol of the plane count as on it. New vertices on the cut, and existing
+  // vertices left on it, get flag MN_SEL. With allFaces off only faces
+  // carrying fflag are cut; the others just receive the cut vertices on
+  // their edges. Returns whether anything was cut or removed.
+  bool Slice(const Point3& N, float offset, float tol, bool split, bool remove,
+             bool allFaces = true, DWORD fflag = MN_SEL);
+  // Kills faces carrying fl, then the edges and vertices no live face uses.
+  bool DeleteFlaggedFaces(DWORD fl);
+  void CollapseDeadVerts();
+  void CollapseDeadEdges();
+  void CollapseDeadFaces();
+  void CollapseDeadStructs();
+  // Appends another mesh: components, map channels (a channel one side lacks
+  // gets default map faces there) and face data.
+  MNMesh& operator+=(const MNMesh& from);
+
+  // --- borders and welding ------------------------------------------------
+  // Open edges (no second face) form the border; at MNM_SL_EDGE only open
+  // edges carrying fl are followed. Each loop is ordered (see MNMeshBorder);
+  // a vertex shared by two loops is passed through its own face fan, so
+  // pinched borders split into separate loops.
+  void GetBorder(MNMeshBorder& brd, int selLevel = MNM_SL_OBJECT, DWORD fl = MN_SEL);
+  // Caps every closed border loop with one polygon; returns the number made.
+  int FillInBorders(MNMeshBorder* b = nullptr);
+  // Joins open edges carrying fl to open edges with the same two vertices in
+  // the opposite direction. Returns whether any were joined.
+  bool WeldOpposingEdges(DWORD fl);
+  // Merges border vertices carrying fl that lie within thresh of each other
+  // (clusters grow from the lowest index) and rebuilds topology. Faces left
+  // degenerate are removed. Returns whether anything changed.
+  bool WeldBorderVerts(float thresh, DWORD fl = MN_SEL);
+
+  // --- polygons -----------------------------------------------------------
+  // Splits every face of more than three vertices into triangles (ear
+  // clipping in the face's plane); map faces follow, diagonals are
+  // invisible and face data records are copied to the new faces.
+  void Triangulate();
+  void TriangulateFace(int ff);
+  // Removes vertex vv, merging the faces around it into one polygon. Returns
+  // false (and changes nothing) when the faces do not form one fan.
+  bool RemoveVertex(int vv);
+  // Removes vertices with exactly two edges that lie on the straight line
+  // between their neighbours; returns whether any were removed.
+  bool EliminateCollinearVerts();
+  // Drops map vertices no map face uses, renumbering the map faces.
+  void EliminateIsoMapVerts();
+  void EliminateIsoMapVerts(int mp);
+
+  // Face data channels attached to this mesh (see mnmesh_facedata.h).
+  MNMeshFaceData& FaceData() { return *fdata_; }
+  const MNMeshFaceData& FaceData() const { return *fdata_; }
+
+  // Checks the invariants the other calls rely on; returns a description of
+  // the first problem, or an empty string. Meant for tests and debugging.
+  std::string CheckTopology() const;
+
+  Tab<MNVert> v;
+  Tab<MNEdge> e;
+  Tab<MNFace> f;
+
+ private:
+  friend class MNMeshFaceData;
+  friend struct MNSlicer;
+  void BuildVertLists();
+  void RebuildEdges(const VertPairMap& memo);
+  // Replaces face ff by triangles (the first keeps index ff, the others are
+  // appended); diagonals are entered in memo as invisible. No topology update.
+  void SplitFaceToTriangles(int ff, VertPairMap& memo);
+  int FindEdge(int a, int b) const;  // uses vertex-edge lists
+  int NewEdge(int a, int b, int face);
+  void KillUnusedEdgesAndVerts();
+  void DefaultMapFaces(int mp, int from);
+
+  std::vector<MNMap> maps_;
+  std::vector<Tab<int>> vedg_, vfac_;
+  bool vlistsValid_ = false;
+  DWORD flags_ = 0;
+  MNMeshFaceData* fdata_ = nullptr;
+};

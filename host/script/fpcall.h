@@ -1,0 +1,39 @@
+#pragma once
+// Calling published functions and properties by name with script values:
+// positional arguments fill the required arguments in order, key arguments
+// are matched by name (ignoring case) and take their declared defaults
+// when absent; every value is converted to the declared type first. A call
+// whose arguments do not fit is refused before the function runs.
+#include <vector>
+
+#include "host/script/fpinterface.h"
+
+namespace kv {
+
+struct FPKeyArg {
+  MSTR name;
+  FPValue value;
+};
+
+struct FPCallResult {
+  bool ok = true;
+  MSTR error;  // the script's error text when !ok
+  static FPCallResult Fail(MSTR e) { return {false, std::move(e)}; }
+};
+
+// Converts v to the declared type: numbers between int, float and time
+// (a plain number given for a time counts frames), strings and names both
+// ways, undefined for an object type (a null pointer), arrays to Tab forms
+// item by item, an array of positive integers to a BitArray (1-based);
+// TYPE_VALUE takes anything. False, with the host's conversion error
+// raised, when it cannot.
+bool ConvertValue(const FPValue& v, int type, FPValue& out);
+
+FPCallResult CallFunction(FPInterface* iface, const MCHAR* name, TimeValue t, const std::vector<FPValue>& args,
+                          const std::vector<FPKeyArg>& keys, FPValue& result);
+FPCallResult CallFunction(FPInterface* iface, FPFunctionDef& fn, TimeValue t, const std::vector<FPValue>& args,
+                          const std::vector<FPKeyArg>& keys, FPValue& result);
+FPCallResult GetProperty(FPInterface* iface, const MCHAR* name, TimeValue t, FPValue& result);
+FPCallResult SetProperty(FPInterface* iface, const MCHAR* name, TimeValue t, const FPValue& value);
+
+}  // namespace kv

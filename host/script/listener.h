@@ -1,0 +1,76 @@
+#pragma once
+// The script listener's output stream. The host always has one, headless
+// or not: the_listener->edit_stream collects everything written to it (and
+// kvhost also copies it to standard output). Tests read or capture the text.
+// Writing is thread-safe.
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "host/util/strings.h"
+
+namespace MaxSDK::Util {
+// One host character; converts from narrow (Latin-1) and wide characters.
+class Char {
+ public:
+  Char() = default;
+  Char(char c) : c_(wchar_t((unsigned char)c)) {}
+  Char(wchar_t c) : c_(c) {}
+  operator wchar_t() const { return c_; }
+  wchar_t ToWide() const { return c_; }
+
+ private:
+  wchar_t c_ = 0;
+};
+}  // namespace MaxSDK::Util
+
+class CharStream {
+ public:
+  virtual ~CharStream() = default;
+  virtual MCHAR putch(MCHAR c) = 0;
+  virtual const MCHAR* puts(const MCHAR* s) = 0;
+  virtual int printf(const MCHAR* fmt, ...);
+  virtual void flush() {}
+};
+
+class WindowStream : public CharStream {
+ public:
+  MCHAR putch(MCHAR c) override;
+  MCHAR putch(const MaxSDK::Util::Char& c) { return putch(c.ToWide()); }
+  const MCHAR* puts(const MCHAR* s) override;
+  const MCHAR* wputs(const wchar_t* s) { return puts(s); }
+  wchar_t wputch(wchar_t c) { return putch(c); }
+  void flush() override;
+
+  // What has been written since the last Clear.
+  std::wstring Text() const;
+  void Clear();
+  // Also copy every flushed character to f as UTF-8 (null: keep it only).
+  void SetEcho(std::FILE* f);
+
+ private:
+  mutable std::mutex mutex_;
+  std::wstring text_;
+  size_t echoed_ = 0;
+  std::FILE* echo_ = nullptr;
+};
+
+class Listener {
+ public:
+  WindowStream* edit_stream;
+};
+
+// Never null.
+extern Listener* the_listener;
+
+namespace kv {
+// Collects the listener text written during its lifetime.
+class ListenerCapture {
+ public:
+  ListenerCapture();
+  std::string Text() const;  // UTF-8
+
+ private:
+  size_t start_;
+};
+}  // namespace kv

@@ -1,0 +1,20 @@
+#include "host/win/crt.h"
+
+#include <ctime>
+
+namespace {
+thread_local uint32_t t_state = 1;
+}  // namespace
+
+void crt_srand(unsigned int seed) { t_state = seed; }
+
+int crt_rand() {
+  t_state = t_state * 214013u + 2531011u;
+  return int((t_state >> 16) & 0x7fff);
+}
+
+int64_t _time64(int64_t* t) {
+  auto now = int64_t(std::time(nullptr));
+  if (t) *t = now;
+  return now;
+}

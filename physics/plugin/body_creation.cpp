@@ -1,0 +1,74 @@
+#include "physics/plugin/body_creation.h"
+
+#include "host/core/interface.h"
+#include "physics/engine/type_names.h"
+#include "physics/plugin/extension_state.h"
+#include "physics/plugin/listener_print.h"
+#include "physics/plugin/node_mesh.h"
+
+namespace kvbp {
+namespace {
+
+void FillMesh(const Mesh& mesh, BodySource& src) {
+  const int nv = mesh.getNumVerts(), nf = mesh.getNumFaces();
+  src.vertices.resize(size_t(3 * nv));
+  for (int i = 0; i < nv; ++i)
+    for (int k = 0; k < 3; ++k) src.vertices[size_t(3 * i + k)] = mesh.getVert(i)[k];
+  src.indices.resize(size_t(3 * nf));
+  for (int f = 0; f < nf; ++f)
+    for (int k = 0; k < 3; ++k) src.indices[size_t(3 * f + k)] = int(mesh.faces[size_t(f)].v[k]);
+}
+
+}  // namespace
+
+void AddRigidBody(INode* node, WStr rbType, WStr shType) {
+  const auto bodyType = ParseBodyType(rbType.data());
+  if (!bodyType) {
+    PrintMessageToListener(WStr(RejectedTypeLine(rbType.data())));
+    return;
+  }
+  const auto kind = ParseShapeKind(shType.data());
+  if (!kind) {
+    PrintMessageToListener(WStr(RejectedTypeLine(shType.data())));
+    return;
+  }
+  CreateRigidBody(node, *bodyType, *kind);
+}
+
+bool CreateRigidBody(INode* node, int32_t bodyType, ShapeKind kind) {
+  if (!node) return false;
+  Interface* ip = GetCOREInterface();
+  const float m = float(ip->GetMasterScale(UNITS_INCHES));
+  const TimeValue now = ip->GetTime();
+  NodeMeshHolder holder;
+  if (!GetNodeRenderMesh(node, &holder, now, true)) return false;
+  BulletWorld& world = GetWorld();
+  const ULONG h = node->GetHandle();
+  if (world.HasBody(h)) return false;
+
+  const Matrix3 objectTM = node->GetObjectTM(now);
+  const Matrix3 nodeTM = node->GetNodeTM(now);
+  if (!IsFinite(objectTM) || !IsFinite(nodeTM)) return false;
+
+  NodeRegistry& reg = GetRegistry();
+  Tab<INode*>& list = bodyType == kBodyKinematic ? reg.KinematicNodes : reg.SimulatedNodes;
+  const bool wasListed = ListHolds(list, node);
+  reg.List(list, node);
+  reg.ObjectOffsetMap[h] = nodeTM * Inverse(objectTM);
+
+  BodySource src;
+  src.handle = h;
+  src.bodyType = bodyType;
+  src.creationTM = RowsOf(node->GetObjectTM(now));
+  const Box3 box = holder.mesh->getBoundingBox();
+  src.min = ToBt(box.pmin);
+  src.max = ToBt(box.pmax);
+  src.masterScale = m;
+  FillMesh(*holder.mesh, src);
+  if (BuildBody(world, kind, src)) return true;
+  // Nothing was built: leave the lists and the offset map as they were.
+  if (!wasListed) reg.Forget(node, h);
+  return false;
+}
+
+}  // namespace kvbp

@@ -1,0 +1,51 @@
+#include "physics/plugin/node_registry.h"
+
+#include <algorithm>
+
+#include "host/core/interface.h"
+
+namespace kvbp {
+
+bool ListHolds(const Tab<INode*>& list, const INode* node) {
+  return std::find(list.begin(), list.end(), node) != list.end();
+}
+
+void ListRemove(Tab<INode*>& list, const INode* node) {
+  auto& v = list.vec();
+  v.erase(std::remove(v.begin(), v.end(), node), v.end());
+}
+
+void NodeRegistry::List(Tab<INode*>& list, INode* node) {
+  if (!ListHolds(list, node)) list.Append(node);
+  listedHandles[node] = node->GetHandle();
+}
+
+void NodeRegistry::Forget(INode* node, ULONG handle) {
+  ListRemove(SimulatedNodes, node);
+  ListRemove(KinematicNodes, node);
+  ObjectOffsetMap.erase(handle);
+  listedHandles.erase(node);
+}
+
+void NodeRegistry::Clear() {
+  KinematicNodes.ZeroCount();
+  SimulatedNodes.ZeroCount();
+  ObjectOffsetMap.clear();
+  listedHandles.clear();
+}
+
+bool NodeRegistry::HandleOf(const INode* node, ULONG& handle) const {
+  auto it = listedHandles.find(node);
+  if (it == listedHandles.end()) return false;
+  handle = it->second;
+  return true;
+}
+
+INode* NodeRegistry::Live(INode* listed) const {
+  ULONG h = 0;
+  if (!HandleOf(listed, h)) return nullptr;
+  INode* scene = GetCOREInterface()->GetINodeByHandle(h);
+  return scene == listed && !scene->IsNodeDeleted() ? scene : nullptr;
+}
+
+}  // namespace kvbp

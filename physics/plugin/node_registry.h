@@ -1,0 +1,36 @@
+#pragma once
+// The nodes registered as bodies, beside the world: the kinematic and the
+// simulated list (every registered node is in exactly one, in insertion
+// order), the object-offset transform of each handle taken at creation,
+// and the handle each listed node had, so that a listed node can be checked
+// against the scene without touching it after it was deleted.
+#include <map>
+
+#include "host/core/inode.h"
+#include "host/geom/matrix3.h"
+#include "host/util/tab.h"
+
+namespace kvbp {
+
+struct NodeRegistry {
+  Tab<INode*> KinematicNodes;
+  Tab<INode*> SimulatedNodes;
+  std::map<ULONG, Matrix3> ObjectOffsetMap;
+  std::map<const INode*, ULONG> listedHandles;
+
+  // Appends to a list unless it holds the node already.
+  void List(Tab<INode*>& list, INode* node);
+  // Removes the node from both lists and forgets its handle and offset.
+  void Forget(INode* node, ULONG handle);
+  void Clear();
+  // The handle a listed node had; false for a node in neither list.
+  bool HandleOf(const INode* node, ULONG& handle) const;
+  // The listed node when it is still the scene's node of its handle (not
+  // deleted since it was listed); null otherwise.
+  INode* Live(INode* listed) const;
+};
+
+bool ListHolds(const Tab<INode*>& list, const INode* node);
+void ListRemove(Tab<INode*>& list, const INode* node);
+
+}  // namespace kvbp

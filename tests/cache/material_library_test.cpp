@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "cache/engine/material_library.h"
+#include "cache_test_util.h"
+
+using namespace KestrovTools;
+using namespace cachetest;
+
+TEST(MaterialLibrary, RoundTripWithSubMaterials) {
+  TempDir dir;
+  MaterialLibrary lib;
+  CacheMaterial multi{L"KV Cache", kMaterialSuperClassID, 0x200, 0, Color(0.1f, 0.2f, 0.3f), {}, {}};
+  multi.subIDs = {0, 4};
+  multi.subs = {{L"a", kMaterialSuperClassID, 2, 0, Color(1, 0, 0), {}, {}},
+                {L"b", kMaterialSuperClassID, 2, 0, Color(0, 1, 0), {}, {}}};
+  lib.entries = {multi};
+  ASSERT_TRUE(SaveMaterialLibrary(dir.Path("m.mat"), lib));
+  MaterialLibrary back;
+  ASSERT_TRUE(LoadMaterialLibrary(dir.Path("m.mat"), back));
+  ASSERT_NE(back.FirstMaterial(), nullptr);
+  const CacheMaterial& m = *back.FirstMaterial();
+  EXPECT_EQ(m.name, L"KV Cache");
+  EXPECT_EQ(m.subIDs, (std::vector<int32_t>{0, 4}));
+  ASSERT_EQ(m.subs.size(), 2u);
+  EXPECT_EQ(m.subs[1].name, L"b");
+  EXPECT_EQ(m.subs[1].diffuse.g, 1.f);
+}
+
+TEST(MaterialLibrary, DamagedFilesLoadNothing) {
+  TempDir dir;
+  MaterialLibrary lib;
+  lib.entries = {{L"m", kMaterialSuperClassID, 1, 1, Color(), {}, {}}};
+  ASSERT_TRUE(SaveMaterialLibrary(dir.Path("m.mat"), lib));
+  const Bytes good = ReadFile(dir.Path("m.mat"));
+  for (size_t n = 0; n + 1 < good.size(); ++n) {
+    WriteFile(dir.Path("t.mat"), Bytes(good.begin(), good.begin() + long(n)));
+    MaterialLibrary back;
+    EXPECT_FALSE(LoadMaterialLibrary(dir.Path("t.mat"), back)) << n;
+    EXPECT_TRUE(back.entries.empty());
+  }
+  MaterialLibrary none;
+  EXPECT_FALSE(LoadMaterialLibrary(dir.Path("missing.mat"), none));
+}

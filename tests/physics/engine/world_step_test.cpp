@@ -1,0 +1,188 @@
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "mesh_fixtures.h"
+#include "physics/engine/shape_builders.h"
+
+namespace kvbp {
+namespace {
+
+using namespace test;
+
+const TMRows kIdentity = Translation({0, 0, 0});
+constexpr float kDt = 1.0f / 30;
+
+// The same scene written directly against Bullet, set up as the world does.
+struct PlainWorld {
+  btDbvtBroadphase broadphase;
+  btDefaultCollisionConfiguration configuration{btDefaultCollisionConstructionInfo()};
+  btCollisionDispatcher dispatcher{&configuration};
+  btSequentialImpulseConstraintSolver solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world =
+      std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btDefaultMotionState>> states;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+  PlainWorld() {
+    world->setGravity(btVector3(0, 0, -98));
+    world->setLatencyMotionStateInterpolation(false);
+    btGImpactCollisionAlgorithm::registerAlgorithm(&dispatcher);
+  }
+  ~PlainWorld() {
+    for (auto& b : bodies) world->removeRigidBody(b.get());
+  }
+  btRigidBody* Add(std::unique_ptr<btCollisionShape> shape, float mass, btVector3 origin) {
+    btVector3 inertia(0, 0, 0);
+    if (mass != 0) shape->calculateLocalInertia(mass, inertia);
+    states.push_back(std::make_unique<btDefaultMotionState>(btTransform(btMatrix3x3::getIdentity(), origin)));
+    bodies.push_back(std::make_unique<btRigidBody>(
+        btRigidBody::btRigidBodyConstructionInfo(mass, states.back().get(), shape.get(), inertia)));
+    shapes.push_back(std::move(shape));
+    world->addRigidBody(bodies.back().get());
+    return bodies.back().get();
+  }
+};
+
+const Matrix3& Stepped(const SteppedTransforms& s, Handle h) {
+  const Matrix3* m = FindStepped(s, h);
+  EXPECT_NE(m, nullptr) << h;
+  static const Matrix3 identity;
+  return m ? *m : identity;
+}
+
+TEST(WorldStep, DroppedSphereMatchesPlainBulletAndComesToRest) {
+  const MeshData sphereMesh = SphereMesh(), groundMesh = BoxMesh({-5, -5, -1}, {5, 5, 0});
+  const BodySource sphere = Source(1, kBodyDynamic, sphereMesh, Translation({0, 0, 10}));
+  const BodySource ground = Source(2, kBodyStatic, groundMesh, kIdentity);
+  BulletWorld w;
+  ASSERT_TRUE(BuildSphereBody(w, sphere));
+  ASSERT_TRUE(BuildBoxBody(w, ground));
+
+  PlainWorld plain;
+  const btVector3 centre = (sphere.min + sphere.max) / 2, half = (sphere.max - sphere.min) / 2;
+  const float radius = (half.x() + half.y() + half.z()) / 3;
+  const float mass = float(radius * radius * radius * 4.186666791439056 * VolumeUnit(sphere.masterScale));
+  btRigidBody* ball =
+      plain.Add(std::make_unique<btSphereShape>(radius), mass, btVector3(0, 0, 10) + centre);
+  plain.Add(std::make_unique<btBoxShape>(btVector3(5, 5, 0.5f)), 0, btVector3(0, 0, -0.5f));
+
+  SteppedTransforms out;
+  for (int step = 0; step < 90; ++step) {
+    w.StepSimulation(out, kDt);
+    plain.world->stepSimulation(kDt, 100, kDt);
+    btTransform tr;
+    ball->getMotionState()->getWorldTransform(tr);
+    ASSERT_NEAR(Stepped(out, 1).GetTrans().z, tr.getOrigin().z() - centre.z(), 1e-5) << step;
+    ASSERT_NEAR(Stepped(out, 1).GetTrans().x, tr.getOrigin().x() - centre.x(), 1e-5) << step;
+  }
+  // At rest on the ground's top face.
+  EXPECT_NEAR(Stepped(out, 1).GetTrans().z, 1.0f, 0.05f);
+  EXPECT_LT(w.GetLinearVelocity(1).Length(), 0.05f);
+  EXPECT_NEAR(w.GetGlobalPosition(1).z, Stepped(out, 1).GetTrans().z, 1e-5);
+
+  ASSERT_GT(w.GetContactsCount(), 0);
+  std::set<Handle> pair = {*w.GetContactBody(0, 0), *w.GetContactBody(0, 1)};
+  EXPECT_EQ(pair, (std::set<Handle>{1, 2}));
+  EXPECT_GT(w.GetContactForce(0), 0.0f);
+  EXPECT_NEAR(w.GetContactPoint(0).z, 0.0f, 0.05f);
+  // Past the last point, and negative indices, there is nothing.
+  const int n = w.GetContactsCount();
+  EXPECT_FALSE(w.GetContactBody(n, 0).has_value());
+  EXPECT_FALSE(w.GetContactBody(-1, 1).has_value());
+  EXPECT_EQ(w.GetContactForce(n), 0.0f);
+  EXPECT_EQ(w.GetContactPoint(-1), Point3());
+  // A filter above every impulse hides them all.
+  w.SetContactFilter(1e9f);
+  EXPECT_EQ(w.GetContactsCount(), 0);
+}
+
+TEST(WorldStep, FreeFallIsSemiImplicitEuler) {
+  struct Case {
+    float divisor, drop;
+  } cases[] = {{1, 98.0f / 900}, {2, 294.0f / 3600}};
+  for (const Case& c : cases) {
+    BulletWorld w;
+    w.SetSolverIterations(c.divisor);
+    ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodyDynamic, BoxMesh(), Translation({0, 0, 50}))));
+    SteppedTransforms out;
+    w.StepSimulation(out, kDt);
+    EXPECT_NEAR(Stepped(out, 1).GetTrans().z, 50 - c.drop, 1e-4) << c.divisor;
+  }
+}
+
+TEST(WorldStep, WrittenPoseKeepsCreationScale) {
+  const TMRows scaled = {btVector3(0, 2, 0), btVector3(-2, 0, 0), btVector3(0, 0, 3), btVector3(4, 5, 6)};
+  BulletWorld w;
+  w.SetScaleFactor(2);
+  ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodyStatic, BoxMesh({0, 0, 0}, {1, 2, 3}), scaled)));
+  SteppedTransforms out;
+  w.StepSimulation(out, kDt);
+  const Matrix3& m = Stepped(out, 1);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(m.GetRow(i).Equals(ToPoint3(scaled[i]), 1e-5f)) << i;
+}
+
+TEST(WorldStep, KinematicPosesDriveBodies) {
+  BulletWorld w;
+  w.SetGravity(Point3(0, 0, 0));
+  ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodyKinematic, BoxMesh({-1, -1, -1}, {1, 1, 1}), kIdentity)));
+  ASSERT_TRUE(BuildSphereBody(w, Source(2, kBodyDynamic, SphereMesh(0.5f), Translation({3, 0, 0}))));
+  SteppedTransforms out;
+  for (int step = 1; step <= 30; ++step) {
+    KinematicSample s{1, Translation({0.2f * step, 0, 0})};
+    w.SetKinematicTransforms({s});
+    w.StepSimulation(out, kDt);
+  }
+  EXPECT_NEAR(w.GetGlobalPosition(1).x, 6.0f, 1e-5);
+  EXPECT_GT(Stepped(out, 2).GetTrans().x, 7.0f);  // pushed ahead of the box's face
+  // Unusable samples and unknown handles are skipped.
+  TMRows bad = Translation({1, 0, 0});
+  bad[0] = btVector3(std::nanf(""), 0, 0);
+  w.SetKinematicTransforms({{1, bad}, {77, Translation({1, 1, 1})}});
+  EXPECT_NEAR(w.GetGlobalPosition(1).x, 6.0f, 1e-5);
+}
+
+TEST(WorldStep, SleepingBodyWakesOnContact) {
+  BulletWorld w;
+  ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodySleeping, BoxMesh({-1, -1, -1}, {1, 1, 1}), Translation({0, 0, 2}))));
+  ASSERT_TRUE(BuildSphereBody(w, Source(2, kBodyDynamic, SphereMesh(0.5f), Translation({0, 0, 5}))));
+  SteppedTransforms out;
+  w.StepSimulation(out, kDt);
+  EXPECT_EQ(w.Find(1)->type, kBodySleeping);
+  EXPECT_NEAR(Stepped(out, 1).GetTrans().z, 2.0f, 1e-6);
+  int step = 1;
+  while (w.Find(1)->type == kBodySleeping && step < 60) {
+    w.StepSimulation(out, kDt);
+    ++step;
+  }
+  EXPECT_EQ(w.Find(1)->type, kBodyDynamic);
+  EXPECT_EQ(w.Find(1)->body->getGravity(), btVector3(0, 0, -98));
+  for (int i = 0; i < 10; ++i) w.StepSimulation(out, kDt);
+  EXPECT_LT(Stepped(out, 1).GetTrans().z, 2.0f);  // falls now
+}
+
+TEST(WorldStep, OddStepLengthsDoNotBreakTheWorld) {
+  BulletWorld w;
+  ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodyDynamic, BoxMesh(), Translation({0, 0, 5}))));
+  SteppedTransforms out;
+  w.StepSimulation(out, std::nanf(""));
+  EXPECT_TRUE(out.empty());
+  for (float val : {0.0f, -kDt}) {
+    w.StepSimulation(out, val);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(IsFinite(out[0].second));
+  }
+  BulletWorld empty;
+  empty.StepSimulation(out, kDt);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace kvbp
