@@ -165,3 +165,128 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(FragmentLimit, TwoHundredCubeCellsFitAThousandTetrahedra) {
+  const Mesh input = ToMesh(kvtest::Cube({0.5f, 0.5f, 0.5f}, 1.0f));
+  FragmentSettings s = Settings({0, 0, 0});
+  s.maxTetAmount = 1000;
+  LatticeData fits = kvtest::MakeLattice(0, 10, 5, 4);
+  ClusterLevel root;
+  EXPECT_EQ(Fragment(s, input, fits, root, {}).status, FragmentStatus::Done);
+  LatticeData over = kvtest::MakeLattice(0, 67, 3, 1);
+  ClusterLevel root2;
+  EXPECT_EQ(Fragment(s, input, over, root2, {}).status, FragmentStatus::Refused);
+  EXPECT_TRUE(over.tetrahedra.empty());  // nothing built
+  LatticeData density = kvtest::MakeLattice(1, 10, 5, 2);  // 100 cells x 12
+  EXPECT_EQ(Fragment(s, input, density, root2, {}).status, FragmentStatus::Refused);
+}
+
+struct Snapshot {
+  std::vector<Point3> verts;
+  std::vector<Face> faces;
+  std::vector<FaceRecord> records;
+  std::array<std::vector<int32_t>, 3> lists;
+  int32_t count = 0;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Shatter(int threads) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(threads));
+  const Mesh input = ToMesh(kvtest::Torus({1.5f, 1.5f, 1.5f}, 1.0f, 0.45f, 20, 10));
+  StageRun run;
+  Fragmented(run, input, 0, 4, 0.75f, {0, 0, 0});
+  EXPECT_EQ(run.result.status, FragmentStatus::Done);
+  Snapshot s{run.result.mesh.verts, run.result.mesh.faces, {}, run.result.sliceTetLists, run.result.fragmentCount};
+  if (FaceDataChanel* ch = GetFaceDataChanel(run.result.mesh)) s.records = ch->Records();
+  return s;
+}
+
+TEST(FragmentDeterminism, SameMeshListsAndCountWithOneThreadAndAll) {
+  const Snapshot one = Shatter(1);
+  EXPECT_EQ(one, Shatter(16));
+  EXPECT_EQ(one, Shatter(16));
+  EXPECT_GT(one.count, 0);
+}
+
+TEST(FragmentOutput, NewFacesSelectedWithTheirMaterialAndRecordsLinked) {
+  const Mesh input = ToMesh(SphereShape());
+  StageRun run;
+  Fragmented(run, input, 0, 3, 1.0f, {0, 0, 0});
+  ASSERT_EQ(run.result.status, FragmentStatus::Done);
+  Mesh& m = run.result.mesh;
+  FaceDataChanel* ch = GetFaceDataChanel(m);
+  ASSERT_NE(ch, nullptr);
+  int caps = 0;
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    const bool isNew = m.faces[size_t(f)].GetFlag(0x8000);
+    EXPECT_EQ(m.faceSel[f], isNew);
+    const FaceRecord& r = ch->Records()[size_t(f)];
+    EXPECT_EQ(r.tetFace >= 0, isNew);
+    if (isNew) {
+      ++caps;
+      EXPECT_EQ(m.faces[size_t(f)].getMatID(), 2);  // mesh_material_id 3
+    }
+    const Tetrahedron& t = run.lattice.tetrahedra[r.tetrahedron];
+    auto [b, e] = t.faceIndex.equal_range(r.tetFace);
+    EXPECT_TRUE(std::any_of(b, e, [&](const auto& kv) { return kv.second == f; }));
+  }
+  EXPECT_GT(caps, 0);
+  // Surface tetrahedra give the largest measure.
+  float best = 0;
+  for (const Tetrahedron& t : run.lattice.tetrahedra)
+    if (t.HasFlags(TET_SURFACE)) best = std::max(best, t.size);
+  EXPECT_FLOAT_EQ(run.result.maxTetVolume, best);
+}
+
+TEST(FragmentOutput, RootClusterHoldsEveryNonEmptyTetrahedronAscending) {
+  const Mesh input = ToMesh(LShape());
+  StageRun run;
+  Fragmented(run, input, 0, 3, 1.0f, {0, 0, 0});
+  ASSERT_EQ(run.result.status, FragmentStatus::Done);
+  ASSERT_EQ(run.root.GetLevel(), 1u);
+  ASSERT_EQ(run.root.NumClusters(), 1);
+  const Cluster& c = run.root.GetClusters().front();
+  std::vector<uint32_t> ids;
+  for (const Tetrahedron* t : c.Tetras()) ids.push_back(t->id);
+  std::vector<uint32_t> expected;
+  for (const Tetrahedron& t : run.lattice.tetrahedra) {
+    if (!t.HasFlags(TET_EMPTY)) expected.push_back(t.id);
+    EXPECT_EQ(t.HasCluster(1), !t.HasFlags(TET_EMPTY));
+  }
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(int32_t(ids.size()), run.result.fragmentCount);
+  EXPECT_EQ(run.root.FindLevel(1, true), &run.root);
+}
+
+TEST(FragmentCancel, EscWhileSlicingAbortsAndASecondRunSucceeds) {
+  const Mesh input = ToMesh(SphereShape());
+  StageRun run;
+  run.lattice = kvtest::MakeLattice(0, 3, 3, 3);
+  FragmentSettings s = Settings({0, 0, 0});
+  std::atomic<bool> esc{false};
+  std::atomic<int> batches{0};
+  FragmentCallbacks cb;
+  cb.escPressed = [&] { return esc.load(); };
+  cb.progress = [&](int) { if (++batches == 2) esc = true; };
+  EXPECT_EQ(Fragment(s, input, run.lattice, run.root, cb).status, FragmentStatus::AbortedSlicing);
+  EXPECT_TRUE(run.lattice.tetrahedra.empty());
+  esc = false;
+  cb.progress = nullptr;
+  EXPECT_EQ(Fragment(s, input, run.lattice, run.root, cb).status, FragmentStatus::Done);
+}
+
+TEST(FragmentCancel, EscWhileBuildingAndUnknownTypeAbort) {
+  const Mesh input = ToMesh(SphereShape());
+  StageRun run;
+  run.lattice = kvtest::MakeLattice(0, 3, 3, 3);
+  FragmentSettings s = Settings({0, 0, 0});
+  FragmentCallbacks cb;
+  cb.escPressed = [] { return true; };
+  EXPECT_EQ(Fragment(s, input, run.lattice, run.root, cb).status, FragmentStatus::AbortedBuilding);
+  run.lattice.fragmentType = 7;  // reachable only by script: no tetrahedra, nothing to slice
+  EXPECT_EQ(Fragment(s, input, run.lattice, run.root, {}).status, FragmentStatus::AbortedSlicing);
+}
+
+}  // namespace
