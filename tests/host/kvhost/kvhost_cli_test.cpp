@@ -97,6 +97,23 @@ TEST_F(KvhostCli, SnippetsAndScriptsRunInOrderInOneSession) {
   EXPECT_EQ(r.out, "from file: 15.0\n\"end\"\n");
 }
 
+TEST_F(KvhostCli, PluginObjectCreatedAndDrivenFromAScript) {
+  AddPlugin(MIXIN_PLUGIN);
+  std::ofstream(dir_ / "fix.ms") << "f = KVMixinFixture name:\"Fix\" count:4 spin:45 pos:[0,0,5]\n"
+                                    "$Fix.label = \"set by name\"\n"
+                                    "format \"% % % %\\n\" $Fix.count $Fix.spin $Fix.label $Fix.pos\n"
+                                    "print ($Fix.bump amount:3)\n"
+                                    "print $Fix.version\n"
+                                    "$Fix.count = \"seven\"\n"
+                                    "print \"not reached\"\n";
+  RunResult r = Kvhost({"--plugins", Plugins(), (dir_ / "fix.ms").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "4 45.0 set by name [0,0,5]\n7\n1.02\n"
+            "-- Runtime error: Unable to convert: \"seven\" to type: Integer\n-- in " + (dir_ / "fix.ms").string() +
+                ", line 6\n");
+}
+
 TEST_F(KvhostCli, ScriptErrorsPrintAndExitNonZero) {
   AddPlugin(SCRIPT_PLUGIN);
   struct Case {
