@@ -11,6 +11,11 @@
 #include "host/kvhost/script_scene.h"
 #include "host/script/listener.h"
 
+#if __has_include("host/kvhost/scene_file.h")
+#include "host/kvhost/scene_file.h"
+#define KV_HAVE_SCENE_FILES 1
+#endif
+
 namespace {
 
 const char* kHelp =
@@ -101,6 +106,17 @@ int ParseArgs(int argc, char** argv, Options& o) {
   return 0;
 }
 
+bool LoadSceneFile(const std::string& path) {
+#ifdef KV_HAVE_SCENE_FILES
+  std::string error;
+  if (kvhost::LoadScene(path, error)) return true;
+  std::fprintf(stderr, "kvhost: --scene %s: %s\n", path.c_str(), error.c_str());
+#else
+  std::fprintf(stderr, "kvhost: --scene %s: scene files are not available in this build\n", path.c_str());
+#endif
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,8 +132,8 @@ int main(int argc, char** argv) {
     for (const auto& e : loader.Errors()) std::fprintf(stderr, "kvhost: %s: %s\n", e.file.c_str(), e.reason.c_str());
     if (opt.list) std::fputs(kvhost::DescribeLibraries(loader).c_str(), stdout);
     std::fflush(stdout);
-    if (!opt.scene.empty()) {
-      std::fprintf(stderr, "kvhost: --scene %s: scene files are not available in this build\n", opt.scene.c_str());
+    if (!opt.scene.empty() && !LoadSceneFile(opt.scene)) {
+      GetCOREInterface()->ResetScene();
       return 1;
     }
     kvhost::script::Interpreter interp;
