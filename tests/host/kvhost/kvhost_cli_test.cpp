@@ -97,6 +97,18 @@ TEST_F(KvhostCli, SnippetsAndScriptsRunInOrderInOneSession) {
   EXPECT_EQ(r.out, "from file: 15.0\n\"end\"\n");
 }
 
+TEST_F(KvhostCli, MessageBoxesAreAnsweredByTheScriptAndShown) {
+  AddPlugin(SCRIPT_PLUGIN);
+  RunResult r = Kvhost({"--plugins", Plugins(), "-e",
+                        "answerMessageBox #no\nprint (kvfix.confirm \"a.kvc already exists.\")\n"
+                        "print (kvfix.confirm \"again\")"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "-- Message box \"Save Cache\": a.kvc already exists. [No]\nfalse\n"
+            "-- Message box \"Save Cache\": again [Yes]\ntrue\n");
+  EXPECT_EQ(Kvhost({"--plugins", Plugins(), "-e", "answerMessageBox #maybe"}).status, 1);
+}
+
 TEST_F(KvhostCli, PluginObjectCreatedAndDrivenFromAScript) {
   AddPlugin(MIXIN_PLUGIN);
   std::ofstream(dir_ / "fix.ms") << "f = KVMixinFixture name:\"Fix\" count:4 spin:45 pos:[0,0,5]\n"
