@@ -6,16 +6,12 @@
 
 #include "host/core/interface.h"
 #include "host/kvhost/plugin_loader.h"
+#include "host/kvhost/scene_file.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_runner.h"
 #include "host/kvhost/script_scene.h"
 #include "host/script/listener.h"
 #include "host/win/msgbox.h"
-
-#if __has_include("host/kvhost/scene_file.h")
-#include "host/kvhost/scene_file.h"
-#define KV_HAVE_SCENE_FILES 1
-#endif
 
 namespace {
 
@@ -56,7 +52,7 @@ const char* kHelp =
     "\n"
     "The scene: a class name creates an object with its parameters as keys;\n"
     "a geometry or helper object gets a node, placed by name:, pos:,\n"
-    "rotation:, scale:, wirecolor: (b = KVBomb name:\"B1\" pos:[0,0,100]); a\n"
+    "rotation:, scale:, wirecolor: (h = SomeHelper size:10 pos:[0,0,100]); a\n"
     "modifier is applied with addModifier node mod. $Name finds a node;\n"
     "nodes have .name .pos .rotation .scale .transform .wirecolor .modifiers\n"
     ".baseObject, and the parameters of their base object by internal name\n"
@@ -132,13 +128,9 @@ void PrintMessageBox(const kv::MessageBoxRecord& box) {
 }
 
 bool LoadSceneFile(const std::string& path) {
-#ifdef KV_HAVE_SCENE_FILES
   std::string error;
   if (kvhost::LoadScene(path, error)) return true;
   std::fprintf(stderr, "kvhost: --scene %s: %s\n", path.c_str(), error.c_str());
-#else
-  std::fprintf(stderr, "kvhost: --scene %s: scene files are not available in this build\n", path.c_str());
-#endif
   return false;
 }
 

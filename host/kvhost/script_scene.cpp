@@ -10,16 +10,10 @@
 #include "host/core/object.h"
 #include "host/geom/color.h"
 #include "host/geom/decomp.h"
+#include "host/kvhost/scene_file.h"
 #include "host/kvhost/script_params.h"
 #include "host/script/fpcall.h"
 #include "host/script/runtime_error.h"
-
-// Scene files come with the scene-file module; without it saveMaxFile and
-// loadMaxFile report that they are not available.
-#if __has_include("host/kvhost/scene_file.h")
-#include "host/kvhost/scene_file.h"
-#define KV_HAVE_SCENE_FILES 1
-#endif
 
 namespace kvhost::script {
 namespace {
@@ -294,17 +288,11 @@ class CoreScene : public SceneBinding {
   // reason (a refused file leaves the current scene as it was).
   bool SceneFile(const std::wstring& fn, const CallArgs& a, FPValue& out) {
     std::string path = kv::ToUTF8(Text(a, 0, fn));
-#ifdef KV_HAVE_SCENE_FILES
     std::string error;
     bool ok = Is(fn, L"saveMaxFile") ? SaveScene(path, error) : LoadScene(path, error);
     if (!ok) Throw(fn + L": " + kv::FromUTF8(error));
     out = FPValue::Bool(true);
     return true;
-#else
-    (void)path;
-    (void)out;
-    Throw(fn + L" is not available in this build");
-#endif
   }
 
   bool Create(const std::wstring& name, const CallArgs& a, TimeValue t, FPValue& out) {
