@@ -12,6 +12,7 @@
 #include "host/paramblk2/paramblock2.h"
 #include "shatter/engine/lattice_fit.h"
 #include "shatter/modifier/shatter_ids.h"
+#include "shatter/modifier/shatter_lattice_dump.h"
 #include "shatter/modifier/shatter_moddata.h"
 
 namespace shatter {
@@ -19,7 +20,7 @@ namespace shatter {
 // Reference numbers.
 enum ShatterRef { kRefBlock = 0, kRefLattice, kRefMapping, kRefDamage, kRefClusters, kRefCenter, kRefMap };
 
-class KestrovShatter : public Modifier {
+class KestrovShatter : public Modifier, public IShatterLatticeDump {
  public:
   KestrovShatter();
   ~KestrovShatter() override;
@@ -64,6 +65,11 @@ class KestrovShatter : public Modifier {
   void BuildLattice(TimeValue t, ShatterModData* data);
   // The matrix a gizmo is drawn and edited with.
   Matrix3& GizmoMatrix(Matrix3& result, TimeValue t, INode* node, ModContext* mc, Control* gizmo);
+
+  // The lattice dump for the host program (kShatterLatticeDumpID).
+  using Modifier::GetInterface;
+  void* GetInterface(ULONG id) override;
+  bool WriteLattice(ModContext* mc, const char* tablePath, const char* objPath) override;
 
   Control* Gizmo(int ref) const { return ref >= 1 && ref <= 6 ? gizmos_[size_t(ref - 1)] : nullptr; }
 

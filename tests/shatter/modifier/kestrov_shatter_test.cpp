@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "shatter/engine/lattice_build.h"
 #include "shatter/modifier/shatter_esc.h"
@@ -290,6 +292,35 @@ TEST_F(ShatterScene, EscInAnotherProcesssWindowIsIgnored) {
   kv::SetWindowProcessId(kv::HostMainWindow(), GetCurrentProcessId());
   EXPECT_EQ(Int(1009), 4);  // built with the user's counts to the end
   EXPECT_GE(Data()->lattice.CellCount(), size_t(4 * 4 * 4));
+}
+
+TEST_F(ShatterScene, LatticeDumpPlacesThePointsInTheObject) {
+  base->SetBox(Point3(10, 20, 30), Point3(12, 22, 32));
+  Evaluate();
+  auto* dump = static_cast<IShatterLatticeDump*>(mod->GetInterface(kShatterLatticeDumpID));
+  ASSERT_NE(dump, nullptr);
+  const std::string dir = ::testing::TempDir();
+  const std::string table = dir + "/shatter_lattice.txt", obj = dir + "/shatter_lattice.obj";
+  ASSERT_TRUE(dump->WriteLattice(dobj->GetModContext(0), table.c_str(), obj.c_str()));
+  std::ifstream in(obj);
+  int vertices = 0, lines = 0;
+  Box3 placed;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("v ", 0) == 0) {
+      ++vertices;
+      std::istringstream v(line.substr(2));
+      Point3 p;
+      v >> p.x >> p.y >> p.z;
+      placed += p;
+    }
+    lines += line.rfind("l ", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(size_t(vertices), Data()->lattice.points.size());
+  EXPECT_GT(lines, vertices);
+  // The lattice covers the object box around its centre.
+  EXPECT_TRUE(placed.Contains(Point3(10, 20, 30)) && placed.Contains(Point3(12, 22, 32)));
+  EXPECT_TRUE(placed.Center().Equals(Point3(11, 21, 31), 0.5f));
+  EXPECT_FALSE(dump->WriteLattice(nullptr, table.c_str(), obj.c_str()));
 }
 
 TEST(ShatterEsc, PressBeforeTheCheckIsForgotten) {
