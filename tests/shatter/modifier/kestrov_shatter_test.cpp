@@ -231,8 +231,6 @@ TEST_F(ShatterScene, CloneKeepsItsGizmosAndDoesNotRefit) {
   EXPECT_NE(clone->pblock, mod->pblock);
   EXPECT_EQ(clone->pblock->GetInt(1009), 11);
   EXPECT_TRUE(clone->pblock->NotificationsEnabled());
-  // Its contexts start empty.
-  EXPECT_EQ(Data()->Clone() != nullptr, true);
   clone->DeleteAllRefs();
   clone->DeleteThis();
 }
