@@ -61,6 +61,11 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   float GetFloatParam(ParamID id, TimeValue t, Interval& valid, int tabIndex = 0);
   int PeekIntParam(ParamID id, TimeValue t, int tabIndex = 0);
 
+  // Presses (or releases) a go button of a rollout the way the rollout's own
+  // code does: two WM_COMMANDs with the private code, notifications off so
+  // the button's parameter change re-evaluates nothing.
+  void RefreshRolloutButton(HWND rollout, int controlId, bool press);
+
   // The lattice stage of one context (also fits the gizmos when due).
   void BuildLattice(TimeValue t, ShatterModData* data);
   // The matrix a gizmo is drawn and edited with.

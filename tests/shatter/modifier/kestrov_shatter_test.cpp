@@ -321,6 +321,38 @@ TEST_F(ShatterScene, LatticeDumpPlacesThePointsInTheObject) {
   EXPECT_FALSE(dump->WriteLattice(nullptr, table.c_str(), obj.c_str()));
 }
 
+struct SentCommand {
+  WPARAM wParam;
+  LPARAM lParam;
+  BOOL notificationsOn;
+};
+std::vector<SentCommand> g_sent;
+IParamBlock2* g_watched = nullptr;
+
+INT_PTR CALLBACK RecordingProc(HWND, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) g_sent.push_back({wp, lp, g_watched->NotificationsEnabled()});
+  return TRUE;
+}
+
+TEST_F(ShatterScene, RolloutButtonIsReleasedWithTwoCommandsAndNotificationsOff) {
+  HWND rollout = CreateDialogParamW(nullptr, MAKEINTRESOURCE(950), nullptr, RecordingProc, 0);
+  ASSERT_NE(rollout, nullptr);
+  g_sent.clear();
+  g_watched = mod->pblock;
+  mod->RefreshRolloutButton(rollout, 1001, false);
+  mod->RefreshRolloutButton(rollout, 1022, true);
+  ASSERT_EQ(g_sent.size(), 4u);
+  const LPARAM codes[4] = {1623, 1623, 1624, 1624};
+  const WPARAM ids[4] = {1001, 1001, 1022, 1022};
+  for (size_t n = 0; n < 4; ++n) {
+    EXPECT_EQ(g_sent[n].wParam, ids[n]);
+    EXPECT_EQ(g_sent[n].lParam, codes[n]);
+    EXPECT_FALSE(g_sent[n].notificationsOn);
+  }
+  EXPECT_TRUE(mod->pblock->NotificationsEnabled());
+  DestroyWindow(rollout);
+}
+
 TEST(ShatterEsc, PressBeforeTheCheckIsForgotten) {
   kv::ResetKeys();
   std::atomic<uint32_t> word{0};
