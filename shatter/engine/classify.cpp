@@ -100,5 +100,9 @@ int ClassifyTetrahedron(Tetrahedron& t, const SurfaceQuery& mesh, float toleranc
     if (side == 0 || (i > 0 && side != previous)) return 0;
     previous = side;
   }
-  return previous;
+  // All six edges agree, yet a corner or edge of the mesh may still reach
+  // into the tetrahedron between them: then it is cut like a crossing one.
+  const Point3 corners[4] = {t.corners[0]->worldPos, t.corners[1]->worldPos, t.corners[2]->worldPos,
+                             t.corners[3]->worldPos};
+  return mesh.ReachesInto(corners) ? 0 : previous;
 }

@@ -42,24 +42,26 @@ BOOL FaceDataChanel::FaceCopy(ULONG from, ULONG to) {
 
 // The target takes the first source's record; a face is never partly of two
 // fragments, so the coefficients do not matter.
-BOOL FaceDataChanel::FaceInterpolate(ULONG numSrc, const ULONG* srcFaces, const float* coeff, ULONG target) {
+BOOL FaceDataChanel::FaceInterpolate(ULONG numSrc, ULONG* srcFaces, float* coeff, ULONG target) {
   if (numSrc == 0 || !srcFaces || !coeff) return FALSE;
   if (srcFaces[0] >= records_.size() || target >= records_.size()) return FALSE;
   records_[target] = records_[srcFaces[0]];
   return TRUE;
 }
 
-FaceDataChanel* FaceDataChanel::CloneChannel() const {
-  FaceDataChanel* c = CreateChannel();
+IFaceDataChannel* FaceDataChanel::CloneChannel() {
+  IFaceDataChannel* c = CreateChannel();
   c->AppendChannel(this);
   return c;
 }
 
-BOOL FaceDataChanel::AppendChannel(const FaceDataChanel* other) {
+BOOL FaceDataChanel::AppendChannel(const IFaceDataChannel* other) {
   if (!other) return FALSE;
   const Class_ID id = other->DataChannelID();
   if (id.PartA() != FACE_DATA_CHANEL_ID.PartA() || id.PartB() != FACE_DATA_CHANEL_ID.PartB()) return FALSE;
-  records_.insert(records_.end(), other->records_.begin(), other->records_.end());
+  const auto* ours = dynamic_cast<const FaceDataChanel*>(other);
+  if (!ours) return FALSE;
+  records_.insert(records_.end(), ours->records_.begin(), ours->records_.end());
   return TRUE;
 }
 
@@ -77,4 +79,29 @@ bool SetFaceRecord(FaceDataChanel& channel, size_t face, const FaceRecord& recor
 
 FaceRecord* FaceRecordAt(FaceDataChanel& channel, size_t face) {
   return face < channel.records_.size() ? &channel.records_[face] : nullptr;
+}
+
+namespace {
+IFaceDataMgr* FaceDataManager(InterfaceServer& mesh) {
+  return dynamic_cast<IFaceDataMgr*>(mesh.GetInterface(FACEDATAMGR_INTERFACE));
+}
+}  // namespace
+
+FaceDataChanel* GetFaceDataChanel(InterfaceServer& mesh) {
+  IFaceDataMgr* mgr = FaceDataManager(mesh);
+  if (!mgr) return nullptr;
+  return dynamic_cast<FaceDataChanel*>(mgr->GetFaceDataChan(FACE_DATA_CHANEL_ID));
+}
+
+FaceDataChanel* AttachFaceDataChanel(InterfaceServer& mesh, std::vector<FaceRecord> records) {
+  IFaceDataMgr* mgr = FaceDataManager(mesh);
+  if (!mgr) return nullptr;
+  mgr->RemoveFaceDataChan(FACE_DATA_CHANEL_ID);
+  auto* channel = new FaceDataChanel();
+  channel->SetRecords(std::move(records));
+  if (!mgr->AddFaceDataChan(channel)) {
+    channel->DeleteThis();
+    return nullptr;
+  }
+  return channel;
 }

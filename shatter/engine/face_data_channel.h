@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/mesh/facedata.h"
 #include "host/util/bitarray.h"
 #include "host/util/ids.h"
 #include "host/win/wintypes.h"
@@ -13,24 +14,26 @@
 
 inline constexpr Class_ID FACE_DATA_CHANEL_ID(0x2dc04431, 0x0a8f42d7);
 
-class FaceDataChanel {
+class FaceDataChanel : public IFaceDataChannel {
  public:
   FaceDataChanel() = default;
-  virtual ~FaceDataChanel() = default;
+  ~FaceDataChanel() override = default;
 
-  virtual Class_ID DataChannelID() const { return FACE_DATA_CHANEL_ID; }
-  virtual ULONG Count() const { return ULONG(records_.size()); }
-  virtual void DeleteThis() { delete this; }
-  virtual BOOL FacesCreated(ULONG at, ULONG num);
-  virtual BOOL FacesClonedAndAppended(BitArray& set);
-  virtual BOOL FacesDeleted(ULONG from, ULONG num);
-  virtual BOOL FacesDeleted(BitArray& set);
-  virtual void AllFacesDeleted() { records_.clear(); }
-  virtual BOOL FaceCopy(ULONG from, ULONG to);
-  virtual BOOL FaceInterpolate(ULONG numSrc, const ULONG* srcFaces, const float* coeff, ULONG target);
-  virtual FaceDataChanel* CreateChannel() const { return new FaceDataChanel(); }
-  virtual FaceDataChanel* CloneChannel() const;
-  virtual BOOL AppendChannel(const FaceDataChanel* other);
+  Class_ID DataChannelID() const override { return FACE_DATA_CHANEL_ID; }
+  ULONG Count() const override { return ULONG(records_.size()); }
+  void DeleteThis() override { delete this; }
+  BOOL FacesCreated(ULONG at, ULONG num) override;
+  BOOL FacesClonedAndAppended(BitArray& set) override;
+  BOOL FacesDeleted(ULONG from, ULONG num) override;
+  BOOL FacesDeleted(BitArray& set) override;
+  void AllFacesDeleted() override { records_.clear(); }
+  BOOL FaceCopy(ULONG from, ULONG to) override;
+  BOOL FaceInterpolate(ULONG numSrc, ULONG* srcFaces, float* coeff, ULONG target) override;
+  IFaceDataChannel* CreateChannel() override { return new FaceDataChanel(); }
+  IFaceDataChannel* CloneChannel() override;
+  BOOL AppendChannel(const IFaceDataChannel* other) override;
+  // A whole record vector at once (the fragment stage writes every face).
+  void SetRecords(std::vector<FaceRecord> records) { records_ = std::move(records); }
 
   const std::vector<FaceRecord>& Records() const { return records_; }
 
@@ -46,3 +49,10 @@ class FaceDataChanel {
 bool GetFaceRecord(const FaceDataChanel& channel, size_t face, FaceRecord& out);
 bool SetFaceRecord(FaceDataChanel& channel, size_t face, const FaceRecord& record);
 FaceRecord* FaceRecordAt(FaceDataChanel& channel, size_t face);
+
+// The channel of a mesh's face-data manager (reached through GetInterface, as
+// the host offers it); null when the mesh offers no manager or has no channel,
+// or when the channel under that id is not ours.
+FaceDataChanel* GetFaceDataChanel(InterfaceServer& mesh);
+// Attaches a channel of one record per face; the mesh's manager owns it.
+FaceDataChanel* AttachFaceDataChanel(InterfaceServer& mesh, std::vector<FaceRecord> records);

@@ -13,4 +13,7 @@ class SurfaceQuery {
   virtual Box3 Bounds() const = 0;
   // Distance along the unit ray.dir to the nearest front-facing hit.
   virtual bool FrontHit(const Ray& ray, float& at) const = 0;
+  // Whether some face reaches into the tetrahedron (corners V0..V3). Safe to
+  // call concurrently; the default knows of no face.
+  virtual bool ReachesInto(const Point3 (&tet)[4]) const { return false; }
 };

@@ -102,10 +102,28 @@ TEST_P(TetraClassification, AgreesOverAllSixEdges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TetraClassification,
-                         ::testing::Values(TetCase{"InsideAroundCavityCentre", {2.01f, 2.02f, 2.03f}, 1},
+                         ::testing::Values(TetCase{"Inside", {3.51f, 3.52f, 3.53f}, 1},
                                            TetCase{"Outside", {7.1f, 0.5f, 0.5f}, -1},
                                            TetCase{"StraddlingAFace", {5.5f, 2.1f, 2.2f}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TetraClassification, CavityInsideATetrahedronMakesItCrossing) {
+  // The cavity touches no lattice edge: only the tetrahedron holding it is cut.
+  TriShape shape = kvtest::Cube({0, 0, 0}, 6);
+  shape.Append(kvtest::Cube({2.4f, 2.45f, 2.5f}, 0.05f).Inverted());
+  ShapeQuery q(shape);
+  LatticeData L = kvtest::MakeLattice(0, 1, 1, 1, {1, 1, 1}, {2.01f, 2.02f, 2.03f});
+  ClusterLevel root;
+  ASSERT_TRUE(BuildLatticeTetrahedra(L, root, 1, nullptr));
+  int crossing = 0, inside = 0;
+  for (Tetrahedron& t : L.tetrahedra) {
+    const int side = ClassifyTetrahedron(t, q, 0.001f);
+    crossing += side == 0;
+    inside += side == 1;
+  }
+  EXPECT_EQ(crossing, 1);
+  EXPECT_EQ(inside, 4);
+}
 
 TEST(TetraClassification, MixedEdgesAreCrossing) {
   const TriShape shape = kvtest::Cube({0, 0, 0}, 1);

@@ -44,9 +44,9 @@ TEST_P(FaceDataChanelOps, GivesTheExpectedRecords) {
   EXPECT_EQ(ch.Count(), c.records.size());
 }
 
-const ULONG kSrc47[] = {4, 7};
-const ULONG kSrc01[] = {0, 1};
-const float kCoeff[] = {0.5f, 0.5f};
+ULONG kSrc47[] = {4, 7};
+ULONG kSrc01[] = {0, 1};
+float kCoeff[] = {0.5f, 0.5f};
 
 std::vector<FaceRecord> Twelve(size_t replaced, FaceRecord with) {
   std::vector<FaceRecord> v;
@@ -116,7 +116,7 @@ TEST(FaceDataChanel, AppendOfAnotherClassIsRefused) {
 
 TEST(FaceDataChanel, CloneCopiesRecordsIntoANewChannel) {
   FaceDataChanel c = Channel(3);
-  FaceDataChanel* k = c.CloneChannel();
+  auto* k = static_cast<FaceDataChanel*>(c.CloneChannel());
   EXPECT_EQ(k->Records(), c.Records());
   EXPECT_EQ(k->DataChannelID(), Class_ID(0x2dc04431, 0x0a8f42d7));
   k->DeleteThis();

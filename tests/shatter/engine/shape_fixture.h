@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shatter/engine/surface_query.h"
+#include "shatter/engine/tet_overlap.h"
 
 namespace kvtest {
 
@@ -141,6 +142,13 @@ class ShapeQuery : public SurfaceQuery {
       hit = true;
     }
     return hit;
+  }
+  bool ReachesInto(const Point3 (&tet)[4]) const override {
+    for (auto f : shape_.faces)
+      if (TriangleOverlapsTetra({shape_.verts[size_t(f[0])], shape_.verts[size_t(f[1])], shape_.verts[size_t(f[2])]},
+                                {tet[0], tet[1], tet[2], tet[3]}, 1e-6f))
+        return true;
+    return false;
   }
   mutable int queries = 0;
 

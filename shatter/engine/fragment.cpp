@@ -1,0 +1,238 @@
+#include "shatter/engine/fragment.h"
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/partitioner.h>
+
+#include "shatter/damage/cluster_level.h"
+#include "shatter/engine/cell_tables.h"
+#include "shatter/engine/face_data_channel.h"
+#include "shatter/engine/mesh_adapters.h"
+#include "shatter/engine/piece_cutter.h"
+#include "shatter/engine/slice_batches.h"
+#include "shatter/engine/tet_lattice_adapter.h"
+#include "shatter/engine/tetra_build.h"
+
+namespace {
+
+using Range = tbb::blocked_range<int>;
+
+Range All(size_t n) { return Range(0, int(n), 1); }
+
+// New world positions; every point and edge is classified again.
+void ParallelVertProc(std::vector<LatticeVertex>& points, const Matrix3& tm) {
+  tbb::parallel_for(All(points.size()), [&](const Range& r) {
+    for (int i = r.begin(); i != r.end(); ++i) {
+      LatticeVertex& p = points[size_t(i)];
+      p.worldPos = tm.PointTransform(p.latticePos);
+      std::atomic_ref<uint32_t>(p.flags).fetch_and(~POINT_TESTED, std::memory_order_relaxed);
+      for (TetEdge* e : p.edges)
+        std::atomic_ref<uint32_t>(e->flags).fetch_and(~EDGE_CLASSIFIED, std::memory_order_relaxed);
+    }
+  }, tbb::auto_partitioner());
+}
+
+void ParallelClearFacesInTetraProc(TetrahedronVector& tets) {
+  if (tets.empty()) return;
+  tbb::parallel_for(All(tets.size()), [&](const Range& r) {
+    for (int i = r.begin(); i != r.end(); ++i) tets[size_t(i)].faceIndex.clear();
+  }, tbb::auto_partitioner());
+}
+
+// Whole inside tetrahedra as four triangles each, after the pieces.
+void ParallelInsideTetraOut(const std::vector<int32_t>& inside, const TetrahedronVector& tets, int32_t material,
+                            FragmentPieces& out) {
+  const size_t n = inside.size(), v0 = out.verts.size(), f0 = out.tris.size();
+  out.verts.resize(v0 + 4 * n);
+  out.tris.resize(f0 + 4 * n);
+  out.records.resize(f0 + 4 * n);
+  tbb::parallel_for(All(n), [&](const Range& r) {
+    for (int j = r.begin(); j != r.end(); ++j) {
+      const Tetrahedron& t = tets[size_t(inside[size_t(j)])];
+      const size_t vb = v0 + 4 * size_t(j), fb = f0 + 4 * size_t(j);
+      for (size_t c = 0; c < 4; ++c) out.verts[vb + c] = t.corners[c]->worldPos;
+      for (size_t k = 0; k < 4; ++k) {
+        const int* fc = TetFaceCorners[k];
+        out.tris[fb + k] = {{int32_t(vb) + fc[0], int32_t(vb) + fc[1], int32_t(vb) + fc[2]}, 0x8001,
+                            uint16_t(material), 0};
+        FaceRecord& rec = out.records[fb + k];
+        rec.tetrahedron = t.id;
+        rec.tetFace = int32_t(k);
+        for (size_t c = 0; c < 3; ++c) rec.corners[c] = t.corners[size_t(fc[c])]->index;
+      }
+    }
+  }, tbb::auto_partitioner());
+}
+
+// The fragment mesh: new faces (bit 15) selected and given material m.
+void BuildFragmentMesh(FragmentPieces& pieces, int32_t material, Mesh& mesh) {
+  mesh.setNumVerts(int(pieces.verts.size()));
+  mesh.setNumFaces(int(pieces.tris.size()));
+  for (size_t i = 0; i < pieces.verts.size(); ++i) mesh.setVert(int(i), pieces.verts[i]);
+  mesh.faceSel.SetSize(int(pieces.tris.size()));
+  for (size_t i = 0; i < pieces.tris.size(); ++i) {
+    const PieceTriangle& t = pieces.tris[i];
+    Face& f = mesh.faces[i];
+    f.setVerts(t.v[0], t.v[1], t.v[2]);
+    f.flags = EDGE_ALL;
+    f.setSmGroup(t.smGroup);
+    f.setMatID(t.material);
+    if (t.flags & 0x8000) {
+      f.SetFlag(0x8000);
+      f.setMatID(MtlID(material));
+      mesh.faceSel.Set(int(i));
+    }
+  }
+  mesh.ClearFlag(0x2000000);
+  AttachFaceDataChanel(mesh, std::move(pieces.records));
+}
+
+// faceIndex from the records; a record naming no tetrahedron is skipped.
+void LinkFacesToTetrahedra(Mesh& mesh, TetrahedronVector& tets) {
+  FaceDataChanel* channel = GetFaceDataChanel(mesh);
+  if (!channel) return;
+  const size_t n = std::min<size_t>(channel->Count(), size_t(mesh.getNumFaces()));
+  for (size_t i = 0; i < n; ++i) {
+    FaceRecord r;
+    if (!GetFaceRecord(*channel, i, r) || r.tetrahedron >= tets.size()) continue;
+    tets[r.tetrahedron].faceIndex.emplace(r.tetFace, int32_t(i));
+  }
+}
+
+float ParallelCalcVolumeTetra(TetrahedronVector& tets, const Mesh& mesh) {
+  return tbb::parallel_reduce(
+      All(tets.size()), 0.0f,
+      [&](const Range& r, float best) {
+        for (int i = r.begin(); i != r.end(); ++i) {
+          Tetrahedron& t = tets[size_t(i)];
+          const float m = UpdateTetraGeometry(t, mesh);
+          if (t.HasFlags(TET_SURFACE)) best = std::max(best, m);
+        }
+        return best;
+      },
+      [](float a, float b) { return std::max(a, b); }, tbb::auto_partitioner());
+}
+
+struct Collected {
+  std::vector<Tetrahedron*> tets;
+  Box3 box;
+};
+
+// One root cluster, id 0, of every tetrahedron whose fragment is not empty.
+void ResetClusterTree(ClusterLevel& root, TetrahedronVector& tets) {
+  root.ClearChildren();
+  root.ClearClusters();
+  root.SetMethod(CLUSTER_METHOD_FRAGMENT);
+  root.SetLevel(1);
+  Cluster* cluster = root.AddCluster(nullptr);
+  Collected all = tbb::parallel_reduce(
+      All(tets.size()), Collected{},
+      [&](const Range& r, Collected acc) {
+        for (int i = r.begin(); i != r.end(); ++i) {
+          Tetrahedron& t = tets[size_t(i)];
+          if (t.HasFlags(TET_EMPTY)) continue;
+          acc.tets.push_back(&t);
+          t.SetCluster(cluster);
+          for (int c = 0; c < 4; ++c) acc.box += *t.GetVertexPos(c);
+        }
+        return acc;
+      },
+      [](Collected a, const Collected& b) {
+        a.tets.insert(a.tets.end(), b.tets.begin(), b.tets.end());
+        a.box += b.box;
+        return a;
+      },
+      tbb::auto_partitioner());
+  cluster->AddTetras(all.tets);
+  cluster->IncludeBox(all.box);
+}
+
+float SliceTolerance(const FragmentSettings& s) {
+  if (s.tolerance >= 0) return s.tolerance;
+  return 0.0001f * std::min({s.cellSize.x, s.cellSize.y, s.cellSize.z});
+}
+
+FragmentResult Aborted(FragmentStatus status, LatticeData& lattice, ClusterLevel& root) {
+  ClearTetrahedra(lattice.points, lattice.tetrahedra, lattice.edgeList, lattice.faceList, &root);
+  FragmentResult r;
+  r.status = status;
+  return r;
+}
+
+}  // namespace
+
+float UpdateTetraGeometry(Tetrahedron& t, const Mesh& mesh) {
+  if (t.faceIndex.empty()) {
+    Point3 c;
+    for (int k = 0; k < 4; ++k) c += *t.GetVertexPos(k);
+    t.centre = c / 4.0f;
+    return TetraVolume(t);
+  }
+  std::set<DWORD> verts;
+  for (const auto& [tetFace, face] : t.faceIndex)
+    if (face >= 0 && face < mesh.getNumFaces())
+      for (DWORD v : mesh.faces[size_t(face)].v) verts.insert(v);
+  Point3 sum;
+  t.box.Init();
+  for (DWORD v : verts) {
+    const Point3& p = mesh.getVert(int(v));
+    sum += p;
+    t.box += p;
+  }
+  t.centre = verts.empty() ? Point3() : sum / float(verts.size());
+  const Point3 w = t.box.Width();
+  t.size = w.x * w.y * w.z;
+  return t.size;
+}
+
+FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, LatticeData& lattice,
+                        ClusterLevel& root, const FragmentCallbacks& callbacks) {
+  const int64_t total = int64_t(CountCells(lattice)) * TetrahedraPerCell(lattice.fragmentType);
+  if (int64_t(settings.maxTetAmount) < total) return FragmentResult{};
+
+  if (settings.rebuildTetrahedra &&
+      !BuildLatticeTetrahedra(lattice, root, settings.fragmentSeed, callbacks.escPressed))
+    return Aborted(FragmentStatus::AbortedBuilding, lattice, root);
+
+  const float tolerance = SliceTolerance(settings);
+  if (!lattice.points.empty()) ParallelVertProc(lattice.points, settings.latticeTM);
+  const int32_t material = settings.meshMaterialId > 0 ? settings.meshMaterialId - 1 : settings.meshMaterialId;
+  ParallelClearFacesInTetraProc(lattice.tetrahedra);
+
+  const MeshSurfaceQuery query(input);
+  const auto cutterPtr = MakePieceCutter(input.verts, input.faces, tolerance);
+  const PieceCutter<FragmentPieces>& cutter = *cutterPtr;
+  SliceControl control;
+  control.escPressed = callbacks.escPressed;
+
+  const int32_t n = int32_t(lattice.tetrahedra.size());
+  const SliceBatchPlan plan = SliceBatchPlan::For(n);
+  ParallelSlice<FragmentPieces> all(lattice.tetrahedra, query, cutter, tolerance, control);
+  for (int32_t b = 0; b < plan.count; ++b) {
+    ParallelSlice<FragmentPieces> batch(lattice.tetrahedra, query, cutter, tolerance, control);
+    if (!batch.Run(plan.Begin(b), plan.End(b, n))) return Aborted(FragmentStatus::AbortedSlicing, lattice, root);
+    MergeSliceResult(all, batch);
+    if (callbacks.progress) callbacks.progress(plan.Percent(b));
+  }
+
+  FragmentResult result;
+  result.status = FragmentStatus::Done;
+  result.sliceTetLists[0] = all.emptyTets;
+  result.sliceTetLists[1] = all.surfaceTets;
+  result.sliceTetLists[2] = all.insideTets;
+  result.sliceTetLists[2].insert(result.sliceTetLists[2].end(), all.capsOnlyTets.begin(), all.capsOnlyTets.end());
+
+  ParallelInsideTetraOut(all.insideTets, lattice.tetrahedra, material, all.mesh);
+  result.capFailures = all.mesh.capFailures;
+  BuildFragmentMesh(all.mesh, material, result.mesh);
+  LinkFacesToTetrahedra(result.mesh, lattice.tetrahedra);
+  result.fragmentCount = all.fragmentCount;
+  result.maxTetVolume = ParallelCalcVolumeTetra(lattice.tetrahedra, result.mesh);
+  ResetClusterTree(root, lattice.tetrahedra);
+  return result;
+}

@@ -1,0 +1,113 @@
+#include "shatter/engine/piece_cutter.h"
+
+#include <cmath>
+#include <limits>
+
+#include "host/mnmath/mnmesh.h"
+#include "shatter/engine/cap_slice.h"
+#include "shatter/engine/tet_lattice_adapter.h"
+
+namespace {
+
+class MNMeshPieceCutter : public PieceCutter<FragmentPieces> {
+ public:
+  MNMeshPieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces, float tolerance);
+  PieceOutcome Cut(const Tetrahedron& t, FragmentPieces& out) const override;
+
+ private:
+  MNMesh input_;
+  float tolerance_;
+};
+
+// ADAPTER (until the polygon mesh converts from the triangle mesh itself).
+MNMeshPieceCutter::MNMeshPieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces,
+                                     float tolerance)
+    : tolerance_(tolerance) {
+  input_.setNumVerts(int(verts.size()));
+  for (size_t i = 0; i < verts.size(); ++i) input_.P(int(i)) = verts[i];
+  for (const Face& f : faces) {
+    if (f.v[0] >= verts.size() || f.v[1] >= verts.size() || f.v[2] >= verts.size()) continue;
+    input_.AddTri(int(f.v[0]), int(f.v[1]), int(f.v[2]), 0, f.getMatID(), f.getSmGroup());
+  }
+  input_.FillInMesh();
+}
+
+struct TetPlane {
+  Point3 N;  // into the tetrahedron
+  float d;
+};
+
+std::array<TetPlane, 4> Planes(const Tetrahedron& t) {
+  std::array<TetPlane, 4> planes{};
+  for (size_t k = 0; k < 4; ++k) {
+    const Point3& a = t.corners[size_t(TetFaceCorners[k][0])]->worldPos;
+    const Point3& b = t.corners[size_t(TetFaceCorners[k][1])]->worldPos;
+    const Point3& c = t.corners[size_t(TetFaceCorners[k][2])]->worldPos;
+    const Point3 N = -((b - a) ^ (c - a)).Normalize();
+    planes[k] = {N, N % a};
+  }
+  return planes;
+}
+
+int LiveVerts(const MNMesh& m) {
+  int n = 0;
+  for (int i = 0; i < m.VNum(); ++i) n += !m.V(i)->GetFlag(MN_DEAD);
+  return n;
+}
+
+// The tetrahedron face a cap triangle lies on: the plane its corners are nearest.
+int32_t CapPlane(const MNMesh& m, const MNFace& f, const std::array<TetPlane, 4>& planes) {
+  int32_t best = 0;
+  float bestDist = std::numeric_limits<float>::max();
+  for (int32_t k = 0; k < 4; ++k) {
+    float worst = 0;
+    for (int i = 0; i < f.deg; ++i)
+      worst = std::max(worst, std::fabs(planes[size_t(k)].N % m.P(f.vtx[i]) - planes[size_t(k)].d));
+    if (worst < bestDist) { bestDist = worst; best = k; }
+  }
+  return best;
+}
+
+void MarkCut(MNMesh& piece) {
+  piece.ClearVFlags(kCutEdge);
+  piece.PropegateComponentFlags(MNM_SL_VERTEX, kCutEdge | kCutMark, MNM_SL_VERTEX, MN_SEL, false, true);
+  piece.ClearEFlags(kCutEdge | MN_SEL);
+  piece.PropegateComponentFlags(MNM_SL_EDGE, kCutEdge | kCutMark | MN_SEL, MNM_SL_VERTEX, MN_SEL, true, true);
+}
+
+PieceOutcome MNMeshPieceCutter::Cut(const Tetrahedron& t, FragmentPieces& out) const {
+  MNMesh piece(input_);
+  const auto planes = Planes(t);
+  int capFailures = 0;
+  for (const TetPlane& p : planes) {
+    piece.Slice(p.N, p.d, tolerance_, false, true, true, MN_SEL);
+    if (LiveVerts(piece) <= 3) return PieceOutcome::Vanished;
+    MarkCut(piece);
+    capFailures += CapSlice(p.N, p.d, piece).holesOpen;
+  }
+  piece.CollapseDeadStructs();
+  piece.Triangulate();
+  bool surface = false;
+  const int32_t base = int32_t(out.verts.size());
+  for (int i = 0; i < piece.VNum(); ++i) out.verts.push_back(piece.P(i));
+  for (int i = 0; i < piece.FNum(); ++i) {
+    const MNFace& f = *piece.F(i);
+    if (f.GetFlag(MN_DEAD) || f.deg != 3) continue;
+    const bool cap = f.GetFlag(0x8000);
+    surface |= !cap;
+    out.tris.push_back({{base + f.vtx[0], base + f.vtx[1], base + f.vtx[2]}, f.flags, f.material, f.smGroup});
+    FaceRecord r;
+    r.tetrahedron = t.id;
+    r.tetFace = cap ? CapPlane(piece, f, planes) : -1;
+    out.records.push_back(r);
+  }
+  out.capFailures += capFailures;
+  return surface ? PieceOutcome::Surface : PieceOutcome::CapsOnly;
+}
+
+}  // namespace
+
+std::unique_ptr<PieceCutter<FragmentPieces>> MakePieceCutter(const std::vector<Point3>& verts,
+                                                             const std::vector<Face>& faces, float tolerance) {
+  return std::make_unique<MNMeshPieceCutter>(verts, faces, tolerance);
+}

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <tbb/global_control.h>
+
+#include "host/geom/random.h"
+#include "shatter/damage/cluster_level.h"
+#include "shatter/engine/face_data_channel.h"
+#include "shatter/engine/fragment.h"
+#include "tests/shatter/engine/lattice_fixture.h"
+#include "tests/shatter/engine/shape_fixture.h"
+
+namespace {
+
+using kvtest::TriShape;
+
+Mesh ToMesh(const TriShape& s) {
+  Mesh m;
+  m.setNumVerts(int(s.verts.size()));
+  m.setNumFaces(int(s.faces.size()));
+  for (size_t i = 0; i < s.verts.size(); ++i) m.setVert(int(i), s.verts[i]);
+  for (size_t i = 0; i < s.faces.size(); ++i) m.faces[i].setVerts(s.faces[i][0], s.faces[i][1], s.faces[i][2]);
+  return m;
+}
+
+struct StageRun {
+  LatticeData lattice;
+  ClusterLevel root;
+  FragmentResult result;
+};
+
+FragmentSettings Settings(const Point3& origin) {
+  FragmentSettings s;
+  s.maxTetAmount = 100000;
+  s.fragmentSeed = 5;
+  s.tolerance = 0.0001f;
+  s.meshMaterialId = 3;
+  s.latticeTM.SetTrans(origin);
+  return s;
+}
+
+void Fragmented(StageRun& run, const Mesh& input, int type, int cells, float cell, const Point3& origin) {
+  run.lattice = kvtest::MakeLattice(type, cells, cells, cells, {cell, cell, cell});
+  FragmentSettings s = Settings(origin);
+  s.cellSize = {cell, cell, cell};
+  run.result = Fragment(s, input, run.lattice, run.root, {});
+}
+
+// Triangles of the fragment mesh per tetrahedron.
+std::map<uint32_t, std::vector<int>> FacesByFragment(Mesh& mesh) {
+  std::map<uint32_t, std::vector<int>> byTet;
+  FaceDataChanel* ch = GetFaceDataChanel(mesh);
+  EXPECT_NE(ch, nullptr);
+  if (!ch) return byTet;
+  EXPECT_EQ(ch->Count(), ULONG(mesh.getNumFaces()));
+  for (int f = 0; f < mesh.getNumFaces(); ++f) byTet[ch->Records()[size_t(f)].tetrahedron].push_back(f);
+  return byTet;
+}
+
+double Volume(const Mesh& m, const std::vector<int>& faces) {
+  double v = 0;
+  for (int f : faces) {
+    const Face& fc = m.faces[size_t(f)];
+    v += double(m.verts[fc.v[0]] % (m.verts[fc.v[1]] ^ m.verts[fc.v[2]]));
+  }
+  return v / 6;
+}
+
+// Every directed edge used once and its reverse once: a closed, consistently
+// oriented shell.
+bool Closed(const Mesh& m, const std::vector<int>& faces) {
+  std::map<std::pair<DWORD, DWORD>, int> directed;
+  for (int f : faces)
+    for (int k = 0; k < 3; ++k) ++directed[{m.faces[size_t(f)].v[k], m.faces[size_t(f)].v[(k + 1) % 3]}];
+  for (const auto& [e, n] : directed) {
+    auto back = directed.find({e.second, e.first});
+    if (n != 1 || back == directed.end() || back->second != 1) return false;
+  }
+  return true;
+}
+
+bool Contains(const Mesh& m, const std::vector<int>& faces, const Point3& p) {
+  // Parity of crossings of a ray in a direction no lattice plane contains.
+  const Point3 dir = Point3(0.5773f, 0.5671f, 0.5873f).Normalize();
+  int crossings = 0;
+  for (int f : faces) {
+    const Face& fc = m.faces[size_t(f)];
+    const Point3 a = m.verts[fc.v[0]], e1 = m.verts[fc.v[1]] - a, e2 = m.verts[fc.v[2]] - a;
+    const Point3 pv = dir ^ e2;
+    const float det = e1 % pv;
+    if (std::fabs(det) < 1e-12f) continue;
+    const Point3 tv = p - a;
+    const float u = (tv % pv) / det, v = (dir % (tv ^ e1)) / det;
+    if (u < 0 || v < 0 || u + v > 1) continue;
+    if ((e2 % (tv ^ e1)) / det > 0) ++crossings;
+  }
+  return crossings % 2 == 1;
+}
+
+struct ShapeCase {
+  const char* name;
+  TriShape (*shape)();
+  int type, cells;
+  float cell;
+  Point3 origin;
+};
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class WatertightFragments : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(WatertightFragments, ClosedAndFillingTheInputOnce) {
+  const ShapeCase& c = GetParam();
+  const TriShape shape = c.shape();
+  const Mesh input = ToMesh(shape);
+  StageRun run;
+  Fragmented(run, input, c.type, c.cells, c.cell, c.origin);
+  ASSERT_EQ(run.result.status, FragmentStatus::Done);
+  EXPECT_EQ(run.result.capFailures, 0);
+  Mesh& mesh = run.result.mesh;
+  auto byTet = FacesByFragment(mesh);
+  EXPECT_EQ(int(byTet.size()), run.result.fragmentCount);
+  double sum = 0;
+  for (const auto& [tet, faces] : byTet) {
+    EXPECT_TRUE(Closed(mesh, faces)) << "fragment " << tet;
+    const double v = Volume(mesh, faces);
+    EXPECT_GT(v, -1e-7 * shape.Volume()) << "fragment " << tet;  // slivers may be flat
+    sum += v;
+  }
+  EXPECT_NEAR(sum, shape.Volume(), 1e-4 * shape.Volume());
+  // Sampled points inside the input lie in exactly one fragment.
+  Random r(11);
+  kvtest::ShapeQuery q(shape);
+  const Box3 box = q.Bounds();
+  int tested = 0;
+  for (int i = 0; i < 400 && tested < 60; ++i) {
+    const Point3 w = box.Width();
+    const Point3 p = box.pmin + Point3(r.getf() * w.x, r.getf() * w.y, r.getf() * w.z);
+    std::vector<int> all;
+    for (int f = 0; f < input.getNumFaces(); ++f) all.push_back(f);
+    if (!Contains(input, all, p)) continue;
+    ++tested;
+    int owners = 0;
+    for (const auto& [tet, faces] : byTet) owners += Contains(mesh, faces, p);
+    EXPECT_EQ(owners, 1) << "point " << p.x << " " << p.y << " " << p.z;
+  }
+  EXPECT_GT(tested, 20);
+}
+
+TriShape CubeShape() { return kvtest::Cube({0.3f, 0.35f, 0.4f}, 2.2f); }
+TriShape SphereShape() { return kvtest::Sphere({1.5f, 1.5f, 1.5f}, 1.2f, 10, 14); }
+TriShape TorusShape() { return kvtest::Torus({1.5f, 1.5f, 1.5f}, 1.0f, 0.4f, 16, 8); }
+TriShape LShape() { return kvtest::Cells({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0.2f, 0.25f, 0.3f}, 1.2f); }
+// Faces on lattice planes, corners on lattice points.
+TriShape OnLatticeCube() { return kvtest::Cells({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 0, 0}, 1.0f); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, WatertightFragments,
+    ::testing::Values(ShapeCase{"Cube", CubeShape, 0, 3, 1.0f, {0, 0, 0}},
+                      ShapeCase{"Sphere", SphereShape, 0, 3, 1.0f, {0, 0, 0}},
+                      ShapeCase{"Torus", TorusShape, 0, 4, 0.75f, {0, 0, 0}},
+                      ShapeCase{"LShape", LShape, 0, 3, 1.0f, {0, 0, 0}},
+                      ShapeCase{"CutThroughLatticePoints", OnLatticeCube, 0, 4, 1.0f, {-1, -1, -1}},
+                      ShapeCase{"SphereDensity", SphereShape, 1, 7, 1.0f, {-1.8f, -0.4f, 0.0f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(FragmentLimit, TwoHundredCubeCellsFitAThousandTetrahedra) {
+  const Mesh input = ToMesh(kvtest::Cube({0.5f, 0.5f, 0.5f}, 1.0f));
+  FragmentSettings s = Settings({0, 0, 0});
+  s.maxTetAmount = 1000;
+  LatticeData fits = kvtest::MakeLattice(0, 10, 5, 4);
+  ClusterLevel root;
+  EXPECT_EQ(Fragment(s, input, fits, root, {}).status, FragmentStatus::Done);
+  LatticeData over = kvtest::MakeLattice(0, 67, 3, 1);
+  ClusterLevel root2;
+  EXPECT_EQ(Fragment(s, input, over, root2, {}).status, FragmentStatus::Refused);
+  EXPECT_TRUE(over.tetrahedra.empty());  // nothing built
+  LatticeData density = kvtest::MakeLattice(1, 10, 5, 2);  // 100 cells x 12
+  EXPECT_EQ(Fragment(s, input, density, root2, {}).status, FragmentStatus::Refused);
+}
+
+struct Snapshot {
+  std::vector<Point3> verts;
+  std::vector<Face> faces;
+  std::vector<FaceRecord> records;
+  std::array<std::vector<int32_t>, 3> lists;
+  int32_t count = 0;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Shatter(int threads) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(threads));
+  const Mesh input = ToMesh(kvtest::Torus({1.5f, 1.5f, 1.5f}, 1.0f, 0.45f, 20, 10));
+  StageRun run;
+  Fragmented(run, input, 0, 4, 0.75f, {0, 0, 0});
+  EXPECT_EQ(run.result.status, FragmentStatus::Done);
+  Snapshot s{run.result.mesh.verts, run.result.mesh.faces, {}, run.result.sliceTetLists, run.result.fragmentCount};
+  if (FaceDataChanel* ch = GetFaceDataChanel(run.result.mesh)) s.records = ch->Records();
+  return s;
+}
+
+TEST(FragmentDeterminism, SameMeshListsAndCountWithOneThreadAndAll) {
+  const Snapshot one = Shatter(1);
+  EXPECT_EQ(one, Shatter(16));
+  EXPECT_EQ(one, Shatter(16));
+  EXPECT_GT(one.count, 0);
+}
+
+TEST(FragmentOutput, NewFacesSelectedWithTheirMaterialAndRecordsLinked) {
+  const Mesh input = ToMesh(SphereShape());
+  StageRun run;
+  Fragmented(run, input, 0, 3, 1.0f, {0, 0, 0});
+  ASSERT_EQ(run.result.status, FragmentStatus::Done);
+  Mesh& m = run.result.mesh;
+  FaceDataChanel* ch = GetFaceDataChanel(m);
+  ASSERT_NE(ch, nullptr);
+  int caps = 0;
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    const bool isNew = m.faces[size_t(f)].GetFlag(0x8000);
+    EXPECT_EQ(m.faceSel[f], isNew);
+    const FaceRecord& r = ch->Records()[size_t(f)];
+    EXPECT_EQ(r.tetFace >= 0, isNew);
+    if (isNew) {
+      ++caps;
+      EXPECT_EQ(m.faces[size_t(f)].getMatID(), 2);  // mesh_material_id 3
+    }
+    const Tetrahedron& t = run.lattice.tetrahedra[r.tetrahedron];
+    auto [b, e] = t.faceIndex.equal_range(r.tetFace);
+    EXPECT_TRUE(std::any_of(b, e, [&](const auto& kv) { return kv.second == f; }));
+  }
+  EXPECT_GT(caps, 0);
+  // Surface tetrahedra give the largest measure.
+  float best = 0;
+  for (const Tetrahedron& t : run.lattice.tetrahedra)
+    if (t.HasFlags(TET_SURFACE)) best = std::max(best, t.size);
+  EXPECT_FLOAT_EQ(run.result.maxTetVolume, best);
+}
+
+TEST(FragmentOutput, RootClusterHoldsEveryNonEmptyTetrahedronAscending) {
+  const Mesh input = ToMesh(LShape());
+  StageRun run;
+  Fragmented(run, input, 0, 3, 1.0f, {0, 0, 0});
+  ASSERT_EQ(run.result.status, FragmentStatus::Done);
+  ASSERT_EQ(run.root.GetLevel(), 1u);
+  ASSERT_EQ(run.root.NumClusters(), 1);
+  const Cluster& c = run.root.GetClusters().front();
+  std::vector<uint32_t> ids;
+  for (const Tetrahedron* t : c.Tetras()) ids.push_back(t->id);
+  std::vector<uint32_t> expected;
+  for (const Tetrahedron& t : run.lattice.tetrahedra) {
+    if (!t.HasFlags(TET_EMPTY)) expected.push_back(t.id);
+    EXPECT_EQ(t.HasCluster(1), !t.HasFlags(TET_EMPTY));
+  }
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(int32_t(ids.size()), run.result.fragmentCount);
+  EXPECT_EQ(run.root.FindLevel(1, true), &run.root);
+}
+
+TEST(FragmentCancel, EscWhileSlicingAbortsAndASecondRunSucceeds) {
+  const Mesh input = ToMesh(SphereShape());
+  StageRun run;
+  run.lattice = kvtest::MakeLattice(0, 3, 3, 3);
+  FragmentSettings s = Settings({0, 0, 0});
+  std::atomic<bool> esc{false};
+  std::atomic<int> batches{0};
+  FragmentCallbacks cb;
+  cb.escPressed = [&] { return esc.load(); };
+  cb.progress = [&](int) { if (++batches == 2) esc = true; };
+  EXPECT_EQ(Fragment(s, input, run.lattice, run.root, cb).status, FragmentStatus::AbortedSlicing);
+  EXPECT_TRUE(run.lattice.tetrahedra.empty());
+  esc = false;
+  cb.progress = nullptr;
+  EXPECT_EQ(Fragment(s, input, run.lattice, run.root, cb).status, FragmentStatus::Done);
+}
+
+TEST(FragmentCancel, EscWhileBuildingAndUnknownTypeAbort) {
+  const Mesh input = ToMesh(SphereShape());
+  StageRun run;
+  run.lattice = kvtest::MakeLattice(0, 3, 3, 3);
+  FragmentSettings s = Settings({0, 0, 0});
+  FragmentCallbacks cb;
+  cb.escPressed = [] { return true; };
+  EXPECT_EQ(Fragment(s, input, run.lattice, run.root, cb).status, FragmentStatus::AbortedBuilding);
+  run.lattice.fragmentType = 7;  // reachable only by script: no tetrahedra, nothing to slice
+  EXPECT_EQ(Fragment(s, input, run.lattice, run.root, {}).status, FragmentStatus::AbortedSlicing);
+}
+
+}  // namespace
