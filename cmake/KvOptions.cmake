@@ -16,6 +16,12 @@ endif()
 # Our own code is held to warnings-as-errors; call this on every target we write.
 function(kv_strict target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+  if(NOT KV_SANITIZE STREQUAL "")
+    # GCC's flow-based buffer warnings misfire on sanitizer-instrumented code;
+    # the normal build keeps them as errors.
+    target_compile_options(${target} PRIVATE -Wno-error=stringop-overflow -Wno-error=array-bounds
+      -Wno-error=stringop-overread -Wno-error=maybe-uninitialized -Wno-error=restrict)
+  endif()
 endfunction()
 
 find_package(Threads REQUIRED)

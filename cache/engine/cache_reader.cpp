@@ -37,7 +37,7 @@ void kvCacheReader::Reset() {
   start_ = end_ = kUnset;
   header_.reset();
   nodeData_.reset();
-  samples_.clear();
+  samples_.reset();
   mergedMesh_ = CacheMesh();
   boxMesh_ = CacheMesh();
 }
@@ -122,7 +122,6 @@ bool kvCacheReader::ReadNodeTable() {
     for (CacheNode& node : nodeData_->nodes)
       if (node.channels.count(channel) && !ReadNodeChannel(node, channel, pos)) return false;
   if (pos > header_->animationOffset) return Invalid();
-  samples_.assign(size_t(s), {});
   return true;
 }
 
@@ -221,8 +220,9 @@ bool kvCacheReader::ReadNodeChannel(CacheNode& node, int channel, int64_t& pos) 
 }
 
 // All element meshes one after another. A node that lacks a channel of the
-// union (only foreign files do) gets one zero map vertex per vertex and map
-// faces equal to its faces, so every channel stays aligned with the faces.
+// union (only foreign files do) gets one zero map vertex that all its map
+// faces use, so every channel stays aligned with the faces and the memory
+// stays bounded by what the file holds.
 bool kvCacheReader::BuildMergedMesh() {
   NodeData& d = *nodeData_;
   if (d.nodes.empty()) return Invalid();
@@ -259,9 +259,8 @@ bool kvCacheReader::BuildMergedMesh() {
           map.faces.push_back(mf);
         }
       } else {
-        map.verts.resize(map.verts.size() + node.mesh.verts.size());
-        for (const CacheFace& face : node.mesh.faces)
-          map.faces.push_back({face.v[0] + mo, face.v[1] + mo, face.v[2] + mo});
+        map.verts.emplace_back();
+        map.faces.insert(map.faces.end(), node.mesh.faces.size(), {mo, mo, mo});
       }
     }
   }

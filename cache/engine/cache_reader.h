@@ -105,7 +105,8 @@ class kvCacheReader : public kvCacheBase {
   const CacheMesh& BoxMesh() const { return boxMesh_; }
   NodeData* GetNodeData() { return nodeData_.get(); }
   const NodeData* GetNodeData() const { return nodeData_.get(); }
-  const SampleEntry* Sample(int sample, int element) const;
+  // The record of an element at a loaded sample; none when not loaded.
+  std::optional<SampleEntry> Sample(int sample, int element) const;
   DeformationStream& Deformation() { return deformation_; }
   // Interpolated positions of the deforming vertices for the elements' times.
   bool ReadDeformation(const std::vector<float>& frameTimes, int loadType, std::vector<float>& out);
@@ -126,7 +127,9 @@ class kvCacheReader : public kvCacheBase {
 
   std::optional<CacheFileHeader> header_;
   std::unique_ptr<NodeData> nodeData_;
-  std::vector<std::vector<SampleEntry>> samples_;  // per sample, N entries once loaded
+  // Raw records of every sample (S x sampleSize bytes, at most the file's
+  // animation block), allocated at the first sample load and decoded on access.
+  std::unique_ptr<uint8_t[]> samples_;
   CacheMesh mergedMesh_;
   CacheMesh boxMesh_;
   bool keepOpen_ = true;

@@ -1,6 +1,9 @@
 #include "cache/engine/cache_writer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <future>
 
 #include "host/util/strings.h"
 #include "host/util/time.h"
@@ -12,6 +15,21 @@ void AppendPoint(const Point3& p, Bytes& out) {
   AppendFloatLE(p.x, out);
   AppendFloatLE(p.y, out);
   AppendFloatLE(p.z, out);
+}
+
+// Four rows of three floats, then the visible byte, little-endian.
+void EncodeSampleRecord(const Matrix3& tm, bool visible, uint8_t* out) {
+  static_assert(sizeof(Point3) == 12 && sizeof(Matrix3) == 48, "rows are packed x, y, z floats");
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &tm.GetRow(0), 48);
+  } else {
+    const float* rows = &tm.GetRow(0).x;
+    for (int k = 0; k < 12; ++k) {
+      const uint32_t v = std::bit_cast<uint32_t>(rows[k]);
+      for (int b = 0; b < 4; ++b) out[4 * k + b] = uint8_t(v >> (8 * b));
+    }
+  }
+  out[48] = visible ? 1 : 0;
 }
 
 bool IndicesInRange(const std::array<int32_t, 3>& v, size_t count) {
@@ -205,32 +223,51 @@ bool kvCacheWriter::WriteMapChannel(const NodeSnapshot& s, int channel, int64_t&
   return WriteBytes(scratch_.data(), scratch_.size());
 }
 
+// Records are built on this thread (the node sampler is host code) while the
+// previous chunk is written by a helper thread: two buffers, one write in
+// flight, chunks written in order, so the bytes never depend on timing.
 bool kvCacheWriter::WriteAnimation(const ElementSpans& spans, CacheFileHeader& header) {
   if (!Seek(header.animationOffset, SEEK_SET, kErrIO)) return false;
   const int n = header.nodeCount;
+  const bool identity = cacheInverseTM_ == Matrix3();  // skip a multiply that could only round
   int64_t remaining = int64_t(kSampleRecordSize) * n * header.sampleCount;
-  Bytes buffer;
-  buffer.reserve(size_t(std::min<int64_t>(remaining, int64_t(kAnimationChunk))));
-  size_t capacity = size_t(std::min<int64_t>(remaining, int64_t(kAnimationChunk)));
+  const size_t chunk = size_t(std::min<int64_t>(remaining, int64_t(kAnimationChunk)));
+  Bytes buffers[2] = {Bytes(chunk), Bytes(chunk)};
+  int current = 0;
+  size_t capacity = chunk, used = 0;
+  std::future<bool> inFlight;
+  // Waits for the chunk in flight; its completion is the progress step.
+  auto finish = [&]() -> bool {
+    if (!inFlight.valid()) return true;
+    if (!inFlight.get()) { error_ = kErrIO; return false; }
+    return Report(n, n);
+  };
+  auto fail = [&]() {
+    if (inFlight.valid()) inFlight.wait();
+    return false;
+  };
   for (int64_t t = start_; t <= end_; t += step_) {
     for (int i = 0; i < n; ++i) {
-      const NodeSnapshot& s = snapshots_[size_t(i)];
-      const NodeSample sample = s.sample(TimeValue(t));
-      const Matrix3 tm = sample.tm * cacheInverseTM_;
-      for (int r = 0; r < 4; ++r) AppendPoint(tm.GetRow(r), buffer);
+      const NodeSample sample = snapshots_[size_t(i)].sample(TimeValue(t));
       const bool visible = sample.visibility > 0.f && spans.IsAlive(size_t(i), TimeValue(t));
       if (!visible) header.hasInvisible = 1;
-      buffer.push_back(visible ? 1 : 0);
-      if (buffer.size() + kSampleRecordSize > capacity) {
-        if (!WriteBytes(buffer.data(), buffer.size())) return false;
-        remaining -= int64_t(buffer.size());
-        buffer.clear();
-        capacity = size_t(std::min<int64_t>(remaining, int64_t(kAnimationChunk)));
-        if (!Report(n, n)) return false;
-      }
+      uint8_t* out = buffers[current].data() + used;
+      if (identity) EncodeSampleRecord(sample.tm, visible, out);
+      else EncodeSampleRecord(sample.tm * cacheInverseTM_, visible, out);
+      used += kSampleRecordSize;
+      if (used < capacity) continue;
+      if (!finish()) return fail();
+      FILE* file = file_;
+      const uint8_t* data = buffers[current].data();
+      inFlight = std::async(std::launch::async, [file, data, used] { return std::fwrite(data, 1, used, file) == used; });
+      remaining -= int64_t(used);
+      current ^= 1;
+      used = 0;
+      capacity = size_t(std::min<int64_t>(remaining, int64_t(kAnimationChunk)));
     }
   }
-  if (!buffer.empty() || remaining != 0) {
+  if (!finish()) return fail();
+  if (used != 0 || remaining != 0) {
     error_ = kErrException;  // records left unwritten
     return false;
   }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "cache/engine/cache_base.h"
 #include "cache/engine/cache_format.h"
 
 namespace KestrovTools {
@@ -48,32 +47,40 @@ bool WriteAt(FILE* f, int64_t offset, const void* data, size_t n) {
 
 }  // namespace
 
-bool AppendDeformationBlock(const std::wstring& path, const Bytes& block) {
+int AppendDeformationBlock(const std::wstring& path, const Bytes& block, ProgressCallback progress, void* user) {
+  constexpr size_t kPiece = 1 << 20;
   std::unique_ptr<FILE, FileCloser> f(OpenFile(path, "r+b"));
-  if (!f) return false;
+  if (!f) return kErrFileNotFound;
   uint8_t head[kHeaderRecordSize + 8] = {};
   if (std::fread(head, 1, sizeof head, f.get()) != sizeof head || !HasCacheMagic(head, sizeof head) ||
       head[kVersionOffset] != 2)
-    return false;
-  if (::fseeko(f.get(), 0, SEEK_END) != 0) return false;
+    return kErrInvalidFile;
+  if (::fseeko(f.get(), 0, SEEK_END) != 0) return kErrIO;
   const int64_t length = ::ftello(f.get());
-  if (length < kHeaderAreaSize || length + int64_t(block.size()) > kMaxFileSize) return false;
+  if (length < kHeaderAreaSize) return kErrInvalidFile;
+  if (length + int64_t(block.size()) > kMaxFileSize) return kErrIO;
 
-  bool ok = block.empty() || WriteAt(f.get(), length, block.data(), block.size());
-  ok = ok && std::fflush(f.get()) == 0;
-  if (!ok) {
+  int result = kErrNone;
+  for (size_t done = 0; done < block.size() && result == kErrNone;) {
+    const size_t n = std::min(kPiece, block.size() - done);
+    if (!WriteAt(f.get(), length + int64_t(done), block.data() + done, n)) result = kErrIO;
+    done += n;
+    if (result == kErrNone && progress && !progress(user, int(done), int(block.size()))) result = kErrCancelled;
+  }
+  if (result == kErrNone && std::fflush(f.get()) != 0) result = kErrIO;
+  if (result != kErrNone) {
     // Drop a partial block so the file is exactly the version-2 file again.
     std::fflush(f.get());
-    if (::ftruncate(::fileno(f.get()), length) != 0) return false;
-    return false;
+    if (::ftruncate(::fileno(f.get()), length) != 0) return kErrIO;
+    return result;
   }
   Bytes offsets;
   AppendInt32LE(int32_t(length), offsets);
   AppendInt32LE(int32_t(length), offsets);
   const uint8_t version = 3;
-  ok = WriteAt(f.get(), kDeformationOffsetAt, offsets.data(), offsets.size()) && std::fflush(f.get()) == 0 &&
-       WriteAt(f.get(), kVersionOffset, &version, 1);
-  return std::fclose(f.release()) == 0 && ok;
+  const bool ok = WriteAt(f.get(), kDeformationOffsetAt, offsets.data(), offsets.size()) &&
+                  std::fflush(f.get()) == 0 && WriteAt(f.get(), kVersionOffset, &version, 1);
+  return std::fclose(f.release()) == 0 && ok ? kErrNone : kErrIO;
 }
 
 bool SamePositions(const std::vector<Point3>& a, const std::vector<Point3>& b) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cache/engine/byte_order.h"
+#include "cache/engine/cache_base.h"
 #include "host/geom/point.h"
 
 namespace KestrovTools {
@@ -23,11 +24,14 @@ Bytes SerializeDeformationBlock(const std::vector<int32_t>& deformingVertexCount
                                 const std::vector<DeformationInstant>& instants);
 
 // Appends the block at the end of a version-2 cache file and only then patches
-// the header (offsets 46 and 50, then the version byte 7 to 3), so a failed
-// append leaves a valid version-2 file. Every step is checked; false on any
-// failure, on a file that is not a version-2 cache, or when the result would
-// not fit the format's 32-bit offsets.
-bool AppendDeformationBlock(const std::wstring& path, const Bytes& block);
+// the header (offsets 46 and 50, then the version byte 7 to 3), so a failed or
+// cancelled append leaves the valid version-2 file. Every step is checked.
+// The block is written in pieces, the callback getting (bytes written, block
+// size) after each. Returns a cache error code: 0 done, 1 the file cannot be
+// opened, 6 not a version-2 cache file, 4 a failed write or a result beyond
+// the format's 32-bit offsets, 7 cancelled.
+int AppendDeformationBlock(const std::wstring& path, const Bytes& block, ProgressCallback progress = nullptr,
+                           void* user = nullptr);
 
 // True when the first min(a, b) points are exactly equal (NaN never is).
 bool SamePositions(const std::vector<Point3>& a, const std::vector<Point3>& b);

@@ -15,12 +15,89 @@ bool Folds(int mode) { return mode == kOrtLoop || mode == kOrtPingPong; }
 // one at this distance; keeps the integer arithmetic exact and bounded.
 constexpr float kMaxSampleDistance = 1.0e9f;
 
-struct Marker {
+// Working values of one sample choice; flags are marked in play direction.
+struct Choice {
   ElementState& e;
   bool reverse;
-  void Before() { (reverse ? e.afterRange : e.beforeRange) = true; }
-  void After() { (reverse ? e.beforeRange : e.afterRange) = true; }
+  int last;
+  int ortBefore, ortAfter;
+  float x;
+  int64_t si;
+  float fraction;
+  int m;  // the mode that folds at the far end
+  void MarkBefore() { (reverse ? e.afterRange : e.beforeRange) = true; }
+  void MarkAfter() { (reverse ? e.beforeRange : e.afterRange) = true; }
 };
+
+void FoldBefore(Choice& c) {
+  if (!(c.si < 0 || (c.x < 0 && Folds(c.ortBefore) && c.si < 1))) return;
+  c.MarkBefore();
+  switch (c.ortBefore) {
+    case kOrtHold: c.si = 0; c.fraction = 0; break;
+    case kOrtLoop:
+      if (!(c.si == 0 && c.fraction == 0)) {
+        if (c.x < 0) --c.si;
+        if (c.si < 1) c.si += ((1 - c.si) + c.last - 1) / c.last * c.last;  // the smallest lift to >= 1
+        c.fraction = 1 - c.fraction;
+      }
+      c.m = kOrtLoop;
+      break;
+    case kOrtPingPong: c.si = std::llabs(c.si); c.m = kOrtPingPong; break;
+    default: c.e.valid = false; c.si = 0; c.fraction = 0; break;
+  }
+}
+
+void FoldAfter(Choice& c) {
+  if (!(c.si > c.last || (Folds(c.m) && c.si == c.last))) return;
+  c.MarkAfter();
+  switch (c.m) {
+    case kOrtHold: c.fraction = 0; c.si = c.last; break;
+    case kOrtLoop:
+      if (!(c.si == c.last && c.fraction == 0)) c.si -= (c.si / c.last) * c.last;
+      break;
+    case kOrtPingPong: {
+      const int64_t q = c.si / c.last;
+      if (q % 2 == 0) {
+        c.si -= q * c.last;
+      } else {
+        c.si = (q + 1) * c.last - c.si;
+        if (c.fraction > 0) { --c.si; c.fraction = 1 - c.fraction; }
+      }
+      break;
+    }
+    default: c.e.valid = false; c.fraction = 0; c.si = c.last; break;
+  }
+}
+
+// On a sample exactly: Hide hides the last one (the first when reversed).
+void OnSample(Choice& c) {
+  if ((!c.reverse && c.si == c.last && c.ortAfter == kOrtHide) || (c.reverse && c.si == 0 && c.ortBefore == kOrtHide)) {
+    c.e.afterRange = true;
+    c.e.valid = false;
+  }
+  c.fraction = 0;
+}
+
+// Between samples: the second sample, folded at the far end like the first.
+void BetweenSamples(Choice& c) {
+  if (c.x < 0 && c.si == 0 && (c.ortBefore == kOrtHide || c.ortBefore == kOrtHold)) {
+    if (c.ortBefore == kOrtHide) { c.MarkBefore(); c.e.valid = false; }
+    else c.e.nextSampleIndex = 0;
+    c.fraction = 0;
+    return;
+  }
+  int64_t next = c.si + 1;
+  if (next > c.last) {
+    c.MarkAfter();
+    switch (c.m) {
+      case kOrtHold: next = c.last; c.fraction = 0; break;
+      case kOrtLoop: c.fraction = 0; next = 0; break;
+      case kOrtPingPong: next = c.si; --c.si; c.fraction = 1 - c.fraction; break;
+      default: c.e.valid = false; c.fraction = 0; break;
+    }
+  }
+  c.e.nextSampleIndex = int32_t(next);
+}
 
 }  // namespace
 
@@ -31,78 +108,20 @@ void ComputeElementSample(ElementState& e, int step, int last, const SampleModes
     if (Folds(ortBefore)) ortBefore = kOrtHold;
     if (Folds(ortAfter)) ortAfter = kOrtHold;
   }
-  Marker mark{e, modes.reverse};
   e.valid = true;
   e.beforeRange = e.afterRange = false;
   float x = step > 0 ? e.cacheTime / float(step) : 0.f;
   if (!std::isfinite(x)) x = 0.f;
   if (std::fabs(x) > kMaxSampleDistance) x = std::copysign(kMaxSampleDistance, x);
-  int64_t si = int64_t(x);
-  float fraction = std::fabs(x - float(si));
-  int m = ortAfter;
-
-  if (si < 0 || (x < 0 && Folds(ortBefore) && si < 1)) {
-    mark.Before();
-    switch (ortBefore) {
-      case kOrtHold: si = 0; fraction = 0; break;
-      case kOrtLoop:
-        if (!(si == 0 && fraction == 0)) {
-          if (x < 0) --si;
-          if (si < 1) si += ((1 - si) + last - 1) / last * last;
-          fraction = 1 - fraction;
-        }
-        m = kOrtLoop;
-        break;
-      case kOrtPingPong: si = std::llabs(si); m = kOrtPingPong; break;
-      default: e.valid = false; si = 0; fraction = 0; break;
-    }
-  }
-  if (si > last || (Folds(m) && si == last)) {
-    mark.After();
-    switch (m) {
-      case kOrtHold: fraction = 0; si = last; break;
-      case kOrtLoop:
-        if (!(si == last && fraction == 0)) si -= (si / last) * last;
-        break;
-      case kOrtPingPong: {
-        const int64_t q = si / last;
-        if (q % 2 == 0) {
-          si -= q * last;
-        } else {
-          si = (q + 1) * last - si;
-          if (fraction > 0) { --si; fraction = 1 - fraction; }
-        }
-        break;
-      }
-      default: e.valid = false; fraction = 0; si = last; break;
-    }
-  }
-  if (fraction <= 0) {
-    if ((!modes.reverse && si == last && ortAfter == kOrtHide) || (modes.reverse && si == 0 && ortBefore == kOrtHide)) {
-      e.afterRange = true;
-      e.valid = false;
-    }
-    fraction = 0;
-  } else if (x < 0 && si == 0 && (ortBefore == kOrtHide || ortBefore == kOrtHold)) {
-    if (ortBefore == kOrtHide) { mark.Before(); e.valid = false; }
-    else e.nextSampleIndex = 0;
-    fraction = 0;
-  } else {
-    int64_t next = si + 1;
-    if (next > last) {
-      mark.After();
-      switch (m) {
-        case kOrtHold: next = last; fraction = 0; break;
-        case kOrtLoop: fraction = 0; next = 0; break;
-        case kOrtPingPong: next = si; --si; fraction = 1 - fraction; break;
-        default: e.valid = false; fraction = 0; break;
-      }
-    }
-    e.nextSampleIndex = int32_t(next);
-  }
-  e.sampleIndex = int32_t(si);
-  e.fraction = fraction;
-  e.interpolateSample = e.valid && modes.interpolate && fraction > 0;
+  const int64_t si = int64_t(x);
+  Choice c{e, modes.reverse, last, ortBefore, ortAfter, x, si, std::fabs(x - float(si)), ortAfter};
+  FoldBefore(c);
+  FoldAfter(c);
+  if (c.fraction <= 0) OnSample(c);
+  else BetweenSamples(c);
+  e.sampleIndex = int32_t(c.si);
+  e.fraction = c.fraction;
+  e.interpolateSample = e.valid && modes.interpolate && c.fraction > 0;
 }
 
 Matrix3 InterpolateTM(const Matrix3& a, const Matrix3& b, float f) {

@@ -19,9 +19,11 @@ bool kvCacheReader::AllSamplesLoaded() const {
   return IsLoaded() && nodeData_->loadedSamples.NumberSet() == header_->sampleCount;
 }
 
-const SampleEntry* kvCacheReader::Sample(int sample, int element) const {
-  if (!IsSampleLoaded(sample) || element < 0 || element >= header_->nodeCount) return nullptr;
-  return &samples_[size_t(sample)][size_t(element)];
+std::optional<SampleEntry> kvCacheReader::Sample(int sample, int element) const {
+  if (!IsSampleLoaded(sample) || element < 0 || element >= header_->nodeCount) return std::nullopt;
+  const uint8_t* p = samples_.get() + size_t(header_->sampleSize) * size_t(sample) +
+                     size_t(kSampleRecordSize) * size_t(element);
+  return SampleEntry{DecodeTransform(p), p[48] != 0};
 }
 
 bool kvCacheReader::LoadSample(int index, bool keep) {
@@ -32,16 +34,10 @@ bool kvCacheReader::LoadSample(int index, bool keep) {
   if (!(keepOpen_ && IsOpen()) && !Open()) return false;
   const int64_t offset = int64_t(header_->animationOffset) + int64_t(header_->sampleSize) * index;
   if (!Seek(offset, SEEK_SET, kErrIO)) { Reset(); return false; }
-  buffer_.resize(size_t(header_->sampleSize));
-  if (!ReadChecked(buffer_.data(), buffer_.size())) return false;
-  std::vector<SampleEntry>& entries = samples_[size_t(index)];
-  entries.resize(size_t(header_->nodeCount));
-  const uint8_t* p = buffer_.data();
-  for (SampleEntry& e : entries) {
-    e.tm = DecodeTransform(p);
-    e.visible = p[48] != 0;
-    p += kSampleRecordSize;
-  }
+  // Uninitialised on purpose: every byte of a sample is read before it is used.
+  if (!samples_) samples_.reset(new uint8_t[size_t(header_->sampleSize) * size_t(header_->sampleCount)]);
+  if (!ReadChecked(samples_.get() + size_t(header_->sampleSize) * size_t(index), size_t(header_->sampleSize)))
+    return false;
   nodeData_->loadedSamples.Set(index);
   if (!keep && keepOpen_ && AllSamplesLoaded()) Close();
   return true;
@@ -77,7 +73,7 @@ bool kvCacheReader::PreloadAllSamples() {
 
 void kvCacheReader::UnloadSamples() {
   if (!IsLoaded() || !nodeData_->loadedSamples.AnyBitSet()) return;
-  for (auto& entries : samples_) std::vector<SampleEntry>().swap(entries);
+  samples_.reset();
   nodeData_->loadedSamples.ClearAll();
 }
 
@@ -90,7 +86,7 @@ void kvCacheReader::ComputeElementSample(int element, PlaybackState& state) cons
 bool kvCacheReader::LoadSamplesForElements(PlaybackState& state, int element) {
   if (!IsLoaded()) return false;
   const int n = header_->nodeCount;
-  if (element + 1 > n) return false;
+  if (element >= n) return false;
   if (int(state.elements.size()) < n) state.elements.resize(size_t(n));
   const int first = element >= 0 ? element : 0, last = element >= 0 ? element : n - 1;
   std::vector<int> wanted;
@@ -115,7 +111,7 @@ bool kvCacheReader::LoadSamplesForElements(PlaybackState& state, int element) {
 Matrix3 kvCacheReader::ElementTransform(int element, const ElementState& e) {
   auto at = [&](int sample) -> Matrix3 {
     if (!IsSampleLoaded(sample)) LoadSampleIfNeeded(sample);
-    const SampleEntry* s = Sample(sample, element);
+    const std::optional<SampleEntry> s = Sample(sample, element);
     return s ? s->tm : Matrix3();
   };
   const Matrix3 a = at(e.sampleIndex);
@@ -139,7 +135,7 @@ bool kvCacheReader::GetElementTMsAndVisibility(std::vector<Matrix3>& tms, std::v
   if (!LoadSamplesForElements(state, -1)) return false;
   GetElementTMs(tms, state);
   for (int i = 0; i < GetNumElements(); ++i) {
-    const SampleEntry* s = Sample(state.elements[size_t(i)].sampleIndex, i);
+    const std::optional<SampleEntry> s = Sample(state.elements[size_t(i)].sampleIndex, i);
     visible.push_back(s && s->visible);
   }
   return IsLoaded();
@@ -202,7 +198,7 @@ bool kvCacheReader::SampleElements(PlaybackState& state) {
   for (int i = 0; i < n; ++i) {
     ElementState& e = state.elements[size_t(i)];
     bool remove = !e.valid || e.groupDeleted, hide = false;
-    const SampleEntry* s = Sample(e.sampleIndex, i);
+    const std::optional<SampleEntry> s = Sample(e.sampleIndex, i);
     if (!remove && header_->hasInvisible == 1 && s && !s->visible) {
       remove = state.deleteInvisible;
       if (!remove) hide = state.hideInvisible;

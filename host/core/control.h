@@ -130,6 +130,7 @@ class KeyedControl : public Control {
   const ControlKey& ConstantValue() const { return value_; }
 
  private:
+  friend struct KeyedControlAccess;
   ControlKey Evaluate(TimeValue t, Interval& valid) const;
   void Changed();
   Kind kind_;

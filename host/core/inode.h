@@ -24,7 +24,7 @@ class INode : public ReferenceTarget {
   SClass_ID SuperClassID() override { return BASENODE_CLASS_ID; }
   void GetClassName(MSTR& s) override { s = L"Node"; }
 
-  const MCHAR* GetName() { return name_.data(); }
+  const MCHAR* GetName() { return props_.name.data(); }
   void SetName(const MCHAR* s);
   ULONG GetHandle() const { return handle_; }
   void SetHandle(ULONG h) { handle_ = h; }
@@ -50,11 +50,11 @@ class INode : public ReferenceTarget {
   void InvalidateWS() {}
 
   // Object offset.
-  Point3 GetObjOffsetPos() { return offPos_; }
+  Point3 GetObjOffsetPos() { return props_.offPos; }
   void SetObjOffsetPos(Point3 p);
-  Quat GetObjOffsetRot() { return offRot_; }
+  Quat GetObjOffsetRot() { return props_.offRot; }
   void SetObjOffsetRot(Quat q);
-  ScaleValue GetObjOffsetScale() { return offScale_; }
+  ScaleValue GetObjOffsetScale() { return props_.offScale; }
   void SetObjOffsetScale(ScaleValue sv);
   Matrix3 GetObjOffsetTM();
 
@@ -69,31 +69,46 @@ class INode : public ReferenceTarget {
   // Evaluates the whole pipeline at t.
   const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
 
-  DWORD GetWireColor() { return wire_; }
+  DWORD GetWireColor() { return props_.wire; }
   void SetWireColor(DWORD c);
   // Visibility track value at t (1 visible, 0 invisible), and the hide flag.
   float GetVisibility(TimeValue t, Interval* valid = nullptr);
   void SetVisibility(TimeValue t, float vis);
   float GetLocalVisibility(TimeValue t, Interval* valid = nullptr) { return GetVisibility(t, valid); }
-  BOOL GetInheritVisibility() { return inheritVis_ ? TRUE : FALSE; }
-  void SetInheritVisibility(BOOL on) { inheritVis_ = on != 0; }
-  int IsHidden(DWORD = 0, BOOL = FALSE) { return hidden_ ? 1 : 0; }
+  BOOL GetInheritVisibility() { return props_.inheritVis ? TRUE : FALSE; }
+  void SetInheritVisibility(BOOL on) { props_.inheritVis = on != 0; }
+  int IsHidden(DWORD = 0, BOOL = FALSE) { return props_.hidden ? 1 : 0; }
   void Hide(BOOL onOff);
-  int IsFrozen() { return frozen_ ? 1 : 0; }
-  void Freeze(BOOL onOff) { frozen_ = onOff != 0; }
+  int IsFrozen() { return props_.frozen ? 1 : 0; }
+  void Freeze(BOOL onOff) { props_.frozen = onOff != 0; }
   int Selected() { return selected_ ? 1 : 0; }
   void SetSelected(bool s) { selected_ = s; }
-  int Renderable() { return renderable_ ? 1 : 0; }
-  void SetRenderable(BOOL b) { renderable_ = b != 0; }
+  int Renderable() { return props_.renderable ? 1 : 0; }
+  void SetRenderable(BOOL b) { props_.renderable = b != 0; }
   void FlagForeground(TimeValue, BOOL = TRUE) {}
-  BOOL GetCVertMode() { return cvertMode_; }
-  void SetCVertMode(int m) { cvertMode_ = m; }
-  BOOL GetShadeCVerts() { return shadeCVerts_; }
-  void SetShadeCVerts(int m) { shadeCVerts_ = m; }
-  int GetVertexColorType() { return vcType_; }
-  void SetVertexColorType(int t) { vcType_ = t; }
+  BOOL GetCVertMode() { return props_.cvertMode; }
+  void SetCVertMode(int m) { props_.cvertMode = m; }
+  BOOL GetShadeCVerts() { return props_.shadeCVerts; }
+  void SetShadeCVerts(int m) { props_.shadeCVerts = m; }
+  int GetVertexColorType() { return props_.vcType; }
+  void SetVertexColorType(int t) { props_.vcType = t; }
+  // Materials belong to the material module; the node only carries the pointer.
   Mtl* GetMtl() { return mtl_; }
   void SetMtl(Mtl* m) { mtl_ = m; }
+
+  // The node's own settings, as one value (undo records and scene files).
+  struct Props {
+    MSTR name;
+    Point3 offPos;
+    Quat offRot;
+    ScaleValue offScale;
+    DWORD wire = 0x00999999;
+    bool hidden = false, frozen = false, renderable = true, inheritVis = true;
+    int cvertMode = 0, shadeCVerts = 0, vcType = 0;
+  };
+  const Props& GetProps() const { return props_; }
+  // Sets every setting at once, held for undo.
+  void SetProps(const Props& p);
   // Copies display and render properties (wire colour, visibility, flags, material).
   void CopyProperties(INode* from);
   // Marked when the node was deleted from the scene (kept alive by undo).
@@ -105,8 +120,6 @@ class INode : public ReferenceTarget {
   Animatable* SubAnim(int i) override { return GetReference(i); }
   MSTR SubAnimName(int i) override;
   RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override;
-  IOResult Save(ISave* isave) override;
-  IOResult Load(ILoad* iload) override;
 
   // Raw hierarchy links, used by the scene and undo.
   void LinkChild(INode* c, int at = -1);
@@ -117,19 +130,16 @@ class INode : public ReferenceTarget {
   void SetReference(int i, RefTargetHandle t) override;
 
  private:
-  MSTR name_;
+  void SetPropsRaw(const Props& p);
+  friend class NodePropsRestore;
+  Props props_;
   ULONG handle_ = 0;
   INode* parent_ = nullptr;
   std::vector<INode*> children_;
   Control* tmControl_ = nullptr;   // ref 0
   Object* obj_ = nullptr;          // ref 1
   Control* visControl_ = nullptr;  // ref 2 (float, 1 when missing)
-  Point3 offPos_;
-  Quat offRot_;
-  ScaleValue offScale_;
-  DWORD wire_ = 0x00999999;
-  bool hidden_ = false, frozen_ = false, selected_ = false, renderable_ = true, inheritVis_ = true;
-  int cvertMode_ = 0, shadeCVerts_ = 0, vcType_ = 0;
+  bool selected_ = false;
   Mtl* mtl_ = nullptr;
   ObjectState wsCache_;
 };

@@ -8,6 +8,7 @@
 
 #include "host/core/inode.h"
 #include "host/core/modifier.h"
+#include "host/geom/point.h"
 #include "host/util/time.h"
 
 class ViewExp;

@@ -50,7 +50,8 @@ class Modifier : public ReferenceTarget {
   virtual ChannelMask ChannelsUsed() = 0;
   virtual ChannelMask ChannelsChanged() = 0;
   virtual Class_ID InputType() { return defObjectClassID; }
-  // Modifies os->obj (a stage copy the modifier may change or replace).
+  // Modifies os->obj, a copy owned by the stack that the modifier may change
+  // or replace; a replaced object is deleted by the stack.
   virtual void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) = 0;
   // How long the modifier's own effect at t stays the same.
   virtual Interval LocalValidity(TimeValue) { return FOREVER; }
@@ -122,6 +123,7 @@ class IDerivedObject : public Object {
   void SetReference(int i, RefTargetHandle t) override;
 
  private:
+  friend class ModAddRestore;
   struct Slot {
     Modifier* mod = nullptr;
     ModContext* mc = nullptr;

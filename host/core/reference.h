@@ -60,9 +60,21 @@ class ReferenceMaker : public Animatable {
   // Sets a reference without any bookkeeping; called by the reference
   // system only. Plug-ins override it to store the pointer.
   void SetReferenceRaw(int which, RefTargetHandle t) { SetReference(which, t); }
+  // Points reference which at t, keeping the dependent lists in step; no
+  // undo record, no deletion of the old target.
+  void RelinkReference(int which, RefTargetHandle t);
 
  protected:
+  // Registers / unregisters this maker with t for a slot the subclass
+  // manages itself (slots that move, such as tables).
+  void LinkTarget(RefTargetHandle t);
+  void UnlinkTarget(RefTargetHandle t);
+
   virtual void SetReference(int, RefTargetHandle) {}
+
+ private:
+  friend class ReferenceTarget;
+  std::vector<ReferenceTarget*> targets_;  // what this maker is registered with (with repeats)
 };
 
 // Visits the dependents of a target (DoEnumDependents).
@@ -110,9 +122,14 @@ class ReferenceTarget : public ReferenceMaker {
   // Deletes the target when nothing refers to it, it is not a root and no
   // restore object keeps it for undo.
   void MaybeAutoDelete();
-  int holdPins = 0;
+  // Undo records that may bring the target back keep it alive.
+  void Pin() { ++pins_; }
+  void Unpin();
+  bool IsDying() const { return dying_; }
 
  private:
+  int pins_ = 0;
+  bool dying_ = false;
   std::vector<ReferenceMaker*> dependents_;
   bool root_ = false;
 };

@@ -4,19 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "host/core/interface.h"
 #include "host/kvhost/plugin_loader.h"
+#include "host/kvhost/script_interp.h"
+#include "host/kvhost/script_runner.h"
+#include "host/kvhost/script_scene.h"
+#include "host/script/listener.h"
 
 namespace {
 
 const char* kHelp =
-    "Usage: kvhost [--plugins DIR] [--list] [--help]\n"
+    "Usage: kvhost [--plugins DIR] [--list] [--scene FILE] [-e SNIPPET]... [SCRIPT]...\n"
     "\n"
     "The stand-in host for the Kestrov plug-ins. It loads every plug-in library\n"
     "found in DIR with the host's start-up sequence (static initialisers, DLL\n"
     "entry, LibVersion check, LibInitialize/LibInit, LibDescription,\n"
-    "LibNumberClasses, LibClassDesc) and registers their classes; LibShutdown\n"
-    "is called at exit. Libraries built for an unknown host version, lacking an\n"
-    "entry point or not loadable are reported with the reason; the others load.\n"
+    "LibNumberClasses, LibClassDesc) and registers their classes and published\n"
+    "interfaces; LibShutdown is called at exit. Libraries built for an unknown\n"
+    "host version, lacking an entry point or not loadable are reported on\n"
+    "standard error with the reason; the others load. Then it runs the -e\n"
+    "snippets and SCRIPT files in the order given, in one listener session.\n"
     "\n"
     "Options:\n"
     "  --plugins DIR  directory of plug-in libraries (default: the plugins\n"
@@ -24,10 +31,35 @@ const char* kHelp =
     "  --list         print one block per loaded library: file, description,\n"
     "                 host version, and each class with its name, category,\n"
     "                 superclass and Class_ID\n"
+    "  --scene FILE   load the scene FILE before any script runs\n"
+    "  -e SNIPPET     run SNIPPET, a piece of script text (may be repeated)\n"
+    "  SCRIPT         run the script file SCRIPT (may be repeated)\n"
     "  --help         print this text\n"
     "\n"
-    "Exit status: 0 on success, 1 when any library failed to load or an\n"
-    "error occurred, 2 on a bad command line.\n";
+    "Scripts are written in the listener's script language: numbers (1, 2.5,\n"
+    "10f frames, 100t ticks), strings (\"a\\n\", @\"raw\"), true, false, undefined,\n"
+    "points [x,y,z], arrays #(1, 2), names #name, node references $Name or\n"
+    "$'any name', variables (local x = 1), arithmetic, comparison, and/or/not,\n"
+    "property access and assignment (a.x = 1, arr[2] = 3, kvbp.prop),\n"
+    "calls with positional and key:value arguments on one line\n"
+    "(kvbp.simulate 1.0 1 1; f()), ( ... ) blocks, if ... then ... else,\n"
+    "for i = 1 to 10 by 2 do ..., for x in arr collect ..., while ... do ...,\n"
+    "at time 10f ..., sliderTime, print v, format \"x=%\\n\" v. Published core\n"
+    "interfaces are globals by their names (e.g. kvbp).\n"
+    "Listener output (print, format, plug-in texts) goes to standard output.\n"
+    "\n"
+    "Errors print on the listener as\n"
+    "  -- Syntax error: <message>\n"
+    "  -- in <script or -e #n>, line <l>, column <c>\n"
+    "or\n"
+    "  -- Runtime error: <message>\n"
+    "  -- in <script or -e #n>, line <l>\n"
+    "where <message> is the error's text, for instance the text a published\n"
+    "function raised. The run stops there; the failed statement leaves the\n"
+    "scene as it was.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when any library failed to load, a script\n"
+    "failed or another error occurred, 2 on a bad command line.\n";
 
 std::string DefaultPluginDir(const char* argv0) {
   std::string self = argv0;
@@ -36,32 +68,66 @@ std::string DefaultPluginDir(const char* argv0) {
   return dir + "/../plugins";
 }
 
+struct Options {
+  std::string pluginDir;
+  std::string scene;
+  bool list = false;
+  std::vector<kvhost::ScriptItem> scripts;
+};
+
+// 0: run, 1: help printed, 2: bad command line.
+int ParseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return 1;
+    } else if (a == "--plugins" && hasValue) {
+      o.pluginDir = argv[++i];
+    } else if (a == "--scene" && hasValue) {
+      o.scene = argv[++i];
+    } else if (a == "-e" && hasValue) {
+      o.scripts.push_back({true, argv[++i]});
+    } else if (a == "--list") {
+      o.list = true;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "kvhost: unknown option or missing value '%s' (see kvhost --help)\n", a.c_str());
+      return 2;
+    } else {
+      o.scripts.push_back({false, a});
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pluginDir = DefaultPluginDir(argv[0]);
-  bool list = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (a == "--plugins" && i + 1 < argc) {
-      pluginDir = argv[++i];
-    } else if (a == "--list") {
-      list = true;
-    } else {
-      std::fprintf(stderr, "kvhost: unknown option '%s' (see kvhost --help)\n", a.c_str());
-      return 2;
-    }
-  }
+  Options opt;
+  opt.pluginDir = DefaultPluginDir(argv[0]);
+  if (int r = ParseArgs(argc, argv, opt)) return r == 1 ? 0 : 2;
 
+  the_listener->edit_stream->SetEcho(stdout);
   int status = 0;
   {
     kvhost::PluginLoader loader;
-    if (!loader.LoadDirectory(pluginDir)) status = 1;
+    if (!loader.LoadDirectory(opt.pluginDir)) status = 1;
     for (const auto& e : loader.Errors()) std::fprintf(stderr, "kvhost: %s: %s\n", e.file.c_str(), e.reason.c_str());
-    if (list) std::fputs(kvhost::DescribeLibraries(loader).c_str(), stdout);
+    if (opt.list) std::fputs(kvhost::DescribeLibraries(loader).c_str(), stdout);
+    std::fflush(stdout);
+    if (!opt.scene.empty()) {
+      std::fprintf(stderr, "kvhost: --scene %s: scene files are not available in this build\n", opt.scene.c_str());
+      return 1;
+    }
+    kvhost::script::Interpreter interp;
+    auto scene = kvhost::script::MakeSceneBinding();
+    interp.SetScene(scene.get());
+    if (!kvhost::RunScripts(interp, opt.scripts)) status = 1;
+    the_listener->edit_stream->flush();
+    // The scene's objects belong to the plug-ins: free them (and the undo
+    // records that refer to them) before the libraries unload.
+    GetCOREInterface()->ResetScene();
   }
   return status;
 }

@@ -302,8 +302,11 @@ class IParamBlock2 : public ReferenceTarget {
   void SetReference(int i, RefTargetHandle t) override;
 
  private:
-  friend struct PBlockRestore;
+  friend class PBlockRestore;
   const ParamDef* Def(ParamID id, int& idx);
+  bool HasSlot(const ParamDef& d) const;
+  void SetCells(int paramIdx, std::vector<Cell> cells);
+  template <typename F> bool ForEachSlot(F&& f);
   Cell* CellAt(ParamID id, int tabIndex, const ParamDef*& def);
   void InitCell(const ParamDef& d, Cell& c);
   BOOL Store(ParamID id, TimeValue t, int tabIndex, PB2Value& v, int kind);

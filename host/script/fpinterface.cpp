@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 
+#include "host/core/classdesc.h"
 #include "host/script/runtime_error.h"
 
 namespace {
@@ -73,6 +74,8 @@ FPStatus FPInterface::Invoke(FunctionID fid, FPValue& result, FPParams* p) {
 FPInterfaceDesc::FPInterfaceDesc(Interface_ID id, const MCHAR* name, StringResID descr, ClassDesc* cdesc,
                                  unsigned long fl)
     : ID(id), internal_name(name), description(descr), cd(cdesc), flags(fl) {
+  // The class lists its interfaces, so the host can find them from an object's class.
+  if (cd && !(flags & FP_CORE)) cd->AddInterface(this);
   Registry& r = Reg();
   std::lock_guard lock(r.mutex);
   if (flags & FP_MIXIN) r.mixins.push_back(this);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/geom/interval.h"
-#include "host/script/baseinterface.h"
+#include "host/core/baseinterface.h"
 #include "host/script/fpparams.h"
 #include "host/script/fpvalue.h"
 

@@ -4,11 +4,18 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "host/core/inode.h"
 #include "host/script/fpinterface.h"
 #include "host/util/time.h"
 
 namespace {
-kv::NodeNameResolver g_nodeName = nullptr;
+// $Name for a plain name, $'any name' otherwise.
+MSTR NodePath(INode* n) {
+  std::wstring name = n->GetName();
+  bool plain = !name.empty() && !std::iswdigit(name[0]);
+  for (wchar_t c : name) plain = plain && (std::iswalnum(c) || c == L'_');
+  return MSTR(plain ? L"$" + name : L"$'" + name + L"'");
+}
 
 void Reset(FPValue& v, int ty) {
   v = FPValue();
@@ -151,8 +158,6 @@ bool FPValue::operator==(const FPValue& b) const {
 
 namespace kv {
 
-void SetNodeNameResolver(NodeNameResolver fn) { g_nodeName = fn; }
-
 MSTR FormatFloat(double v) {
   if (std::isnan(v)) return MSTR(L"nan");
   if (std::isinf(v)) return MSTR(v > 0 ? L"1e+INF" : L"-1e+INF");
@@ -184,8 +189,11 @@ MSTR PrintValue(const FPValue& v) {
     }
     case TYPE_POINT3: return PrintPoint(&v.p.x, 3);
     case TYPE_POINT4: return PrintPoint(&v.p4.x, 4);
-    case TYPE_RGBA: case TYPE_COLOR: case TYPE_FRGBA: case TYPE_HSV:
-      return MSTR(L"(color ") + PrintPoint(&v.p.x, 3).Substr(1, PrintPoint(&v.p.x, 3).Length() - 2) + MSTR(L")");
+    case TYPE_RGBA: case TYPE_COLOR: case TYPE_FRGBA: case TYPE_HSV: {
+      std::wstring c = PrintPoint(&v.p.x, 3).str();
+      for (wchar_t& ch : c) ch = ch == L',' ? L' ' : ch;
+      return MSTR(L"(color " + c.substr(1, c.size() - 2) + L")");
+    }
     case TYPE_MATRIX3: {
       std::wstring out = L"(matrix3";
       for (int k = 0; k < 4; ++k) out += L" " + PrintPoint(&v.m[k].x, 3).str();
@@ -199,7 +207,7 @@ MSTR PrintValue(const FPValue& v) {
     }
     case TYPE_INODE:
       if (!v.n) return MSTR(L"undefined");
-      return g_nodeName ? MSTR(L"$") + g_nodeName(v.n) : MSTR(L"$<node>");
+      return NodePath(v.n);
     case TYPE_INTERFACE:
       if (!v.fpi || !v.fpi->GetDesc()) return MSTR(L"undefined");
       return MSTR(L"<Interface:") + v.fpi->GetDesc()->internal_name + MSTR(L">");

@@ -87,7 +87,8 @@ class FPValue {
 namespace kv {
 // How the listener prints a value: strings quoted ("abc"), names #abc,
 // arrays #(1, 2), bit arrays #{1..3, 5} (1-based), points [1,2,3], floats
-// always with a point (1.0), undefined, true/false, time 10f.
+// always with a point (1.0), undefined, true/false, time 10f, nodes $Name
+// (or $'any name').
 MSTR PrintValue(const FPValue& v);
 // The same, but a string or name as its bare text (what format and print of
 // a string inside text show).
@@ -98,8 +99,4 @@ MSTR FormatFloat(double v);
 // Case-insensitive equality, as script names compare.
 bool EqualNoCase(const MSTR& a, const MSTR& b);
 
-// Node names for printed node values; the scene sets the resolver. Without
-// one a node prints as $<node>.
-using NodeNameResolver = MSTR (*)(INode*);
-void SetNodeNameResolver(NodeNameResolver fn);
 }  // namespace kv

@@ -139,7 +139,7 @@ INode* GetContactNode(int index, int which) {
   for (const Tab<INode*>* list : {&reg.SimulatedNodes, &reg.KinematicNodes})
     for (INode* node : *list) {
       ULONG h = 0;
-      if (reg.HandleOf(node, h) && h == *handle) return reg.Live(node);
+      if (reg.HandleOf(node, h) && h == *handle) return LiveNodes(reg).Check(node);
     }
   return nullptr;
 }

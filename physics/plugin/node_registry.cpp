@@ -41,11 +41,16 @@ bool NodeRegistry::HandleOf(const INode* node, ULONG& handle) const {
   return true;
 }
 
-INode* NodeRegistry::Live(INode* listed) const {
-  ULONG h = 0;
-  if (!HandleOf(listed, h)) return nullptr;
-  INode* scene = GetCOREInterface()->GetINodeByHandle(h);
-  return scene == listed && !scene->IsNodeDeleted() ? scene : nullptr;
+LiveNodes::LiveNodes(const NodeRegistry& registry) : registry_(registry) {
+  for (INode* n : GetCOREInterface()->AllNodes())
+    if (!n->IsNodeDeleted()) scene_.emplace(n, n->GetHandle());
+}
+
+INode* LiveNodes::Check(INode* listed) const {
+  ULONG listedHandle = 0;
+  if (!registry_.HandleOf(listed, listedHandle)) return nullptr;
+  auto it = scene_.find(listed);
+  return it != scene_.end() && it->second == listedHandle ? listed : nullptr;
 }
 
 }  // namespace kvbp

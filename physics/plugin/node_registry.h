@@ -5,6 +5,7 @@
 // and the handle each listed node had, so that a listed node can be checked
 // against the scene without touching it after it was deleted.
 #include <map>
+#include <unordered_map>
 
 #include "host/core/inode.h"
 #include "host/geom/matrix3.h"
@@ -25,9 +26,20 @@ struct NodeRegistry {
   void Clear();
   // The handle a listed node had; false for a node in neither list.
   bool HandleOf(const INode* node, ULONG& handle) const;
-  // The listed node when it is still the scene's node of its handle (not
-  // deleted since it was listed); null otherwise.
-  INode* Live(INode* listed) const;
+};
+
+// The scene's nodes at one moment, to check listed nodes against: a listed
+// node is live when the scene still holds it under the handle it was listed
+// with. A node deleted since is never touched.
+class LiveNodes {
+ public:
+  explicit LiveNodes(const NodeRegistry& registry);
+  // The listed node when live, null otherwise.
+  INode* Check(INode* listed) const;
+
+ private:
+  const NodeRegistry& registry_;
+  std::unordered_map<const INode*, ULONG> scene_;
 };
 
 bool ListHolds(const Tab<INode*>& list, const INode* node);

@@ -20,10 +20,11 @@ void Simulate(float val, int pass, int numPass) {
   const TimeValue t = ip->GetTime();
   const TimeValue ts = KinematicSampleTime(t, GetTicksPerFrame(), pass, numPass);
 
+  const LiveNodes live(reg);
   std::vector<KinematicSample> samples;
   samples.reserve(size_t(reg.KinematicNodes.Count()));
   for (INode* listed : reg.KinematicNodes) {
-    INode* node = reg.Live(listed);
+    INode* node = live.Check(listed);
     if (!node) continue;
     samples.push_back(world.MakeKinematicSample(node->GetHandle(), RowsOf(node->GetObjectTM(ts))));
   }
@@ -32,14 +33,15 @@ void Simulate(float val, int pass, int numPass) {
 
   SteppedTransforms stepped;
   world.StepSimulation(stepped, val);
-  WriteBackTransforms(stepped, reg.SimulatedNodes);
+  WriteBackTransforms(stepped, reg.SimulatedNodes, live);
 }
 
-void WriteBackTransforms(const SteppedTransforms& stepped, const Tab<INode*>& nodes) {
+void WriteBackTransforms(const SteppedTransforms& stepped, const Tab<INode*>& nodes,
+                         const LiveNodes& live) {
   const NodeRegistry& reg = GetRegistry();
   const TimeValue t = GetCOREInterface()->GetTime();
   for (INode* listed : nodes) {
-    INode* node = reg.Live(listed);
+    INode* node = live.Check(listed);
     if (!node) continue;
     const ULONG h = node->GetHandle();
     const Matrix3* pose = FindStepped(stepped, h);

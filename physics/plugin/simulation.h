@@ -5,6 +5,7 @@
 #include "host/core/inode.h"
 #include "host/util/tab.h"
 #include "physics/engine/bullet_world.h"
+#include "physics/plugin/node_registry.h"
 
 namespace kvbp {
 
@@ -16,6 +17,7 @@ TimeValue KinematicSampleTime(TimeValue t, int ticksPerFrame, int pass, int numP
 void Simulate(float val, int pass, int numPass);
 // Sets the node transform of every listed node that is still in the scene
 // and has a stepped pose: its object offset times that pose.
-void WriteBackTransforms(const SteppedTransforms& stepped, const Tab<INode*>& nodes);
+void WriteBackTransforms(const SteppedTransforms& stepped, const Tab<INode*>& nodes,
+                         const LiveNodes& live);
 
 }  // namespace kvbp

@@ -5,6 +5,7 @@
 #include "cache/engine/cache_format.h"
 #include "cache/engine/cache_reader.h"
 #include "cache/engine/cache_writer.h"
+#include "cache/engine/deformation_block.h"
 #include "cache_test_util.h"
 #include "host/util/time.h"
 
@@ -68,6 +69,12 @@ TEST(CacheFormat, SeedCorpusMatchesWriter) {
   // The fuzzer's seed files are the fixtures of this suite; keep them current.
   EXPECT_EQ(ReadFile(kv::FromUTF8(KV_CACHE_CORPUS_DIR "/tri_v2.kvc")), HandBuiltVersion2());
   EXPECT_EQ(ReadFile(kv::FromUTF8(KV_CACHE_CORPUS_DIR "/tri_v1.kvc")), HandBuiltVersion1());
+  TempDir dir;
+  ASSERT_TRUE(WriteTriangleFile(dir.Path("tri.kvc")));
+  std::vector<DeformationInstant> instants = {{0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true},
+                                              {1, {{1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, true}};
+  ASSERT_EQ(kErrNone, AppendDeformationBlock(dir.Path("tri.kvc"), SerializeDeformationBlock({3}, instants)));
+  EXPECT_EQ(ReadFile(kv::FromUTF8(KV_CACHE_CORPUS_DIR "/tri_v3.kvc")), ReadFile(dir.Path("tri.kvc")));
 }
 
 TEST(CacheFormat, HandBuiltVersion1ReadsBack) {

@@ -256,8 +256,8 @@ TEST(CacheReader, NodesListingDifferentChannelsStayAligned) {
   kvCacheReader r(dir.Path("f.kvc"));
   ASSERT_TRUE(r.IsLoaded()) << kv::ToUTF8(r.GetErrorText());
   const CacheMapChannel& ch = r.MergedMesh().maps.at(1);
-  ASSERT_EQ(ch.verts.size(), 6u);
+  ASSERT_EQ(ch.verts.size(), 4u);
   ASSERT_EQ(ch.faces.size(), 2u);
-  EXPECT_EQ(ch.faces[1], (std::array<int32_t, 3>{3, 4, 5}));
-  EXPECT_EQ(ch.verts[4], Point3());
+  EXPECT_EQ(ch.faces[1], (std::array<int32_t, 3>{3, 3, 3}));
+  EXPECT_EQ(ch.verts[3], Point3());
 }

@@ -65,7 +65,7 @@ TEST(DeformationBlock, AppendChangesOnlyTheNamedHeaderBytes) {
   const std::wstring path = WriteV2(dir, "a.kvc", 4, 1);
   const Bytes before = ReadFile(path);
   const Bytes block = SerializeDeformationBlock({3}, Instants(3, {0, 2}, 1));
-  ASSERT_TRUE(AppendDeformationBlock(path, block));
+  ASSERT_EQ(kErrNone, AppendDeformationBlock(path, block));
   const Bytes after = ReadFile(path);
   ASSERT_EQ(after.size(), before.size() + block.size());
   Bytes expected = before;
@@ -83,22 +83,44 @@ TEST(DeformationBlock, AppendChangesOnlyTheNamedHeaderBytes) {
 TEST(DeformationBlock, AppendRefusalsLeaveTheFileAlone) {
   TempDir dir;
   const Bytes block = SerializeDeformationBlock({3}, Instants(2, {0, 1}, 1));
-  EXPECT_FALSE(AppendDeformationBlock(dir.Path("missing.kvc"), block));
+  EXPECT_EQ(kErrFileNotFound, AppendDeformationBlock(dir.Path("missing.kvc"), block));
   WriteFile(dir.Path("other.bin"), Bytes(300, 7));
-  EXPECT_FALSE(AppendDeformationBlock(dir.Path("other.bin"), block));
+  EXPECT_EQ(kErrInvalidFile, AppendDeformationBlock(dir.Path("other.bin"), block));
   EXPECT_EQ(ReadFile(dir.Path("other.bin")), Bytes(300, 7));
   const std::wstring path = WriteV2(dir, "twice.kvc", 2, 1);
-  ASSERT_TRUE(AppendDeformationBlock(path, block));
+  ASSERT_EQ(kErrNone, AppendDeformationBlock(path, block));
   const Bytes once = ReadFile(path);
-  EXPECT_FALSE(AppendDeformationBlock(path, block));  // already version 3
+  EXPECT_EQ(kErrInvalidFile, AppendDeformationBlock(path, block));  // already version 3
   EXPECT_EQ(ReadFile(path), once);
+}
+
+TEST(DeformationBlock, CancelledAppendLeavesTheVersion2File) {
+  TempDir dir;
+  const std::wstring path = WriteV2(dir, "c.kvc", 3, 1);
+  const Bytes before = ReadFile(path);
+  // Over one write piece, so that the callback runs between pieces.
+  std::vector<DeformationInstant> instants = Instants(3, {0, 1, 2}, 1);
+  for (auto& i : instants) i.positions.resize(40000);
+  const Bytes block = SerializeDeformationBlock({40000}, instants);
+  ASSERT_GT(block.size(), size_t(1) << 20);
+  std::vector<std::pair<int, int>> calls;
+  auto cancel = [](void* u, int done, int total) {
+    static_cast<std::vector<std::pair<int, int>>*>(u)->emplace_back(done, total);
+    return false;
+  };
+  EXPECT_EQ(kErrCancelled, AppendDeformationBlock(path, block, cancel, &calls));
+  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1 << 20, int(block.size())}}));
+  EXPECT_EQ(ReadFile(path), before);
+  kvCacheReader r(path);
+  EXPECT_TRUE(r.IsLoaded());
+  EXPECT_EQ(r.GetVersion(), 2);
 }
 
 TEST(DeformationBlock, EmptyBlockEndsTheFileAtItsOffset) {
   TempDir dir;
   const std::wstring path = WriteV2(dir, "e.kvc", 3, 1);
   const size_t size = ReadFile(path).size();
-  ASSERT_TRUE(AppendDeformationBlock(path, {}));
+  ASSERT_EQ(kErrNone, AppendDeformationBlock(path, {}));
   EXPECT_EQ(ReadFile(path).size(), size);
   kvCacheReader r(path);
   ASSERT_TRUE(r.IsLoaded());
@@ -108,7 +130,7 @@ TEST(DeformationBlock, EmptyBlockEndsTheFileAtItsOffset) {
 TEST(DeformationStream, NeighboursBetweenStoredInstants) {
   TempDir dir;
   const std::wstring path = WriteV2(dir, "n.kvc", 22, 1);  // sampleCount 22
-  ASSERT_TRUE(AppendDeformationBlock(path, SerializeDeformationBlock({3}, Instants(21, {0, 5, 20}, 1))));
+  ASSERT_EQ(kErrNone, AppendDeformationBlock(path, SerializeDeformationBlock({3}, Instants(21, {0, 5, 20}, 1))));
   kvCacheReader r(path);
   std::vector<float> out = Frame(r, {12.4f}, kLoadStream);
   const DeformationStream& s = r.Deformation();
@@ -131,7 +153,7 @@ TEST(DeformationStream, NeighboursBetweenStoredInstants) {
 TEST(DeformationStream, LoadTypesGiveIdenticalPositions) {
   TempDir dir;
   const std::wstring path = WriteV2(dir, "l.kvc", 11, 3);
-  ASSERT_TRUE(AppendDeformationBlock(path, SerializeDeformationBlock({3, 3}, Instants(10, {0, 3, 4, 9}, 2))));
+  ASSERT_EQ(kErrNone, AppendDeformationBlock(path, SerializeDeformationBlock({3, 3}, Instants(10, {0, 3, 4, 9}, 2))));
   kvCacheReader r(path);
   const std::vector<std::vector<float>> times = {{0.f, 10.f, 0.f}, {2.3f, 7.7f, 5.f}, {3.5f, 3.5f, 1.f}, {9.f, 0.5f, 2.f}};
   for (const auto& t : times) {
@@ -165,7 +187,7 @@ TEST(DeformationStream, DamagedBlocksPlayWithoutDeformation) {
     WriteFile(path, base);
     Bytes damaged = block;
     std::memcpy(damaged.data() + c.offset, &c.value, 4);
-    ASSERT_TRUE(AppendDeformationBlock(path, damaged));
+    ASSERT_EQ(kErrNone, AppendDeformationBlock(path, damaged));
     kvCacheReader r(path);
     ASSERT_TRUE(r.IsLoaded()) << c.what;
     EXPECT_TRUE(Frame(r, {1.f}, kLoadStream).empty()) << c.what;
@@ -173,7 +195,7 @@ TEST(DeformationStream, DamagedBlocksPlayWithoutDeformation) {
   // Truncated at every byte of the block: loads, never reads past the end.
   for (size_t n = 0; n < block.size(); ++n) {
     WriteFile(path, base);
-    ASSERT_TRUE(AppendDeformationBlock(path, Bytes(block.begin(), block.begin() + long(n))));
+    ASSERT_EQ(kErrNone, AppendDeformationBlock(path, Bytes(block.begin(), block.begin() + long(n))));
     kvCacheReader r(path);
     ASSERT_TRUE(r.IsLoaded()) << n;
     for (int type : {kLoadStream, kLoadPerSample, kLoadPreload}) EXPECT_TRUE(Frame(r, {2.f}, type).empty()) << n;
@@ -183,7 +205,7 @@ TEST(DeformationStream, DamagedBlocksPlayWithoutDeformation) {
 TEST(DeformationStream, OneSampleFileReadsTheFirstInstant) {
   TempDir dir;
   const std::wstring path = WriteV2(dir, "one.kvc", 1, 1);
-  ASSERT_TRUE(AppendDeformationBlock(path, SerializeDeformationBlock({3}, Instants(2, {0, 1}, 1))));
+  ASSERT_EQ(kErrNone, AppendDeformationBlock(path, SerializeDeformationBlock({3}, Instants(2, {0, 1}, 1))));
   kvCacheReader r(path);
   const std::vector<float> out = Frame(r, {0.f}, kLoadStream);
   ASSERT_EQ(out.size(), 9u);

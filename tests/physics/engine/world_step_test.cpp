@@ -149,6 +149,21 @@ TEST(WorldStep, KinematicPosesDriveBodies) {
   EXPECT_NEAR(w.GetGlobalPosition(1).x, 6.0f, 1e-5);
 }
 
+TEST(WorldStep, KinematicSampleAddsRotatedCentreOffset) {
+  BulletWorld w;
+  w.SetScaleFactor(2);
+  ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodyKinematic, BoxMesh({0, 0, 0}, {2, 2, 2}), kIdentity)));
+  ASSERT_EQ(w.GetCenterOffset(1), btVector3(2, 2, 2));
+  // Rotated 90 degrees about z, scaled 3 along x, at (1, 2, 3).
+  const TMRows tm = {btVector3(0, 3, 0), btVector3(-1, 0, 0), btVector3(0, 0, 1), btVector3(1, 2, 3)};
+  const KinematicSample s = w.MakeKinematicSample(1, tm);
+  EXPECT_EQ(s.rows[0], btVector3(0, 1, 0));
+  EXPECT_EQ(s.rows[1], btVector3(-1, 0, 0));
+  EXPECT_NEAR((s.rows[3] - btVector3(2 - 2, 4 + 2, 6 + 2)).length(), 0, 1e-6);
+  w.SetKinematicTransforms({s});
+  EXPECT_TRUE(w.GetGlobalPosition(1).Equals(Point3(1, 2, 3), 1e-5f));
+}
+
 TEST(WorldStep, SleepingBodyWakesOnContact) {
   BulletWorld w;
   ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodySleeping, BoxMesh({-1, -1, -1}, {1, 1, 1}), Translation({0, 0, 2}))));

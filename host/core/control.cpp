@@ -1,0 +1,419 @@
+#include "host/core/control.h"
+
+#include <algorithm>
+
+#include "host/core/hold.h"
+#include "host/geom/decomp.h"
+
+namespace {
+int g_animateOn = 0;
+int g_animateSuspend = 0;
+
+// Undo record of a keyed controller's whole state.
+class KeyedRestore : public RestoreObj {
+ public:
+  KeyedRestore(KeyedControl* c, ControlKey value, std::vector<ControlKey> keys)
+      : c_(c), undoValue_(value), undoKeys_(std::move(keys)) { c_->Pin(); }
+  ~KeyedRestore() override { c_->Unpin(); }
+  void Restore(int isUndo) override {
+    if (isUndo) { redoValue_ = c_->ConstantValue(); redoKeys_ = c_->Keys(); }
+    Apply(undoValue_, undoKeys_);
+  }
+  void Redo() override { Apply(redoValue_, redoKeys_); }
+  int Size() override { return int(sizeof(*this) + undoKeys_.size() * sizeof(ControlKey)); }
+  MSTR Description() override { return MSTR(L"Controller change"); }
+
+ private:
+  void Apply(const ControlKey& v, const std::vector<ControlKey>& k);
+  KeyedControl* c_;
+  ControlKey undoValue_, redoValue_;
+  std::vector<ControlKey> undoKeys_, redoKeys_;
+};
+
+float Lerp(float a, float b, float u) { return a + (b - a) * u; }
+}  // namespace
+
+// Gives the restore record access to the raw state without a public setter
+// that would bypass undo.
+struct KeyedControlAccess {
+  static void Set(KeyedControl* c, const ControlKey& v, const std::vector<ControlKey>& k) {
+    c->value_ = v;
+    c->keys_ = k;
+    c->Changed();
+  }
+};
+
+void KeyedRestore::Apply(const ControlKey& v, const std::vector<ControlKey>& k) { KeyedControlAccess::Set(c_, v, k); }
+
+BOOL Animating() { return g_animateOn > 0 && g_animateSuspend == 0 ? TRUE : FALSE; }
+void AnimateOn() { g_animateOn = 1; }
+void AnimateOff() { g_animateOn = 0; }
+void SuspendAnimate() { ++g_animateSuspend; }
+void ResumeAnimate() { if (g_animateSuspend > 0) --g_animateSuspend; }
+
+void Control::GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD) {
+  for (int i = 0; i < NumKeys(); ++i) {
+    TimeValue t = GetKeyTime(i);
+    if (range.InInterval(t)) times.Append(t);
+  }
+}
+
+void Control::Copy(Control*) {}
+
+KeyedControl::KeyedControl(Kind k) : kind_(k) {
+  if (k == Kind::Scale) value_.p = Point3(1, 1, 1);
+}
+
+Class_ID KeyedControl::ClassID() {
+  switch (kind_) {
+    case Kind::Float: return Class_ID(0x4b560101, 0);
+    case Kind::Point3: return Class_ID(0x4b560102, 0);
+    case Kind::Position: return Class_ID(0x4b560103, 0);
+    case Kind::Rotation: return Class_ID(0x4b560104, 0);
+    case Kind::Scale: return Class_ID(0x4b560105, 0);
+    default: return Class_ID(0x4b560100, 0);
+  }
+}
+
+SClass_ID KeyedControl::SuperClassID() {
+  switch (kind_) {
+    case Kind::Float: return CTRL_FLOAT_CLASS_ID;
+    case Kind::Point3: return CTRL_POINT3_CLASS_ID;
+    case Kind::Position: return CTRL_POSITION_CLASS_ID;
+    case Kind::Rotation: return CTRL_ROTATION_CLASS_ID;
+    case Kind::Scale: return CTRL_SCALE_CLASS_ID;
+    default: return CTRL_MATRIX3_CLASS_ID;
+  }
+}
+
+ControlKey KeyedControl::Evaluate(TimeValue t, Interval& valid) const {
+  if (keys_.empty()) return value_;
+  if (keys_.size() == 1) return keys_[0];
+  if (t <= keys_.front().time) {
+    valid &= Interval(TIME_NegInfinity, keys_.front().time);
+    return keys_.front();
+  }
+  if (t >= keys_.back().time) {
+    valid &= Interval(keys_.back().time, TIME_PosInfinity);
+    return keys_.back();
+  }
+  valid &= Interval(t, t);
+  auto hi = std::upper_bound(keys_.begin(), keys_.end(), t, [](TimeValue v, const ControlKey& k) { return v < k.time; });
+  const ControlKey& b = *hi;
+  const ControlKey& a = *(hi - 1);
+  float u = float(t - a.time) / float(b.time - a.time);
+  ControlKey r;
+  r.time = t;
+  r.f = Lerp(a.f, b.f, u);
+  r.p = a.p + (b.p - a.p) * u;
+  r.q = Slerp(a.q, b.q, u);
+  return r;
+}
+
+void KeyedControl::GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod method) {
+  if (!val) return;
+  ControlKey k = Evaluate(t, valid);
+  switch (kind_) {
+    case Kind::Float:
+      if (method == CTRL_RELATIVE) *static_cast<float*>(val) += k.f; else *static_cast<float*>(val) = k.f;
+      break;
+    case Kind::Point3:
+      if (method == CTRL_RELATIVE) *static_cast<Point3*>(val) += k.p; else *static_cast<Point3*>(val) = k.p;
+      break;
+    case Kind::Position:
+      if (method == CTRL_RELATIVE) static_cast<Matrix3*>(val)->PreTranslate(k.p); else *static_cast<Point3*>(val) = k.p;
+      break;
+    case Kind::Rotation:
+      if (method == CTRL_RELATIVE) static_cast<Matrix3*>(val)->PreRotate(k.q); else *static_cast<Quat*>(val) = k.q;
+      break;
+    case Kind::Scale:
+      if (method == CTRL_RELATIVE) {
+        Matrix3& m = *static_cast<Matrix3*>(val);
+        if (k.q.IsIdentity()) {
+          m.PreScale(k.p);
+        } else {  // scale along the rotated axes
+          Matrix3 axes = k.q.ToMatrix();
+          m = Inverse(axes) * ScaleMatrix(k.p) * axes * m;
+        }
+      } else {
+        *static_cast<ScaleValue*>(val) = ScaleValue(k.p, k.q);
+      }
+      break;
+    case Kind::Matrix3: break;
+  }
+}
+
+void KeyedControl::SetValue(TimeValue t, void* val, int, GetSetMethod method) {
+  if (!val) return;
+  Interval iv = FOREVER;
+  ControlKey cur = Evaluate(t, iv);
+  ControlKey next = cur;
+  next.time = t;
+  switch (kind_) {
+    case Kind::Float:
+      next.f = method == CTRL_RELATIVE ? cur.f + *static_cast<float*>(val) : *static_cast<float*>(val);
+      break;
+    case Kind::Point3:
+    case Kind::Position:
+      next.p = method == CTRL_RELATIVE ? cur.p + *static_cast<Point3*>(val) : *static_cast<Point3*>(val);
+      break;
+    case Kind::Rotation:
+      if (method == CTRL_RELATIVE) next.q = cur.q * Quat(*static_cast<AngAxis*>(val));
+      else next.q = *static_cast<Quat*>(val);
+      next.q.Normalize();
+      break;
+    case Kind::Scale: {
+      const ScaleValue& s = *static_cast<ScaleValue*>(val);
+      next.p = method == CTRL_RELATIVE ? cur.p * s.s : s.s;
+      next.q = method == CTRL_RELATIVE ? cur.q : s.q;
+      break;
+    }
+    case Kind::Matrix3: return;
+  }
+  if (theHold.Holding()) theHold.Put(new KeyedRestore(this, value_, keys_));
+  if (Animating()) {
+    if (keys_.empty() && t != 0) {
+      ControlKey first = value_;
+      first.time = 0;
+      keys_.push_back(first);
+    }
+    SetKey(next);
+    return;
+  }
+  if (keys_.empty()) {
+    value_ = next;
+    value_.time = 0;
+  } else if (int i = GetKeyIndex(t); i >= 0) {
+    keys_[size_t(i)] = next;
+  } else {
+    // Animate off between keys: the whole track moves by the change.
+    for (ControlKey& k : keys_) {
+      k.f += next.f - cur.f;
+      k.p = kind_ == Kind::Scale ? k.p * (next.p / cur.p) : k.p + (next.p - cur.p);
+      k.q = k.q * (cur.q.Inverse() * next.q);
+    }
+  }
+  Changed();
+}
+
+void KeyedControl::SetKey(const ControlKey& k) {
+  auto it = std::lower_bound(keys_.begin(), keys_.end(), k.time, [](const ControlKey& a, TimeValue t) { return a.time < t; });
+  if (it != keys_.end() && it->time == k.time) *it = k;
+  else keys_.insert(it, k);
+  Changed();
+}
+
+void KeyedControl::SetKeys(std::vector<ControlKey> keys) {
+  if (theHold.Holding()) theHold.Put(new KeyedRestore(this, value_, keys_));
+  std::stable_sort(keys.begin(), keys.end(), [](const ControlKey& a, const ControlKey& b) { return a.time < b.time; });
+  keys_ = std::move(keys);
+  Changed();
+}
+
+TimeValue KeyedControl::GetKeyTime(int i) { return i >= 0 && i < NumKeys() ? keys_[size_t(i)].time : 0; }
+
+int KeyedControl::GetKeyIndex(TimeValue t) {
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i].time == t) return int(i);
+  return -1;
+}
+
+void KeyedControl::DeleteKeyByIndex(int i) {
+  if (i < 0 || i >= NumKeys()) return;
+  if (theHold.Holding()) theHold.Put(new KeyedRestore(this, value_, keys_));
+  // The last key's value stays as the constant value.
+  if (keys_.size() == 1) { value_ = keys_[0]; value_.time = 0; }
+  keys_.erase(keys_.begin() + i);
+  Changed();
+}
+
+void KeyedControl::DeleteKeyAtTime(TimeValue t) { DeleteKeyByIndex(GetKeyIndex(t)); }
+
+void KeyedControl::Copy(Control* from) {
+  auto* k = dynamic_cast<KeyedControl*>(from);
+  if (!k || k->kind_ != kind_) return;
+  if (theHold.Holding()) theHold.Put(new KeyedRestore(this, value_, keys_));
+  value_ = k->value_;
+  keys_ = k->keys_;
+  Changed();
+}
+
+void KeyedControl::Changed() { NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE); }
+
+ReferenceTarget* KeyedControl::Clone(RemapDir& remap) {
+  auto* c = new KeyedControl(kind_);
+  c->value_ = value_;
+  c->keys_ = keys_;
+  BaseClone(this, c, remap);
+  return c;
+}
+
+namespace {
+enum : USHORT { CHUNK_KIND = 0x10, CHUNK_VALUE = 0x20, CHUNK_KEYS = 0x30 };
+
+IOResult WriteKey(ISave* s, const ControlKey& k) {
+  s->WriteValue(k.time);
+  s->WriteValue(k.f);
+  s->Write(&k.p, sizeof(Point3));
+  s->Write(&k.q, sizeof(Quat));
+  return s->WriteValue(k.flags);
+}
+IOResult ReadKey(ILoad* l, ControlKey& k) {
+  if (l->ReadValue(k.time) != IO_OK || l->ReadValue(k.f) != IO_OK || l->Read(&k.p, sizeof(Point3)) != IO_OK ||
+      l->Read(&k.q, sizeof(Quat)) != IO_OK || l->ReadValue(k.flags) != IO_OK)
+    return IO_ERROR;
+  return IO_OK;
+}
+constexpr ULONG kKeyBytes = sizeof(TimeValue) + sizeof(float) + sizeof(Point3) + sizeof(Quat) + sizeof(DWORD);
+}  // namespace
+
+IOResult KeyedControl::Save(ISave* s) {
+  s->BeginChunk(CHUNK_KIND);
+  s->WriteValue(int(kind_));
+  s->EndChunk();
+  s->BeginChunk(CHUNK_VALUE);
+  WriteKey(s, value_);
+  s->EndChunk();
+  s->BeginChunk(CHUNK_KEYS);
+  s->WriteValue(uint32_t(keys_.size()));
+  for (const ControlKey& k : keys_) WriteKey(s, k);
+  s->EndChunk();
+  return IO_OK;
+}
+
+IOResult KeyedControl::Load(ILoad* l) {
+  IOResult r;
+  while ((r = l->OpenChunk()) == IO_OK) {
+    IOResult ok = IO_OK;
+    switch (l->CurChunkID()) {
+      case CHUNK_KIND: {
+        int k = 0;
+        ok = l->ReadValue(k);
+        if (ok == IO_OK && k >= 0 && k <= int(Kind::Matrix3) && Kind(k) != Kind::Matrix3) kind_ = Kind(k);
+        else ok = IO_ERROR;
+        break;
+      }
+      case CHUNK_VALUE: ok = ReadKey(l, value_); break;
+      case CHUNK_KEYS: {
+        uint32_t n = 0;
+        ok = l->ReadValue(n);
+        // The count is checked against the bytes the chunk really holds.
+        if (ok == IO_OK && uint64_t(n) * kKeyBytes > l->Remaining()) ok = IO_ERROR;
+        std::vector<ControlKey> keys(ok == IO_OK ? n : 0);
+        for (ControlKey& k : keys)
+          if (ok == IO_OK) ok = ReadKey(l, k);
+        if (ok == IO_OK) {
+          std::stable_sort(keys.begin(), keys.end(), [](const ControlKey& a, const ControlKey& b) { return a.time < b.time; });
+          keys_ = std::move(keys);
+        }
+        break;
+      }
+      default: break;
+    }
+    if (ok != IO_OK) return IO_ERROR;
+    if (l->CloseChunk() != IO_OK) return IO_ERROR;
+  }
+  return r == IO_END ? IO_OK : IO_ERROR;
+}
+
+PRSControl::PRSControl() {
+  ReplaceReference(0, NewDefaultPositionController());
+  ReplaceReference(1, NewDefaultRotationController());
+  ReplaceReference(2, NewDefaultScaleController());
+}
+
+Class_ID PRSControl::ClassID() { return Class_ID(0x4b560106, 0); }
+
+void PRSControl::SetReference(int i, RefTargetHandle t) {
+  if (i >= 0 && i < 3) refs_[i] = static_cast<Control*>(t);
+}
+
+MSTR PRSControl::SubAnimName(int i) {
+  static const MCHAR* names[] = {L"Position", L"Rotation", L"Scale"};
+  return i >= 0 && i < 3 ? MSTR(names[i]) : MSTR();
+}
+
+BOOL PRSControl::SetPositionController(Control* c) { return ReplaceReference(0, c) == REF_SUCCEED; }
+BOOL PRSControl::SetRotationController(Control* c) { return ReplaceReference(1, c) == REF_SUCCEED; }
+BOOL PRSControl::SetScaleController(Control* c) { return ReplaceReference(2, c) == REF_SUCCEED; }
+
+void PRSControl::GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod method) {
+  if (!val) return;
+  Matrix3 m;
+  Matrix3& target = method == CTRL_RELATIVE ? *static_cast<Matrix3*>(val) : m;
+  // Pre-multiplied in reverse order, giving scale * rotation * position * incoming.
+  if (refs_[0]) refs_[0]->GetValue(t, &target, valid, CTRL_RELATIVE);
+  if (refs_[1]) refs_[1]->GetValue(t, &target, valid, CTRL_RELATIVE);
+  if (refs_[2]) refs_[2]->GetValue(t, &target, valid, CTRL_RELATIVE);
+  if (method != CTRL_RELATIVE) *static_cast<Matrix3*>(val) = m;
+}
+
+namespace {
+Matrix3 RotationOnly(const Matrix3& m) {
+  Matrix3 r = m;
+  r.NoTrans();
+  r.NoScale();
+  return r;
+}
+}  // namespace
+
+void PRSControl::SetValue(TimeValue t, void* val, int commit, GetSetMethod) {
+  auto* pk = static_cast<SetXFormPacket*>(val);
+  if (!pk) return;
+  Interval iv = FOREVER;
+  Matrix3 local;
+  GetValue(t, &local, iv, CTRL_RELATIVE);
+  Matrix3 world = local * pk->tmParent;
+  Matrix3 axisR = RotationOnly(pk->tmAxis);
+  switch (pk->command) {
+    case XFORM_SET: world = pk->tmAxis; break;
+    case XFORM_MOVE: world.Translate(VectorTransform(axisR, pk->p)); break;
+    case XFORM_ROTATE:
+    case XFORM_SCALE: {
+      Matrix3 change = pk->command == XFORM_ROTATE ? pk->q.ToMatrix() : ScaleMatrix(pk->p);
+      Matrix3 inWorld = Inverse(axisR) * change * axisR;
+      Point3 pivot = pk->localOrigin ? world.GetTrans() : pk->tmAxis.GetTrans();
+      world = world * TransMatrix(-pivot) * inWorld * TransMatrix(pivot);
+      break;
+    }
+  }
+  AffineParts ap;
+  decomp_affine(world * Inverse(pk->tmParent), &ap);
+  Point3 pos = ap.t;
+  Quat rot = ap.q;
+  ScaleValue sc(ap.k * ap.f, ap.u);
+  if (refs_[0]) refs_[0]->SetValue(t, &pos, commit, CTRL_ABSOLUTE);
+  if (refs_[1]) refs_[1]->SetValue(t, &rot, commit, CTRL_ABSOLUTE);
+  if (refs_[2]) refs_[2]->SetValue(t, &sc, commit, CTRL_ABSOLUTE);
+}
+
+RefResult PRSControl::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) { return REF_SUCCEED; }
+
+ReferenceTarget* PRSControl::Clone(RemapDir& remap) {
+  auto* c = new PRSControl();
+  for (int i = 0; i < 3; ++i) c->ReplaceReference(i, remap.CloneRef(refs_[i]));
+  BaseClone(this, c, remap);
+  return c;
+}
+
+BOOL PRSControl::IsAnimated() {
+  for (Control* c : refs_)
+    if (c && c->IsAnimated()) return TRUE;
+  return FALSE;
+}
+
+void PRSControl::GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD flags) {
+  Tab<TimeValue> all;
+  for (Control* c : refs_)
+    if (c) c->GetKeyTimes(all, range, flags);
+  std::sort(all.begin(), all.end());
+  auto last = std::unique(all.begin(), all.end());
+  for (auto it = all.begin(); it != last; ++it) times.Append(*it);
+}
+
+Control* NewDefaultFloatController() { return new KeyedControl(Control::Kind::Float); }
+Control* NewDefaultPoint3Controller() { return new KeyedControl(Control::Kind::Point3); }
+Control* NewDefaultPositionController() { return new KeyedControl(Control::Kind::Position); }
+Control* NewDefaultRotationController() { return new KeyedControl(Control::Kind::Rotation); }
+Control* NewDefaultScaleController() { return new KeyedControl(Control::Kind::Scale); }
+Control* NewDefaultMatrix3Controller() { return new PRSControl(); }

@@ -1,0 +1,47 @@
+#pragma once
+// Viewport pictures: a small software rasteriser that draws triangle meshes
+// flat-shaded (a light at the camera plus ambient) with a depth buffer, so a
+// person can look at a result. Deterministic: the same input gives the same
+// pixels.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/geom/color.h"
+#include "host/geom/matrix3.h"
+#include "host/mesh/mesh.h"
+
+struct PictureItem {
+  const Mesh* mesh = nullptr;
+  Matrix3 tm;                // object to world
+  Color color{0.7f, 0.7f, 0.7f};
+};
+
+struct PictureCamera {
+  Point3 eye, target, up{0.f, 0.f, 1.f};
+  float fovDegrees = 45.f;
+};
+
+struct PictureOptions {
+  int width = 800, height = 600;
+  Color background{0.24f, 0.24f, 0.26f};
+  // Unset: looks at the scene's box from the front-right, above, framing it.
+  std::optional<PictureCamera> camera;
+  // Exploded view: every element (connected set of faces) of every mesh is
+  // pushed away from the scene's centre by this fraction of its offset.
+  float explode = 0.f;
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // row-major, top row first
+  // The pixel (r, g, b) at x, y.
+  Color At(int x, int y) const;
+};
+
+// The camera the picture uses when none is given, for a scene box.
+PictureCamera DefaultCamera(const Box3& sceneBox);
+Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOptions& options);
+// Writes a PNG file; false (and error set) when it cannot be written.
+bool WritePng(const std::string& path, const Picture& picture, std::string* error = nullptr);

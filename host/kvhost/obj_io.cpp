@@ -1,0 +1,237 @@
+#include "host/kvhost/obj_io.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#ifndef TINYOBJLOADER_USE_DOUBLE
+#define TINYOBJLOADER_USE_DOUBLE
+#endif
+#include <tiny_obj_loader.h>
+
+namespace {
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+std::string GroupName(const std::string& name, size_t index) {
+  std::string s = name.empty() ? "mesh_" + std::to_string(index) : name;
+  for (char& c : s)
+    if (std::isspace(static_cast<unsigned char>(c))) c = '_';
+  return s;
+}
+
+bool FacesValid(const Mesh& m) {
+  const DWORD nv = DWORD(m.getNumVerts());
+  for (int f = 0; f < m.getNumFaces(); ++f)
+    for (DWORD v : m.faces[size_t(f)].v)
+      if (v >= nv) return false;
+  if (m.mapSupport(1)) {
+    const DWORD nt = DWORD(m.Map(1).getNumVerts());
+    if (m.Map(1).getNumFaces() != m.getNumFaces()) return false;
+    for (const TVFace& tf : m.Map(1).tf)
+      for (DWORD t : tf.t)
+        if (t >= nt) return false;
+  }
+  return true;
+}
+
+// Enough digits that every float reads back as itself.
+void Put(std::FILE* f, const char* tag, float a, float b, float c) {
+  std::fprintf(f, "%s %.9g %.9g %.9g\n", tag, double(a), double(b), double(c));
+}
+
+void WriteMesh(std::FILE* f, const NamedMesh& nm, size_t index, size_t vbase, size_t tbase) {
+  const Mesh& m = nm.mesh;
+  std::fprintf(f, "g %s\n", GroupName(nm.name, index).c_str());
+  for (const Point3& p : m.verts) Put(f, "v", p.x, p.y, p.z);
+  const bool uv = m.mapSupport(1);
+  if (uv)
+    for (const UVVert& t : m.Map(1).tv) std::fprintf(f, "vt %.9g %.9g\n", double(t.x), double(t.y));
+  int mat = -1;
+  for (int i = 0; i < m.getNumFaces(); ++i) {
+    const Face& fc = m.faces[size_t(i)];
+    if (fc.getMatID() != mat) {
+      mat = fc.getMatID();
+      std::fprintf(f, "usemtl mat_%d\n", mat);
+    }
+    std::fputc('f', f);
+    for (int c = 0; c < 3; ++c) {
+      if (uv) std::fprintf(f, " %zu/%zu", vbase + fc.v[c] + 1, tbase + m.Map(1).tf[size_t(i)].t[c] + 1);
+      else std::fprintf(f, " %zu", vbase + fc.v[c] + 1);
+    }
+    std::fputc('\n', f);
+  }
+}
+
+}  // namespace
+
+bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std::string* error) {
+  for (const NamedMesh& nm : meshes)
+    if (!FacesValid(nm.mesh)) {
+      SetError(error, "Mesh \"" + nm.name + "\" has faces that name missing vertices");
+      return false;
+    }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "w"), &std::fclose);
+  if (!f) {
+    SetError(error, "Cannot write \"" + path + "\"");
+    return false;
+  }
+  std::fprintf(f.get(), "# kvhost mesh export\n");
+  size_t vbase = 0, tbase = 0;
+  for (size_t i = 0; i < meshes.size(); ++i) {
+    WriteMesh(f.get(), meshes[i], i, vbase, tbase);
+    vbase += size_t(meshes[i].mesh.getNumVerts());
+    if (meshes[i].mesh.mapSupport(1)) tbase += size_t(meshes[i].mesh.Map(1).getNumVerts());
+  }
+  if (std::ferror(f.get()) || std::fclose(f.release()) != 0) {
+    SetError(error, "Cannot write \"" + path + "\"");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Answers the "mtllib" line we put in front of the file with one material
+// per "usemtl" name found in it, so names survive without any .mtl file.
+class NamedMaterials : public tinyobj::MaterialReader {
+ public:
+  explicit NamedMaterials(std::vector<std::string> names) : names_(std::move(names)) {}
+  bool operator()(const std::string&, std::vector<tinyobj::material_t>* materials,
+                  std::map<std::string, int>* matMap, std::string*, std::string*) override {
+    for (const std::string& n : names_) {
+      if (matMap->count(n)) continue;
+      tinyobj::material_t m;
+      m.name = n;
+      (*matMap)[n] = int(materials->size());
+      materials->push_back(m);
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// The OBJ text without its mtllib lines, and the usemtl names in order.
+std::string PrepareText(std::istream& in, std::vector<std::string>& names) {
+  std::string text = "mtllib kvhost_materials\n", line;
+  while (std::getline(in, line)) {
+    size_t s = line.find_first_not_of(" \t");
+    std::string_view body = s == std::string::npos ? std::string_view() : std::string_view(line).substr(s);
+    if (body.rfind("mtllib", 0) == 0) continue;
+    if (body.rfind("usemtl", 0) == 0 && body.size() > 6 && std::isspace(static_cast<unsigned char>(body[6]))) {
+      std::string n(body.substr(6));
+      n.erase(0, n.find_first_not_of(" \t"));
+      n.erase(n.find_last_not_of(" \t\r") + 1);
+      if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    }
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+MtlID MaterialId(const std::vector<tinyobj::material_t>& mats, int index) {
+  if (index < 0 || index >= int(mats.size())) return 0;
+  const std::string& n = mats[size_t(index)].name;
+  if (n.rfind("mat_", 0) == 0 && n.size() > 4 && n.size() <= 9 &&
+      std::all_of(n.begin() + 4, n.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    unsigned long id = std::stoul(n.substr(4));
+    if (id <= 0xFFFF) return MtlID(id);
+  }
+  return MtlID(std::min(index, 0xFFFF));
+}
+
+// Local numbering of the global indices a shape uses, in file order.
+std::map<int, DWORD> Renumber(const std::vector<int>& used) {
+  std::map<int, DWORD> local;
+  for (int i : used) local.emplace(i, 0);
+  DWORD n = 0;
+  for (auto& [g, l] : local) l = n++;
+  return local;
+}
+
+bool BuildMesh(const tinyobj::attrib_t& at, const tinyobj::shape_t& sh,
+               const std::vector<tinyobj::material_t>& mats, NamedMesh& out, std::string* error) {
+  const auto& idx = sh.mesh.indices;
+  const int nv = int(at.vertices.size() / 3), nt = int(at.texcoords.size() / 2);
+  std::vector<int> vs, ts;
+  bool anyUV = false;
+  for (const tinyobj::index_t& i : idx) {
+    if (i.vertex_index < 0 || i.vertex_index >= nv || i.texcoord_index >= nt) {
+      SetError(error, "Group \"" + sh.name + "\" has a face index outside the file's vertices");
+      return false;
+    }
+    vs.push_back(i.vertex_index);
+    if (i.texcoord_index >= 0) { ts.push_back(i.texcoord_index); anyUV = true; }
+  }
+  std::map<int, DWORD> vmap = Renumber(vs), tmap = Renumber(ts);
+  Mesh& m = out.mesh;
+  out.name = sh.name;
+  m.setNumVerts(int(vmap.size()));
+  for (auto [g, l] : vmap)
+    m.verts[l] = Point3(at.vertices[size_t(3 * g)], at.vertices[size_t(3 * g + 1)], at.vertices[size_t(3 * g + 2)]);
+  const int nf = int(idx.size() / 3);
+  m.setNumFaces(nf);
+  if (anyUV) {
+    m.setMapSupport(1);
+    // Corners without a texture vertex share one extra zero vertex.
+    m.Map(1).setNumVerts(int(tmap.size()) + (ts.size() < idx.size() ? 1 : 0));
+    for (auto [g, l] : tmap)
+      m.Map(1).tv[l] = UVVert(float(at.texcoords[size_t(2 * g)]), float(at.texcoords[size_t(2 * g + 1)]), 0.f);
+  }
+  for (int f = 0; f < nf; ++f) {
+    Face& fc = m.faces[size_t(f)];
+    for (int c = 0; c < 3; ++c) {
+      const tinyobj::index_t& i = idx[size_t(3 * f + c)];
+      fc.v[c] = vmap[i.vertex_index];
+      if (anyUV) m.Map(1).tf[size_t(f)].t[c] = i.texcoord_index >= 0 ? tmap[i.texcoord_index] : DWORD(tmap.size());
+    }
+    fc.setMatID(MaterialId(mats, f < int(sh.mesh.material_ids.size()) ? sh.mesh.material_ids[size_t(f)] : -1));
+    // An OBJ smoothing group n becomes the host's group bit n-1 (0: none).
+    unsigned sg = f < int(sh.mesh.smoothing_group_ids.size()) ? sh.mesh.smoothing_group_ids[size_t(f)] : 0;
+    fc.smGroup = sg ? 1u << ((sg - 1) % 32) : 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadObj(const std::string& path, std::vector<NamedMesh>& out, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    SetError(error, "Cannot open \"" + path + "\"");
+    return false;
+  }
+  std::vector<std::string> names;
+  std::istringstream text(PrepareText(in, names));
+  if (in.bad()) {
+    SetError(error, "Cannot read \"" + path + "\"");
+    return false;
+  }
+  NamedMaterials reader(names);
+  tinyobj::attrib_t attrib;
+  std::vector<tinyobj::shape_t> shapes;
+  std::vector<tinyobj::material_t> mats;
+  std::string warn, err;
+  if (!tinyobj::LoadObj(&attrib, &shapes, &mats, &warn, &err, &text, &reader, true)) {
+    SetError(error, "Cannot read \"" + path + "\": " + err);
+    return false;
+  }
+  std::vector<NamedMesh> meshes;
+  for (const tinyobj::shape_t& sh : shapes) {
+    if (sh.mesh.indices.empty()) continue;
+    NamedMesh nm;
+    if (!BuildMesh(attrib, sh, mats, nm, error)) return false;
+    meshes.push_back(std::move(nm));
+  }
+  out = std::move(meshes);
+  return true;
+}

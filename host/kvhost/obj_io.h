@@ -1,0 +1,27 @@
+#pragma once
+// Wavefront OBJ import and export of triangle meshes, one OBJ group ("g")
+// per mesh. Material ids travel as "usemtl mat_<id>"; map channel 1 as
+// texture vertices ("vt", u and v; w is not stored). Vertex order, face
+// order, material ids and channel 1 survive a write and read exactly;
+// smoothing groups, edge visibility and other channels are not written
+// (a read "s n" becomes smoothing group bit n-1).
+#include <string>
+#include <vector>
+
+#include "host/mesh/mesh.h"
+
+struct NamedMesh {
+  std::string name;  // UTF-8; whitespace becomes '_' in the file
+  Mesh mesh;
+};
+
+// Writes the meshes to path. False (and error set) when the file cannot be
+// written; meshes whose faces name missing vertices are refused whole.
+bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std::string* error = nullptr);
+
+// Reads every group with faces from path, polygons triangulated. A group
+// keeps the vertices its faces use, in file order. Material names of the
+// form mat_<n> give id n; any other name the number of its first use.
+// "mtllib" lines are ignored (no other file is opened). False (and error
+// set, out untouched) on a missing, unreadable or malformed file.
+bool ReadObj(const std::string& path, std::vector<NamedMesh>& out, std::string* error = nullptr);

@@ -1,0 +1,51 @@
+#pragma once
+// The parsed form of a script: one node kind per construct.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/script/fpvalue.h"
+
+namespace kvhost::script {
+
+enum class Kind {
+  Literal,   // value
+  Var,       // name
+  NodeRef,   // $name
+  ArrayLit,  // #(kids...)
+  PointLit,  // [kids...] with 2, 3 or 4 items
+  Unary,     // op: "-" or "not"; kids[0]
+  Binary,    // op; kids[0], kids[1] (and, or short-circuit)
+  Prop,      // kids[0] . name
+  Index,     // kids[0] [ kids[1] ]
+  Call,      // kids[0] callee, kids[1..] positional; keys
+  Assign,    // op ("=", "+=", ...); kids[0] target, kids[1] value
+  Block,     // kids in order, value of the last
+  If,        // kids: cond, then [, else]
+  For,       // name; kids: from, to, [by], body (op "in": kids: source, body); collect
+  While,     // kids: cond, body
+  AtTime,    // kids: time, body
+  Local,     // name; kids: [init]
+};
+
+struct Node;
+using NodePtr = std::unique_ptr<Node>;
+
+struct KeyArg {
+  std::wstring name;
+  NodePtr value;
+};
+
+struct Node {
+  Kind kind = Kind::Literal;
+  int line = 0, col = 0;
+  FPValue value;
+  std::wstring name;
+  std::wstring op;
+  bool collect = false;
+  bool hasBy = false;
+  std::vector<NodePtr> kids;
+  std::vector<KeyArg> keys;
+};
+
+}  // namespace kvhost::script

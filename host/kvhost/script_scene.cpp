@@ -1,0 +1,313 @@
+#include "host/kvhost/script_scene.h"
+
+#include <cmath>
+
+#include "host/core/classdirectory.h"
+#include "host/core/hold.h"
+#include "host/core/inode.h"
+#include "host/core/interface.h"
+#include "host/core/modifier.h"
+#include "host/core/object.h"
+#include "host/geom/color.h"
+#include "host/geom/decomp.h"
+#include "host/kvhost/script_params.h"
+#include "host/script/fpcall.h"
+#include "host/script/runtime_error.h"
+
+namespace kvhost::script {
+namespace {
+
+bool Is(const std::wstring& a, const wchar_t* b) { return kv::EqualNoCase(MSTR(a), MSTR(b)); }
+
+[[noreturn]] void Throw(const std::wstring& m) { throw ScriptError{m, 0}; }
+
+Object* BaseObject(INode* n) {
+  Object* o = n ? n->GetObjectRef() : nullptr;
+  while (o && o->ClassID() == derivObjClassID) o = static_cast<IDerivedObject*>(o)->GetObjRef();
+  return o;
+}
+
+IDerivedObject* Stack(INode* n) {
+  Object* o = n ? n->GetObjectRef() : nullptr;
+  return o && o->ClassID() == derivObjClassID ? static_cast<IDerivedObject*>(o) : nullptr;
+}
+
+FPValue RefValue(ReferenceTarget* r) {
+  FPValue v;
+  if (r) v.Load(TYPE_REFTARG, r);
+  return v;
+}
+
+FPValue ColorValue(DWORD c) {
+  FPValue v;
+  v.Load(TYPE_COLOR, Point3(float(c & 0xff), float((c >> 8) & 0xff), float((c >> 16) & 0xff)));
+  return v;
+}
+
+DWORD ToWireColor(const FPValue& v) {
+  if (v.type != TYPE_COLOR && v.type != TYPE_RGBA && v.type != TYPE_POINT3)
+    Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Color");
+  auto ch = [](float x) { return DWORD(std::lround(std::fmin(std::fmax(x, 0.0f), 255.0f))); };
+  return ch(v.p.x) | (ch(v.p.y) << 8) | (ch(v.p.z) << 16);
+}
+
+Point3 ToPoint(const FPValue& v) {
+  FPValue out;
+  if (!kv::ConvertValue(v, TYPE_POINT3, out)) Throw(kv::TakeRuntimeError().str());
+  return out.p;
+}
+
+bool HasNaN(const Point3& p) { return !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z); }
+
+// The published mixin interface of obj that has function or property name.
+FPInterface* MixinWith(Animatable* obj, const std::wstring& name, bool function) {
+  if (!obj) return nullptr;
+  ClassDesc* cd = ClassDirectory::Instance().Find(obj->SuperClassID(), obj->ClassID());
+  for (FPInterfaceDesc* d : kv::MixinDescriptors(cd)) {
+    if (function ? !d->FindFunction(name.c_str()) : !d->FindProperty(name.c_str())) continue;
+    if (auto* fpi = dynamic_cast<FPInterface*>(obj->GetInterface(d->ID))) return fpi;
+  }
+  return nullptr;
+}
+
+class CoreScene : public SceneBinding {
+ public:
+  bool NodeByPath(const std::wstring& path, FPValue& out) override {
+    INode* n = Ip()->GetINodeByName(path.c_str());
+    out = FPValue();
+    if (n) out.Load(TYPE_INODE, n);
+    return true;
+  }
+
+  bool GetProperty(const FPValue& obj, const std::wstring& name, TimeValue t, FPValue& out) override {
+    if (obj.type == TYPE_INODE && obj.n) {
+      if (NodeProperty(obj.n, name, t, out)) return true;
+      return ObjectProperty(BaseObject(obj.n), name, t, out);
+    }
+    if (obj.type == TYPE_REFTARG && obj.r) return ObjectProperty(obj.r, name, t, out);
+    return false;
+  }
+
+  bool SetProperty(const FPValue& obj, const std::wstring& name, TimeValue t, const FPValue& v) override {
+    if (obj.type == TYPE_INODE && obj.n) {
+      if (SetNodeProperty(obj.n, name, t, v)) return true;
+      return SetObjectProperty(BaseObject(obj.n), name, t, v);
+    }
+    if (obj.type == TYPE_REFTARG && obj.r) return SetObjectProperty(obj.r, name, t, v);
+    return false;
+  }
+
+  bool GetIndex(const FPValue&, const FPValue&, FPValue&) override { return false; }
+
+  bool Call(Interpreter& in, const std::wstring& name, const CallArgs& a, TimeValue t, FPValue& out) override {
+    if (Is(name, L"getNodeByName")) return NodeByPath(Text(a, 0, name), out);
+    if (Is(name, L"redrawViews")) {
+      Ip()->RedrawViews(t);
+      out = FPValue();
+      return true;
+    }
+    if (Is(name, L"addModifier")) return AddModifier(a, name, out);
+    if (Is(name, L"delete")) return Delete(a, name, out);
+    if (Is(name, L"select")) return Select(a, name, out);
+    if (Is(name, L"clearSelection")) {
+      Ip()->ClearNodeSelection();
+      out = FPValue();
+      return true;
+    }
+    return Create(name, a, t, out);
+  }
+
+  bool CallMethod(const FPValue& obj, const std::wstring& name, const CallArgs& a, TimeValue t,
+                  FPValue& out) override {
+    Animatable* target = obj.type == TYPE_INODE && obj.n ? BaseObject(obj.n)
+                         : obj.type == TYPE_REFTARG   ? obj.r
+                                                      : nullptr;
+    FPInterface* fpi = MixinWith(target, name, true);
+    if (!fpi) return false;
+    kv::FPCallResult r = kv::CallFunction(fpi, name.c_str(), t, a.positional, a.keys, out);
+    if (!r.ok) Throw(r.error.str());
+    return true;
+  }
+
+  TimeValue SliderTime() override { return Ip()->GetTime(); }
+  void SetSliderTime(TimeValue t) override { Ip()->SetTime(t); }
+
+  void BeginStatement() override { theHold.Begin(); }
+  void EndStatement(bool ok) override {
+    if (ok) theHold.Accept(L"Script");
+    else theHold.Cancel();
+  }
+
+ private:
+  static Interface* Ip() { return GetCOREInterface(); }
+
+  static std::wstring Text(const CallArgs& a, size_t i, const std::wstring& fn) {
+    if (a.positional.size() <= i) Throw(L"Argument count error: " + fn + L" wanted " + std::to_wstring(i + 1));
+    const FPValue& v = a.positional[i];
+    if (v.type != TYPE_STRING && v.type != TYPE_NAME)
+      Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: String");
+    return v.s.str();
+  }
+
+  static std::vector<INode*> Nodes(const FPValue& v) {
+    std::vector<INode*> out;
+    if (v.type == TYPE_INODE && v.n) out.push_back(v.n);
+    else if (IsTabType(v.type))
+      for (const FPValue& x : v.tab)
+        if (x.type == TYPE_INODE && x.n) out.push_back(x.n);
+        else Throw(L"Unable to convert: " + kv::PrintValue(x).str() + L" to type: Node");
+    else Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Node");
+    return out;
+  }
+
+  bool NodeProperty(INode* n, const std::wstring& name, TimeValue t, FPValue& out) {
+    if (Is(name, L"name")) { out = FPValue::String(n->GetName()); return true; }
+    if (Is(name, L"handle")) { out = FPValue::Int(int(n->GetHandle())); return true; }
+    if (Is(name, L"transform")) { out.Load(TYPE_MATRIX3, n->GetNodeTM(t)); return true; }
+    if (Is(name, L"pos") || Is(name, L"position")) { out = FPValue::Point(n->GetNodeTM(t).GetTrans()); return true; }
+    if (Is(name, L"rotation") || Is(name, L"scale")) {
+      AffineParts ap;
+      decomp_affine(n->GetNodeTM(t), &ap);
+      if (Is(name, L"scale")) out = FPValue::Point(ap.k * ap.f);
+      else out.Load(TYPE_QUAT, ap.q);
+      return true;
+    }
+    if (Is(name, L"wirecolor")) { out = ColorValue(n->GetWireColor()); return true; }
+    if (Is(name, L"baseObject")) { out = RefValue(BaseObject(n)); return true; }
+    if (Is(name, L"modifiers")) {
+      std::vector<FPValue> mods;
+      if (IDerivedObject* d = Stack(n))
+        for (int i = 0; i < d->NumModifiers(); ++i) mods.push_back(RefValue(d->GetModifier(i)));
+      out = FPValue::Array(std::move(mods));
+      return true;
+    }
+    return false;
+  }
+
+  bool SetNodeProperty(INode* n, const std::wstring& name, TimeValue t, const FPValue& v) {
+    if (Is(name, L"name")) {
+      if (v.type != TYPE_STRING) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: String");
+      n->SetName(v.s);
+      return true;
+    }
+    if (Is(name, L"wirecolor")) { n->SetWireColor(ToWireColor(v)); return true; }
+    if (Is(name, L"transform")) {
+      if (v.type != TYPE_MATRIX3) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Matrix3");
+      for (int r = 0; r < 4; ++r)
+        if (HasNaN(v.m[r])) Throw(L"Invalid transform: not a finite matrix");
+      n->SetNodeTM(t, v.m);
+      return true;
+    }
+    bool pos = Is(name, L"pos") || Is(name, L"position"), rot = Is(name, L"rotation"), scl = Is(name, L"scale");
+    if (!pos && !rot && !scl) return false;
+    AffineParts ap;
+    decomp_affine(n->GetNodeTM(t), &ap);
+    if (rot) {
+      if (v.type != TYPE_QUAT) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Quat");
+      ap.q = v.q;
+    } else {
+      Point3 p = ToPoint(v);
+      if (HasNaN(p)) Throw(L"Invalid " + name + L": " + kv::PrintValue(v).str());
+      if (pos) ap.t = p;
+      else { ap.k = p; ap.f = 1; ap.u = Quat(); }
+    }
+    n->SetNodeTM(t, compose_affine(ap));
+    return true;
+  }
+
+  bool ObjectProperty(Animatable* obj, const std::wstring& name, TimeValue t, FPValue& out) {
+    if (!obj) return false;
+    if (GetParamByName(obj, name, t, out)) return true;
+    if (FPInterface* fpi = MixinWith(obj, name, false)) {
+      kv::FPCallResult r = kv::GetProperty(fpi, name.c_str(), t, out);
+      if (!r.ok) Throw(r.error.str());
+      return true;
+    }
+    return false;
+  }
+
+  bool SetObjectProperty(Animatable* obj, const std::wstring& name, TimeValue t, const FPValue& v) {
+    if (!obj) return false;
+    if (SetParamByName(obj, name, t, v)) return true;
+    if (FPInterface* fpi = MixinWith(obj, name, false)) {
+      kv::FPCallResult r = kv::SetProperty(fpi, name.c_str(), t, v);
+      if (!r.ok) Throw(r.error.str());
+      return true;
+    }
+    return false;
+  }
+
+  bool AddModifier(const CallArgs& a, const std::wstring& fn, FPValue& out) {
+    if (a.positional.size() != 2)
+      Throw(L"Argument count error: " + fn + L" wanted 2, got " + std::to_wstring(a.positional.size()));
+    std::vector<INode*> nodes = Nodes(a.positional[0]);
+    const FPValue& m = a.positional[1];
+    auto* mod = m.type == TYPE_REFTARG ? dynamic_cast<Modifier*>(m.r) : nullptr;
+    if (!mod) Throw(L"Unable to convert: " + kv::PrintValue(m).str() + L" to type: Modifier");
+    for (INode* n : nodes) {
+      IDerivedObject* d = Stack(n);
+      if (!d) {
+        d = CreateDerivedObject(n->GetObjectRef());
+        n->SetObjectRef(d);
+      }
+      d->AddModifier(mod);
+    }
+    out = FPValue::Bool(true);
+    return true;
+  }
+
+  bool Delete(const CallArgs& a, const std::wstring& fn, FPValue& out) {
+    if (a.positional.size() != 1)
+      Throw(L"Argument count error: " + fn + L" wanted 1, got " + std::to_wstring(a.positional.size()));
+    std::vector<INode*> nodes = Nodes(a.positional[0]);
+    for (INode* n : nodes) Ip()->DeleteNode(n, FALSE);
+    out = FPValue::Int(int(nodes.size()));
+    return true;
+  }
+
+  bool Select(const CallArgs& a, const std::wstring& fn, FPValue& out) {
+    if (a.positional.size() != 1)
+      Throw(L"Argument count error: " + fn + L" wanted 1, got " + std::to_wstring(a.positional.size()));
+    std::vector<INode*> nodes = Nodes(a.positional[0]);
+    Ip()->ClearNodeSelection(FALSE);
+    for (INode* n : nodes) Ip()->SelectNode(n, 0);
+    out = FPValue();
+    return true;
+  }
+
+  bool Create(const std::wstring& name, const CallArgs& a, TimeValue t, FPValue& out) {
+    ClassDesc* cd = ClassDirectory::Instance().FindByName(name.c_str());
+    if (!cd || !cd->IsPublic()) return false;
+    SClass_ID super = cd->SuperClassID();
+    bool sceneObject = super == GEOMOBJECT_CLASS_ID || super == HELPER_CLASS_ID || super == SHAPE_CLASS_ID ||
+                       super == LIGHT_CLASS_ID || super == CAMERA_CLASS_ID;
+    auto* made = static_cast<ReferenceTarget*>(cd->Create(FALSE));
+    if (!made) Throw(L"Cannot create an instance of " + name);
+    // Everything after creation is undone with the statement when a
+    // keyword turns out wrong, so the scene keeps no half-made object.
+    for (const kv::FPKeyArg& k : a.keys) {
+      if (sceneObject && (Is(k.name.str(), L"name") || Is(k.name.str(), L"pos") || Is(k.name.str(), L"rotation") ||
+                          Is(k.name.str(), L"scale") || Is(k.name.str(), L"wirecolor")))
+        continue;
+      if (!SetParamByName(made, k.name.str(), t, k.value) && !SetObjectProperty(made, k.name.str(), t, k.value)) {
+        made->MaybeAutoDelete();
+        Throw(L"Unknown property: \"" + k.name.str() + L"\" in " + name);
+      }
+    }
+    if (!sceneObject) {
+      out = RefValue(made);
+      return true;
+    }
+    INode* n = Ip()->CreateObjectNode(static_cast<Object*>(made));
+    if (!n) Throw(L"Cannot create a node for " + name);
+    for (const kv::FPKeyArg& k : a.keys) SetNodeProperty(n, k.name.str(), t, k.value);
+    out.Load(TYPE_INODE, n);
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<SceneBinding> MakeSceneBinding() { return std::make_unique<CoreScene>(); }
+
+}  // namespace kvhost::script

@@ -1,0 +1,60 @@
+#include "host/paramblk2/classdesc2.h"
+
+#include <algorithm>
+
+ClassDesc2::~ClassDesc2() {
+  for (ParamBlockDesc2* d : pbDescs_) d->cd = nullptr;
+}
+
+ParamBlockDesc2* ClassDesc2::GetParamBlockDescByID(BlockID id) {
+  for (ParamBlockDesc2* d : pbDescs_)
+    if (d->ID == id) return d;
+  return nullptr;
+}
+
+ParamBlockDesc2* ClassDesc2::GetParamBlockDescByName(const MCHAR* name) {
+  for (ParamBlockDesc2* d : pbDescs_)
+    if (name && d->int_name == name) return d;
+  return nullptr;
+}
+
+void ClassDesc2::AddParamBlockDesc(ParamBlockDesc2* pbd) {
+  if (pbd && std::find(pbDescs_.begin(), pbDescs_.end(), pbd) == pbDescs_.end()) pbDescs_.push_back(pbd);
+}
+
+void ClassDesc2::RemoveParamBlockDesc(ParamBlockDesc2* pbd) { std::erase(pbDescs_, pbd); }
+
+void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
+  if (!owner) return;
+  for (ParamBlockDesc2* d : pbDescs_)
+    if (d->flags & P_AUTO_CONSTRUCT) owner->ReplaceReference(d->ref_no, CreateParameterBlock2(d, owner));
+}
+
+void ClassDesc2::BeginEditParams(IObjParam*, ReferenceMaker* obj, ULONG, Animatable*) {
+  if (!obj) return;
+  for (ParamBlockDesc2* d : pbDescs_) {
+    if (!(d->flags & P_AUTO_UI) || !(d->flags & P_AUTO_CONSTRUCT)) continue;
+    auto* pb = dynamic_cast<IParamBlock2*>(obj->GetReference(d->ref_no));
+    if (!pb) continue;
+    for (const ParamMapDef& m : d->maps) {
+      auto* map = new IParamMap2(pb, m);
+      if (m.dlgProc) map->SetUserDlgProc(m.dlgProc);
+      pb->SetMap(map, m.id);
+      open_.push_back({d, pb, m.id, map});
+    }
+  }
+}
+
+void ClassDesc2::EndEditParams(IObjParam*, ReferenceMaker*, ULONG, Animatable*) {
+  for (OpenMap& o : open_) {
+    o.pb->SetMap(nullptr, o.id);
+    delete o.map;
+  }
+  open_.clear();
+}
+
+IParamMap2* ClassDesc2::GetParamMap(ParamBlockDesc2* pbd, MapID id) {
+  for (OpenMap& o : open_)
+    if (o.desc == pbd && o.id == id) return o.map;
+  return nullptr;
+}

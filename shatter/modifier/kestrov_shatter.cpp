@@ -1,0 +1,140 @@
+#include "shatter/modifier/kestrov_shatter.h"
+
+#include "host/core/hold.h"
+
+#include "shatter/modifier/shatter_classdesc.h"
+#include "shatter/modifier/shatter_esc.h"
+#include "shatter/modifier/shatter_pblock.h"
+#include "shatter/modifier/shatter_strings.h"
+
+namespace shatter {
+
+namespace {
+
+const MCHAR* const kGizmoNames[6] = {L"Lattice Gizmo", L"Mapping Gizmo", L"Damage Gizmo",
+                                     L"Clusters Gizmo", L"Center Gizmo", L"Map Gizmo"};
+
+// Clone order of the references.
+constexpr int kCloneOrder[7] = {kRefBlock, kRefLattice, kRefMapping, kRefCenter, kRefDamage, kRefClusters, kRefMap};
+
+class DataEnumProc : public ModContextEnumProc {
+ public:
+  explicit DataEnumProc(void (*action)(ShatterModData&)) : action_(action) {}
+  BOOL proc(ModContext* mc) override {
+    if (ShatterModData* d = ShatterDataOf(mc)) action_(*d);
+    return TRUE;
+  }
+
+ private:
+  void (*action_)(ShatterModData&);
+};
+
+}  // namespace
+
+KestrovShatter::KestrovShatter() {
+  for (int ref = 1; ref < kNumReferences; ++ref) ReplaceReference(ref, NewDefaultMatrix3Controller(), TRUE);
+  InitEscCheck(&EscCheckProcessId);
+  GetShatterBlockDesc();  // registers the block with the descriptor
+  GetKestrovShatterDesc()->MakeAutoParamBlocks(this);
+}
+
+KestrovShatter::~KestrovShatter() {
+  meshTetStats.clear();
+  debrisStats.clear();
+  // Dropping the references frees the block and the gizmos; a dying
+  // modifier records nothing for undo.
+  theHold.Suspend();
+  DeleteAllRefsFromMe();
+  theHold.Resume();
+}
+
+void KestrovShatter::GetClassName(MSTR& s) { s = GetString(IDS_CLASS_NAME); }
+const MCHAR* KestrovShatter::GetObjectName() { return GetString(IDS_CLASS_NAME); }
+
+MSTR KestrovShatter::SubAnimName(int i) {
+  if (i == kRefBlock) return GetString(IDS_ROLL_LATTICE);
+  if (i >= 1 && i < kNumReferences) return kGizmoNames[i - 1];
+  return MSTR();
+}
+
+int KestrovShatter::SubNumToRefNum(int i) { return i >= 1 && i < kNumReferences ? i : -1; }
+
+IParamBlock2* KestrovShatter::GetParamBlockByID(BlockID id) { return pblock && pblock->ID() == id ? pblock : nullptr; }
+
+RefTargetHandle KestrovShatter::GetReference(int i) {
+  if (i == kRefBlock) return pblock;
+  if (i >= 1 && i < kNumReferences) return gizmos_[size_t(i - 1)];
+  return nullptr;
+}
+
+void KestrovShatter::SetReference(int i, RefTargetHandle target) {
+  if (i == kRefBlock)
+    pblock = dynamic_cast<IParamBlock2*>(target);
+  else if (i >= 1 && i < kNumReferences)
+    gizmos_[size_t(i - 1)] = dynamic_cast<Control*>(target);
+}
+
+IOResult KestrovShatter::Save(ISave* isave) {
+  Modifier::Save(isave);
+  return IO_OK;
+}
+
+IOResult KestrovShatter::Load(ILoad* iload) {
+  fit.loadedFromScene = true;
+  fit.resetPending = false;
+  if (ip) {
+    // Loading while edited: the lattice and fragment caches of every context lapse.
+    ModContextList list;
+    INodeTab nodes;
+    ip->GetModContexts(list, nodes);
+    for (int n = 0; n < list.Count(); ++n)
+      if (ShatterModData* d = ShatterDataOf(list[n])) InvalidateFrVertices(*d);
+  }
+  Modifier::Load(iload);
+  return IO_OK;
+}
+
+ReferenceTarget* KestrovShatter::Clone(RemapDir& remap) {
+  auto* clone = new KestrovShatter();
+  clone->fit.resetPending = false;
+  DisableRefMsgs();
+  if (clone->pblock) clone->pblock->EnableNotifications(FALSE);
+  for (int ref : kCloneOrder)
+    if (ref < kNumReferences) clone->ReplaceReference(ref, remap.CloneRef(GetReference(ref)));
+  BaseClone(this, clone, remap);
+  EnableRefMsgs();
+  if (clone->pblock) clone->pblock->EnableNotifications(TRUE);
+  return clone;
+}
+
+int KestrovShatter::GetIntParam(ParamID id, TimeValue t, Interval& valid, int tabIndex) {
+  int v = 0;
+  if (pblock) pblock->GetValue(id, t, v, valid, tabIndex);
+  return v;
+}
+
+float KestrovShatter::GetFloatParam(ParamID id, TimeValue t, Interval& valid, int tabIndex) {
+  float v = 0.0f;
+  if (pblock) pblock->GetValue(id, t, v, valid, tabIndex);
+  return v;
+}
+
+int KestrovShatter::PeekIntParam(ParamID id, TimeValue t, int tabIndex) {
+  Interval valid = FOREVER;
+  return GetIntParam(id, t, valid, tabIndex);
+}
+
+void ForEachShatterData(KestrovShatter* mod, void (*action)(ShatterModData&)) {
+  DataEnumProc proc(action);
+  mod->EnumModContexts(&proc);
+}
+
+void InvalidateFrVertices(ShatterModData& d) {
+  d.latticeValidity = d.tetraValidity = d.fragmentValidity = d.fragMaterialValidity = NEVER;
+}
+
+void InvalidateFrSlice(ShatterModData& d) { d.fragmentValidity = d.fragMaterialValidity = NEVER; }
+
+void InvalidateInput(ShatterModData& d) { d.inputValidity = NEVER; }
+
+}  // namespace shatter

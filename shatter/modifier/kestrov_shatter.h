@@ -1,0 +1,111 @@
+#pragma once
+// The shatter modifier: its references (the parameter block and six gizmo
+// controllers), the parameter reads of every stage, cloning, saving and
+// loading, and the lattice stage with its gizmo fitting. Work is kept per
+// modifier context in ShatterModData.
+#include <array>
+#include <unordered_map>
+
+#include "host/core/control.h"
+#include "host/core/interface.h"
+#include "host/core/modifier.h"
+#include "host/paramblk2/paramblock2.h"
+#include "shatter/engine/lattice_fit.h"
+#include "shatter/modifier/shatter_ids.h"
+#include "shatter/modifier/shatter_moddata.h"
+
+namespace shatter {
+
+// Reference numbers.
+enum ShatterRef { kRefBlock = 0, kRefLattice, kRefMapping, kRefDamage, kRefClusters, kRefCenter, kRefMap };
+
+class KestrovShatter : public Modifier {
+ public:
+  KestrovShatter();
+  ~KestrovShatter() override;
+
+  // Names and ids.
+  void GetClassName(MSTR& s) override;
+  SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+  Class_ID ClassID() override { return kShatterClassID; }
+  const MCHAR* GetObjectName() override;
+
+  // Sub-animatables and references: the block (0) and the gizmos (1..6).
+  int NumSubs() override { return kNumReferences; }
+  Animatable* SubAnim(int i) override { return GetReference(i); }
+  MSTR SubAnimName(int i) override;
+  int SubNumToRefNum(int i) override;
+  int NumParamBlocks() override { return 1; }
+  IParamBlock2* GetParamBlock(int) override { return pblock; }
+  IParamBlock2* GetParamBlockByID(BlockID id) override;
+  int NumRefs() override { return kNumReferences; }
+  RefTargetHandle GetReference(int i) override;
+
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle target, PartID& partID, RefMessage message,
+                             BOOL propagate) override;
+  ReferenceTarget* Clone(RemapDir& remap) override;
+
+  // The stack.
+  Interval LocalValidity(TimeValue) override { return NEVER; }
+  ChannelMask ChannelsUsed() override { return kShatterChannels; }
+  ChannelMask ChannelsChanged() override { return kShatterChannels; }
+  Class_ID InputType() override { return triObjectClassID; }
+  void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+  void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message, ModContext* mc) override;
+
+  // Parameter reads at t; the first two narrow `valid` by the value's validity.
+  int GetIntParam(ParamID id, TimeValue t, Interval& valid, int tabIndex = 0);
+  float GetFloatParam(ParamID id, TimeValue t, Interval& valid, int tabIndex = 0);
+  int PeekIntParam(ParamID id, TimeValue t, int tabIndex = 0);
+
+  // The lattice stage of one context (also fits the gizmos when due).
+  void BuildLattice(TimeValue t, ShatterModData* data);
+  // The matrix a gizmo is drawn and edited with.
+  Matrix3& GizmoMatrix(Matrix3& result, TimeValue t, INode* node, ModContext* mc, Control* gizmo);
+
+  Control* Gizmo(int ref) const { return ref >= 1 && ref <= 6 ? gizmos_[size_t(ref - 1)] : nullptr; }
+
+  // Channels: topology to vertex colour, graphics data, display approximation, extension.
+  static constexpr ChannelMask kShatterChannels = 0x23FF;
+
+  IObjParam* ip = nullptr;
+  IParamBlock2* pblock = nullptr;
+  std::array<HWND, 5> rollouts{};  // Lattice, Damage, Clusters, Mesh, Explode
+  short lastParamId = 0;
+  bool transforming = false;
+  LatticeFitState fit;  // resetPending, redoReset, loadedFromScene, latticeBuilt
+  std::unordered_map<ShatterModData*, int32_t> meshTetStats, debrisStats;
+  int32_t subObjectLevel = 0;
+  int32_t stageReached = 0;
+  uint32_t levelMask = 0;
+  float sliceTolerance = 0.001f;
+  Box3 objectBox, gizmoBox, latticeBox;
+  Point3 latticeSize, cellSize;
+  std::array<float, 3> lockRatios{0, 0, 0};
+
+ protected:
+  void SetReference(int i, RefTargetHandle target) override;
+
+ private:
+  friend class ResetRestore;
+  friend class ShatterLatticeHost;
+  void RefreshObjectBox();
+  bool FitGizmos(TimeValue t, int32_t fragmentType, const LatticeFrame& frame, LatticeGrid& grid);
+  void RevalidateLattice(TimeValue t, ShatterModData* data);
+  // Sets a gizmo controller at t to m (committed, absolute).
+  void SetGizmoValue(int ref, TimeValue t, const Matrix3& m);
+  Matrix3 GizmoValue(int ref, TimeValue t);
+
+  std::array<Control*, 6> gizmos_{};  // by reference number 1..6
+};
+
+// Runs proc over every context of the modifier.
+void ForEachShatterData(KestrovShatter* mod, void (*action)(ShatterModData&));
+// Lattice, tetrahedra, fragment and fragment-material work to NEVER.
+void InvalidateFrVertices(ShatterModData& d);
+void InvalidateFrSlice(ShatterModData& d);
+void InvalidateInput(ShatterModData& d);
+
+}  // namespace shatter

@@ -1,0 +1,124 @@
+// Which cached work lapses when a parameter or a gizmo changes. The lattice,
+// input and fragment rows are here; the damage and clustering stages add
+// theirs when they exist (until then their changes simply pass on).
+#include <climits>
+#include <cmath>
+
+#include "host/core/hold.h"
+#include "shatter/engine/lattice_build.h"
+#include "shatter/modifier/kestrov_shatter.h"
+
+namespace shatter {
+
+namespace {
+
+constexpr ParamID kFragmentUpdate = 1002, kLockSpin = 1012, kButtonReset = 1021, kMaxTetAmount = 1020,
+                  kAbsErr = 1161, kPreWeld = 1070, kPreWeldThreshold = 1072, kPreCap = 1073, kPreShatter = 1155;
+
+bool IsCountId(int id) { return (id >= 1009 && id <= 1011) || (id >= 1171 && id <= 1173); }
+
+bool IsLatticeShapeId(int id) {
+  return id == lattice_param::kOffset || id == lattice_param::kNoiseScale || id == lattice_param::kFragmentSeed ||
+         id == kAbsErr || id == 1183 || id == 1185 || id == 1187;
+}
+
+// Changes that need no work at all.
+bool IsInertId(int id) {
+  switch (id) {
+    case 1002: case 1012: case 1023: case 1077: case 1123: case 1124: case 1125: case 1126: case 1160:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// v x ratio, rounded half up, at least 1 and never past the largest count.
+int LockedCount(int v, float ratio) {
+  const double x = std::max(1.0, double(v) * double(ratio));
+  const double rounded = std::floor(x) + ((x - std::floor(x)) >= 0.5 ? 1.0 : 0.0);
+  return rounded >= double(INT_MAX) || !std::isfinite(rounded) ? INT_MAX : int(rounded);
+}
+
+}  // namespace
+
+RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID&, RefMessage message,
+                                           BOOL) {
+  // A deleted target is forgotten whatever else is pending, so no pointer dangles.
+  if (message == REFMSG_TARGET_DELETED) {
+    if (target == pblock) pblock = nullptr;
+    for (Control*& g : gizmos_)
+      if (g == target) g = nullptr;
+    return REF_SUCCEED;
+  }
+  if (fit.resetPending || message != REFMSG_CHANGE) return message == REFMSG_CHANGE ? REF_DONTCARE : REF_SUCCEED;
+
+  const TimeValue t = GetCOREInterface() ? GetCOREInterface()->GetTime() : 0;
+  const bool fragmentUpdate = PeekIntParam(kFragmentUpdate, t) != 0;
+
+  if (target == Gizmo(kRefLattice)) {
+    if (!fragmentUpdate && transforming) return REF_SUCCEED;
+    // A turned gizmo turns the lattice itself, so the lattice is rebuilt on
+    // every change of its gizmo, not only on interactive rotation.
+    ForEachShatterData(this, InvalidateFrVertices);
+    return REF_SUCCEED;
+  }
+  if (target != pblock || !pblock) return REF_SUCCEED;
+
+  int id = pblock->LastNotifyParamID();
+  if (id < 0) id = lastParamId;
+  const bool gateF = !fragmentUpdate && lastParamId < 0;
+
+  if (IsInertId(id)) return REF_DONTCARE;
+  if (id == lattice_param::kFragmentType) {
+    ForEachShatterData(this, InvalidateFrVertices);
+  } else if (id == kButtonReset) {
+    if (theHold.Holding()) {
+      fit.resetPending = true;
+      ForEachShatterData(this, InvalidateFrVertices);
+    }
+  } else if (IsCountId(id)) {
+    if (theHold.Holding() && PeekIntParam(kLockSpin, t)) {
+      const int first = id <= 1011 ? 1009 : 1171;
+      const int v = PeekIntParam(ParamID(id), t);
+      pblock->EnableNotifications(FALSE);
+      for (int a = 0; a < 3; ++a)
+        if (first + a != id) pblock->SetValue(ParamID(first + a), t, LockedCount(v, lockRatios[size_t(a)]));
+      pblock->EnableNotifications(TRUE);
+    }
+    if (gateF) return REF_DONTCARE;
+    ForEachShatterData(this, InvalidateFrVertices);
+  } else if (IsLatticeShapeId(id)) {
+    if (gateF) return REF_DONTCARE;
+    ForEachShatterData(this, InvalidateFrVertices);
+  } else if (id == kMaxTetAmount) {
+    if (gateF) return REF_DONTCARE;
+    // Compared with the tetrahedra of the contexts that exist now.
+    struct Sum : ModContextEnumProc {
+      long long total = 0;
+      BOOL proc(ModContext* mc) override {
+        if (ShatterModData* d = ShatterDataOf(mc)) total += d->fragmentCount;
+        return TRUE;
+      }
+    } sum;
+    EnumModContexts(&sum);
+    if (PeekIntParam(kMaxTetAmount, t) >= sum.total) return REF_DONTCARE;
+    ForEachShatterData(this, InvalidateFrSlice);
+  } else if (id == kPreWeld || id == kPreWeldThreshold || id == kPreCap) {
+    if (!PeekIntParam(kPreShatter, t)) return REF_DONTCARE;
+    if (id == kPreWeldThreshold && gateF) return REF_DONTCARE;
+    ForEachShatterData(this, InvalidateInput);
+  } else if (id == kPreShatter) {
+    ForEachShatterData(this, InvalidateInput);
+  }
+  return REF_SUCCEED;
+}
+
+void KestrovShatter::NotifyInputChanged(const Interval&, PartID partID, RefMessage, ModContext* mc) {
+  if (!(partID & (PART_TOPO | PART_GEOM | PART_SELECT))) return;
+  if (ShatterModData* d = ShatterDataOf(mc)) {
+    d->inputValidity = NEVER;
+    InvalidateFrVertices(*d);
+  }
+}
+
+}  // namespace shatter

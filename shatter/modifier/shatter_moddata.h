@@ -1,0 +1,77 @@
+#pragma once
+// The per-context cache of the shatter modifier: the input copy, the lattice
+// and each stage's result with the validity interval of every piece of work.
+// The host owns it as the context's local data.
+#include <array>
+#include <vector>
+
+#include "host/core/modifier.h"
+#include "host/mesh/mesh.h"
+#include "shatter/damage/cluster_level.h"
+#include "shatter/engine/lattice.h"
+
+class TriObject;
+
+namespace shatter {
+
+class KestrovShatter;
+
+struct DamageStageData {
+  Mesh resultMesh;
+  Mesh workMesh;
+  Interval totalValidity = NEVER, innerValidity = NEVER, randomValidity = NEVER, bySizeValidity = NEVER,
+           scratchesValidity = NEVER, chunksValidity = NEVER, noiseValidity = NEVER, materialValidity = NEVER,
+           strValidity = NEVER;
+  // Last result of each method: random, by size, scratches, dents, noise.
+  std::array<std::vector<int32_t>, 5> selectionLists;
+};
+
+struct ClusterStageData {
+  Mesh resultMesh;
+  Mesh workMesh;
+  Mesh debrisBackupMesh;
+  int32_t levelMask = 0;
+  ClusterLevel root;
+  Interval clusteringValidity = NEVER, colorValidity = NEVER, materialValidity = NEVER, strValidity = NEVER;
+};
+
+class ShatterModData : public LocalModData {
+ public:
+  ShatterModData(KestrovShatter* owner, TriObject* source) : owner(owner), sourceObject(source) {}
+  ShatterModData(const ShatterModData&) = delete;
+  ShatterModData& operator=(const ShatterModData&) = delete;
+  ~ShatterModData() override;
+  // An empty record for the same owner: caches are never copied.
+  LocalModData* Clone() override { return new ShatterModData(owner, sourceObject); }
+
+  KestrovShatter* owner;
+  Mesh* outputMesh = nullptr;  // one of the meshes below; null until a full evaluation
+  Interval outputValidity = FOREVER;
+  TriObject* sourceObject;
+  LatticeData lattice;
+  Interval inputValidity = NEVER;
+  Mesh inputMesh;
+  Interval fragmentValidity = NEVER;
+  Interval latticeValidity = NEVER;
+  Interval tetraValidity = NEVER;
+  Interval fragMaterialValidity = NEVER;
+  Mesh fragmentMesh;
+  float maxTetVolume = 0.0f;
+  int32_t fragmentCount = 0;
+  DamageStageData damage;
+  ClusterStageData clusters;
+  // The node's vertex-colour display before the preview colours; negative: nothing saved.
+  std::array<int32_t, 3> vertexColorDisplay{-1, 1, -1};
+  // Tetrahedra of the last fragment run: empty, surface, inner.
+  std::array<std::vector<int32_t>, 3> sliceTetLists;
+};
+
+// Every damage interval to NEVER.
+void InvalidateDamageStage(DamageStageData& damage);
+
+// The context's record when it is one of ours.
+inline ShatterModData* ShatterDataOf(ModContext* mc) {
+  return mc ? dynamic_cast<ShatterModData*>(mc->localData) : nullptr;
+}
+
+}  // namespace shatter

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "host/core/hold.h"
+#include "host/geom/decomp.h"
+#include "test_objects.h"
+
+using namespace kvtest;
+
+namespace {
+
+struct NodeTest : ::testing::Test {
+  SceneGuard guard;
+  Interface* ip = GetCOREInterface();
+};
+
+TEST_F(NodeTest, NewNodesGetNumberedNamesAndUniqueHandles) {
+  INode* a = ip->CreateObjectNode(new PointsObject());
+  INode* b = ip->CreateObjectNode(new PointsObject());
+  EXPECT_STREQ(a->GetName(), L"Points001");
+  EXPECT_STREQ(b->GetName(), L"Points002");
+  EXPECT_NE(a->GetHandle(), b->GetHandle());
+  EXPECT_EQ(ip->GetINodeByName(L"Points002"), b);
+  EXPECT_EQ(ip->GetINodeByHandle(a->GetHandle()), a);
+  EXPECT_EQ(ip->GetINodeByName(L"Nothing"), nullptr);
+  MSTR n(L"Points001");
+  ip->MakeNameUnique(n);
+  EXPECT_EQ(n, MSTR(L"Points003"));
+  MSTR free(L"Fresh");
+  ip->MakeNameUnique(free);
+  EXPECT_EQ(free, MSTR(L"Fresh"));
+}
+
+TEST_F(NodeTest, ObjectTransformIsOffsetThenNodeThenParent) {
+  INode* parent = ip->CreateObjectNode(new PointsObject());
+  INode* child = ip->CreateObjectNode(new PointsObject());
+  parent->SetNodeTM(0, TransMatrix(Point3(10, 0, 0)));
+  parent->AttachChild(child, 0);
+  child->SetNodeTM(0, TransMatrix(Point3(10, 5, 0)));  // world
+  EXPECT_TRUE(child->GetNodeTM(0).Equals(TransMatrix(Point3(10, 5, 0)), 1e-5f));
+  child->SetObjOffsetPos(Point3(0, 0, 2));
+  child->SetObjOffsetScale(ScaleValue(Point3(2, 2, 2)));
+  Point3 p = Point3(1, 0, 0) * child->GetObjectTM(0);
+  EXPECT_NEAR(p.x, 12.f, 1e-5);  // scaled by 2, raised by 2, then placed at (10, 5, 0)
+  EXPECT_NEAR(p.y, 5.f, 1e-5);
+  EXPECT_NEAR(p.z, 2.f, 1e-5);
+  // The child follows its parent.
+  parent->SetNodeTM(0, TransMatrix(Point3(20, 0, 0)));
+  EXPECT_NEAR(child->GetNodeTM(0).GetTrans().x, 20.f, 1e-5);
+}
+
+TEST_F(NodeTest, AttachingKeepsTheWorldTransformWhenAsked) {
+  INode* parent = ip->CreateObjectNode(new PointsObject());
+  INode* child = ip->CreateObjectNode(new PointsObject());
+  parent->SetNodeTM(0, TransMatrix(Point3(0, 7, 0)));
+  child->SetNodeTM(0, TransMatrix(Point3(1, 1, 1)));
+  parent->AttachChild(child, 1);
+  EXPECT_TRUE(child->GetNodeTM(0).Equals(TransMatrix(Point3(1, 1, 1)), 1e-5f));
+  EXPECT_EQ(child->GetParentNode(), parent);
+  parent->AttachChild(parent, 1);  // no loops
+  child->AttachChild(parent, 1);
+  EXPECT_EQ(parent->GetParentNode(), ip->GetRootNode());
+}
+
+TEST_F(NodeTest, DeletingANodeFreesItAndItsObject) {
+  long live = Animatable::LiveCount();
+  INode* n = ip->CreateObjectNode(new PointsObject());
+  ip->DeleteNode(n);
+  EXPECT_EQ(Animatable::LiveCount(), live);
+  EXPECT_TRUE(ip->AllNodes().empty());
+}
+
+TEST_F(NodeTest, DeletingAParentKeepsChildrenInPlace) {
+  INode* parent = ip->CreateObjectNode(new PointsObject());
+  INode* child = ip->CreateObjectNode(new PointsObject());
+  parent->SetNodeTM(0, TransMatrix(Point3(3, 0, 0)));
+  parent->AttachChild(child, 0);
+  ip->DeleteNode(parent);
+  EXPECT_EQ(child->GetParentNode(), ip->GetRootNode());
+  EXPECT_NEAR(child->GetNodeTM(0).GetTrans().x, 3.f, 1e-5);
+}
+
+TEST_F(NodeTest, PromptLineKeepsAHistory) {
+  ip->PushPrompt(L"Building");
+  ip->ReplacePrompt(L"Building 50%");
+  ip->DisplayTempPrompt(L"Done", 2000);
+  EXPECT_EQ(ip->CurrentPrompt(), L"Done");
+  ip->RemoveTempPrompt();
+  ip->PopPrompt();
+  EXPECT_EQ(ip->CurrentPrompt(), L"");
+  const auto& h = ip->PromptHistory();
+  ASSERT_EQ(h.size(), 5u);
+  EXPECT_EQ(h[1].text, L"Building 50%");
+  EXPECT_EQ(h[2].kind, PromptEvent::Temp);
+  EXPECT_EQ(h[2].msec, 2000);
+}
+
+TEST_F(NodeTest, MasterScaleFollowsTheSystemUnit) {
+  EXPECT_DOUBLE_EQ(ip->GetMasterScale(UNITS_INCHES), 1.0);
+  ip->SetMasterUnitInfo(UNITS_CENTIMETERS, 1.f);
+  EXPECT_NEAR(ip->GetMasterScale(UNITS_INCHES), 0.393701, 1e-9);
+  ip->SetMasterUnitInfo(UNITS_METERS, -1.f);  // refused
+  int type;
+  float scale;
+  ip->GetMasterUnitInfo(&type, &scale);
+  EXPECT_EQ(type, UNITS_CENTIMETERS);
+}
+
+TEST_F(NodeTest, TimeChangesReachCallbacks) {
+  struct Cb : TimeChangeCallback {
+    TimeValue last = -1;
+    void TimeChanged(TimeValue t) override { last = t; }
+  } cb;
+  ip->RegisterTimeChangeCallback(&cb);
+  ip->SetTime(320);
+  ip->UnRegisterTimeChangeCallback(&cb);
+  ip->SetTime(640);
+  EXPECT_EQ(cb.last, 320);
+  EXPECT_EQ(ip->GetTime(), 640);
+}
+
+TEST_F(NodeTest, PickModeFiltersAndEnds) {
+  struct Picker : PickModeCallback, PickNodeCallback {
+    INode* got = nullptr;
+    int entered = 0, exited = 0;
+    BOOL HitTest(IObjParam*, HWND, ViewExp*, IPoint2, int) override { return TRUE; }
+    BOOL Pick(IObjParam* ip, ViewExp*) override { got = ip->PickedNode(); return TRUE; }
+    void EnterMode(IObjParam*) override { ++entered; }
+    void ExitMode(IObjParam*) override { ++exited; }
+    PickNodeCallback* GetFilter() override { return this; }
+    BOOL Filter(INode* n) override { return std::wstring_view(n->GetName()) != L"Points001"; }
+  } pick;
+  INode* a = ip->CreateObjectNode(new PointsObject());
+  INode* b = ip->CreateObjectNode(new PointsObject());
+  ip->SetPickMode(&pick);
+  EXPECT_FALSE(ip->SimulatePick(a));
+  EXPECT_TRUE(ip->SimulatePick(b));
+  EXPECT_EQ(pick.got, b);
+  EXPECT_EQ(pick.entered, 1);
+  EXPECT_EQ(pick.exited, 1);
+  EXPECT_EQ(ip->GetCurPickMode(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// kvhost as a user runs it: loading a plug-in directory, listing, running
+// snippets and script files, and the exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class KvhostCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kvhost_cli_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "plugins");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void AddPlugin(const char* path) { fs::copy_file(path, dir_ / "plugins" / fs::path(path).filename()); }
+
+  // Runs kvhost with the arguments, without a shell, stdout and stderr to files.
+  RunResult Kvhost(std::vector<std::string> args) {
+    fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      FILE* o = std::freopen(out.c_str(), "w", stdout);
+      FILE* e = std::freopen(err.c_str(), "w", stderr);
+      if (!o || !e) ::_exit(127);
+      std::vector<char*> argv{const_cast<char*>(KVHOST_BIN)};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(KVHOST_BIN, argv.data());
+      ::_exit(127);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    RunResult r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+  }
+  std::string Plugins() const { return (dir_ / "plugins").string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(KvhostCli, ListShowsGoodLibrariesAndReportsTheOthers) {
+  AddPlugin(FIXTURE_PLUGIN);
+  AddPlugin(FIXTURE_BAD_PLUGIN);
+  std::ofstream(dir_ / "plugins" / "notes.txt") << "not a library\n";
+  RunResult r = Kvhost({"--plugins", Plugins(), "--list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("KVFixture_2018_x64.dlm"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("class: KVFixture"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Class_ID(0x1234abcd, 0x0badf00d)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("KVFixtureBadVersion"), std::string::npos);
+  EXPECT_NE(r.err.find("KVFixtureBadVersion.dlm: unsupported host version 0x12345678"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("notes.txt: not a loadable library"), std::string::npos) << r.err;
+}
+
+TEST_F(KvhostCli, HelpExplainsEveryOption) {
+  RunResult r = Kvhost({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* opt : {"--plugins DIR", "--list", "--scene FILE", "-e SNIPPET", "SCRIPT", "--help",
+                          "-- Runtime error:", "-- Syntax error:", "Exit status"})
+    EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+  EXPECT_EQ(Kvhost({"--bogus"}).status, 2);
+  EXPECT_EQ(Kvhost({"-e"}).status, 2);
+}
+
+TEST_F(KvhostCli, SnippetsAndScriptsRunInOrderInOneSession) {
+  AddPlugin(SCRIPT_PLUGIN);
+  std::ofstream(dir_ / "a.ms") << "-- script file\nformat \"from file: %\\n\" (kvfix.scaled x factor:10)\n";
+  RunResult r = Kvhost({"--plugins", Plugins(), "-e", "x = 1.5", (dir_ / "a.ms").string(), "-e", "print (kvfix.echo \"end\")"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "from file: 15.0\n\"end\"\n");
+}
+
+TEST_F(KvhostCli, ScriptErrorsPrintAndExitNonZero) {
+  AddPlugin(SCRIPT_PLUGIN);
+  struct Case {
+    std::string snippet;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {"print 1\nmissingFn 2\nprint 3", "1\n-- Runtime error: Unknown function or class: missingFn\n-- in -e #1, line 2\n"},
+      {"kvfix.scaled \"x\"", "-- Runtime error: Unable to convert: \"x\" to type: Float\n-- in -e #1, line 1\n"},
+      {"kvfix.fail \"Group mode invalid\"", "-- Runtime error: Group mode invalid\n-- in -e #1, line 1\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Kvhost({"--plugins", Plugins(), "-e", c.snippet, "-e", "print \"not reached\""});
+    EXPECT_EQ(r.status, 1) << c.snippet;
+    EXPECT_EQ(r.out, c.expected) << c.snippet;
+  }
+  RunResult missing = Kvhost({"--plugins", Plugins(), (dir_ / "nope.ms").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("cannot open script file"), std::string::npos);
+}
+
+}  // namespace

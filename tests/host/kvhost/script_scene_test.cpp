@@ -1,0 +1,112 @@
+// Scripts on the scene: a plug-in object created by class name, its
+// parameters set and read by name, its mixin functions called with key
+// arguments, node properties, modifiers, and failed statements undone.
+#include <gtest/gtest.h>
+
+#include "host/core/classdirectory.h"
+#include "host/core/hold.h"
+#include "host/core/inode.h"
+#include "host/core/interface.h"
+#include "host/kvhost/script_interp.h"
+#include "host/kvhost/script_scene.h"
+#include "host/script/listener.h"
+
+extern "C" ClassDesc* LibClassDesc(int i);
+
+namespace {
+
+using kvhost::script::Interpreter;
+
+class ScriptScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClassDirectory::Instance().Add(LibClassDesc(0));
+    scene_ = kvhost::script::MakeSceneBinding();
+    in_.SetScene(scene_.get());
+  }
+  void TearDown() override {
+    GetCOREInterface()->ResetScene();
+    ClassDirectory::Instance().Remove(LibClassDesc(0));
+  }
+  std::string Run(const char* src, bool expectOk = true) {
+    kv::ListenerCapture cap;
+    EXPECT_EQ(in_.Run(kv::FromUTF8(src), L"t"), expectOk) << src << "\n" << cap.Text();
+    return cap.Text();
+  }
+  int NodeCount() { return int(GetCOREInterface()->AllNodes().size()); }
+
+  std::unique_ptr<kvhost::script::SceneBinding> scene_;
+  Interpreter in_;
+};
+
+TEST_F(ScriptScene, ParametersByNameInScriptUnits) {
+  Run("f = KVMixinFixture count:5 size:2.5 spin:90 amount:25 name:\"Fix\" pos:[1,2,3]");
+  struct Case { const char* expr; const char* printed; };
+  std::vector<Case> cases = {
+      {"$Fix.count", "5"},          {"$Fix.size", "2.5"},
+      {"$Fix.spin", "90.0"},        {"$Fix.amount", "25.0"},
+      {"$Fix.enabled", "true"},     {"$Fix.offset", "[0,0,0]"},
+      {"$Fix.tint", "(color 255 0 0)"}, {"$Fix.label", "\"none\""},
+      {"$Fix.target", "undefined"}, {"$Fix.ids", "#()"},
+      {"$Fix.pos", "[1,2,3]"},      {"$Fix.name", "\"Fix\""},
+      {"$Fix.version", "1.02"},     {"$Fix.modifiers", "#()"},
+  };
+  for (const Case& c : cases) {
+    FPValue v;
+    std::wstring err;
+    ASSERT_TRUE(in_.Evaluate(kv::FromUTF8(c.expr), v, err)) << c.expr << ": " << kv::ToUTF8(err);
+    EXPECT_EQ(kv::ToUTF8(kv::PrintValue(v).str()), c.printed) << c.expr;
+  }
+  EXPECT_EQ(Run("$Fix.ids = #(4, 5); $Fix.weights = #(0.5, 1); $Fix.nodes = #($Fix); $Fix.target = $Fix\n"
+                "$Fix.label = \"x\"; $Fix.enabled = false; $Fix.tint = (color 0 255 0)\n"
+                "print $Fix.ids; print $Fix.weights; print $Fix.nodes; print $Fix.target; print $Fix.label\n"
+                "print $Fix.enabled"),
+            "#(4, 5)\n#(0.5, 1.0)\n#($Fix)\n$Fix\n\"x\"\nfalse\n");
+}
+
+TEST_F(ScriptScene, MixinFunctionsWithKeyArguments) {
+  Run("f = KVMixinFixture count:2");
+  EXPECT_EQ(Run("print (f.bump()); print (f.bump amount:10); print f.count; print (f.sum #(1, 2.5) scale:2)"),
+            "3\n13\n13\n7.0\n");
+  EXPECT_EQ(Run("f.fail \"g\"", false), "-- Runtime error: No group with that name exists\n-- in t, line 1\n");
+  EXPECT_EQ(Run("f.bump amount:\"x\"", false), "-- Runtime error: Unable to convert: \"x\" to type: Integer\n-- in t, line 1\n");
+  EXPECT_EQ(Run("f.version = 2", false), "-- Runtime error: Cannot set read-only property: version\n-- in t, line 1\n");
+  EXPECT_EQ(Run("f.nope 1", false), "-- Runtime error: Unknown property: \"nope\" in $MixinFixture001\n-- in t, line 1\n");
+}
+
+TEST_F(ScriptScene, FailedStatementLeavesTheSceneAsItWas) {
+  Run("f = KVMixinFixture name:\"Keep\" count:4");
+  int nodes = NodeCount();
+  struct Case { const char* source; };
+  std::vector<Case> cases = {
+      {"KVMixinFixture name:\"Bad\" count:\"many\""},   // refused parameter: nothing created
+      {"KVMixinFixture name:\"Bad2\" pos:\"here\""},    // refused node keyword after the node exists
+      {"$Keep.count = 9; $Keep.nope = 1"},             // an earlier statement on the line stays
+      {"($Keep.count = 50; $Keep.label = 3)"},          // one statement: both assignments undone
+      {"$Keep.pos = [0, 0, 1e40 * 1e40]"},              // no NaN or infinite transform reaches the node
+  };
+  for (const Case& c : cases) Run(c.source, false);
+  EXPECT_EQ(NodeCount(), nodes);
+  EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad"), nullptr);
+  EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad2"), nullptr);
+  EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos"), "9\n\"none\"\n[0,0,0]\n");
+}
+
+TEST_F(ScriptScene, NodePropertiesAndSceneFunctions) {
+  EXPECT_EQ(Run("a = KVMixinFixture name:\"A\" pos:[0,0,10] scale:[2,2,2]\n"
+                "a.wirecolor = (color 10 20 30); print a.wirecolor; print a.scale; print a.pos\n"
+                "a.pos.z = 5; print a.pos\n"
+                "a.name = \"Renamed\"; print (getNodeByName \"Renamed\")\n"
+                "select a"),
+            "(color 10 20 30)\n[2,2,2]\n[0,0,10]\n[0,0,5]\n$Renamed\n");
+  ASSERT_EQ(GetCOREInterface()->GetSelNodeCount(), 1);
+  EXPECT_EQ(std::wstring(GetCOREInterface()->GetSelNode(0)->GetName()), L"Renamed");
+}
+
+TEST_F(ScriptScene, TimeAndSliderTime) {
+  Run("sliderTime = 12");
+  EXPECT_EQ(GetCOREInterface()->GetTime(), 12 * 160);
+  EXPECT_EQ(Run("print sliderTime; at time 3 print currentTime; print currentTime"), "12f\n3f\n12f\n");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <gtest/gtest.h>
+
+#include "host/core/interface.h"
+#include "host/script/listener.h"
+#include "kvbp_scene.h"
+#include "physics/plugin/extension_state.h"
+
+namespace kvbp::test {
+namespace {
+
+// One decimetre per system unit, so that volumes read in scene units cubed.
+class DecimetreUnits {
+ public:
+  DecimetreUnits() {
+    GetCOREInterface()->GetMasterUnitInfo(&type_, &scale_);
+    GetCOREInterface()->SetMasterUnitInfo(UNITS_CENTIMETERS, 10.0f);
+  }
+  ~DecimetreUnits() { GetCOREInterface()->SetMasterUnitInfo(type_, scale_); }
+
+ private:
+  int type_ = 0;
+  float scale_ = 1;
+};
+
+class BodyCreation : public ::testing::Test {
+ protected:
+  DecimetreUnits units_;
+  KvbpScene scene_;
+  BulletWorld& world_ = GetWorld();
+  NodeRegistry& reg_ = GetRegistry();
+};
+
+TEST_F(BodyCreation, UnknownTypeNamesPrintOneLineAndCreateNothing) {
+  INode* box = scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 0});
+  struct Case {
+    const wchar_t *rb, *sh;
+    const char* line;
+  } cases[] = {
+      {L"DYNAMIC", L"Box", "Unknown type: \"DYNAMIC\", see available types\n"},
+      {L"STATIC", L"box", "Unknown type: \"STATIC\", see available types\n"},
+      {L"Dynamic", L"Cube", "Unknown type: \"Cube\", see available types\n"},
+      {L"wobbly", L"blob", "Unknown type: \"wobbly\", see available types\n"},
+      {L"", L"Box", "Unknown type: \"\", see available types\n"},
+  };
+  for (const Case& c : cases) {
+    kv::ListenerCapture capture;
+    scene_.Call(L"addrigidbody", {NodeArg(box), Str(c.rb), Str(c.sh)});
+    EXPECT_EQ(capture.Text(), c.line);
+    EXPECT_FALSE(world_.HasBody(box->GetHandle()));
+    EXPECT_EQ(reg_.SimulatedNodes.Count() + reg_.KinematicNodes.Count(), 0);
+    EXPECT_TRUE(reg_.ObjectOffsetMap.empty());
+  }
+}
+
+TEST_F(BodyCreation, ShapeTableForBoxAndSphereNodes) {
+  const float kSphereOfUnitBox = 0.125f * 4.186666791439056f;
+  struct Case {
+    const wchar_t *rb, *sh;
+    bool sphereNode;
+    int shapeClass;
+    float volume, mass;
+  } cases[] = {
+      {L"Dynamic", L"Sphere", false, SPHERE_SHAPE_PROXYTYPE, kSphereOfUnitBox, kSphereOfUnitBox},
+      {L"dynamic", L"Box", false, BOX_SHAPE_PROXYTYPE, 1, 1},
+      {L"Static", L"Box", false, BOX_SHAPE_PROXYTYPE, 1, 0},
+      {L"Sleeping", L"convex", false, CONVEX_HULL_SHAPE_PROXYTYPE, 1, 1},
+      {L"Kinematic", L"Concave", false, CONVEX_HULL_SHAPE_PROXYTYPE, 1, 0},
+      {L"Dynamic", L"Original", false, TRIANGLE_MESH_SHAPE_PROXYTYPE, 0, 0},
+      {L"Dynamic", L"Sphere", true, SPHERE_SHAPE_PROXYTYPE, 8 * 4.186666791439056f, 8 * 4.186666791439056f},
+      {L"Dynamic", L"Box", true, BOX_SHAPE_PROXYTYPE, 64, 64},
+      {L"Static", L"Sphere", true, SPHERE_SHAPE_PROXYTYPE, 8 * 4.186666791439056f, 0},
+  };
+  for (const Case& c : cases) {
+    Mesh mesh = c.sphereNode ? SphereMesh(2) : BoxMesh({0, 0, 0}, {1, 1, 1});
+    INode* node = scene_.AddNode(mesh, {5, 0, 0});
+    scene_.Call(L"addrigidbody", {NodeArg(node), Str(c.rb), Str(c.sh)});
+    const BodyRecord* r = world_.Find(node->GetHandle());
+    ASSERT_NE(r, nullptr) << kv::ToUTF8(c.sh);
+    EXPECT_EQ(r->shape->getShapeType(), c.shapeClass) << kv::ToUTF8(c.sh);
+    EXPECT_NEAR(scene_.Call(L"getvolume", {NodeArg(node)}).f, c.volume, 2e-3f * (1 + c.volume)) << kv::ToUTF8(c.sh);
+    EXPECT_NEAR(scene_.Call(L"getmass", {NodeArg(node)}).f, c.mass, 2e-3f * (1 + c.mass)) << kv::ToUTF8(c.sh);
+    EXPECT_EQ(scene_.Call(L"getdensity", {NodeArg(node)}).f, 1.0f);
+  }
+  // The convex forms of the sphere node hold the mesh's own volume.
+  INode* node = scene_.AddNode(SphereMesh(2), {0, 0, 0});
+  scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Dynamic"), Str(L"Convex")});
+  const float v = scene_.Call(L"getvolume", {NodeArg(node)}).f;
+  EXPECT_LT(v, 4.0f / 3 * 3.14159265f * 8);
+  EXPECT_GT(v, 0.9f * 4.0f / 3 * 3.14159265f * 8);
+}
+
+TEST_F(BodyCreation, ConcaveLShapeGivesSeveralParts) {
+  INode* node = scene_.AddNode(LMesh(), {0, 0, 0});
+  scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Dynamic"), Str(L"Concave")});
+  const BodyRecord* r = world_.Find(node->GetHandle());
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->shape->getShapeType(), COMPOUND_SHAPE_PROXYTYPE);
+  EXPECT_GT(static_cast<const btCompoundShape*>(r->shape.get())->getNumChildShapes(), 1);
+}
+
+TEST_F(BodyCreation, SecondAddKeepsTheFirstBody) {
+  INode* node = scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 0});
+  scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Static"), Str(L"Box")});
+  scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Kinematic"), Str(L"Sphere")});
+  const BodyRecord* r = world_.Find(node->GetHandle());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->type, kBodyStatic);
+  EXPECT_EQ(r->shape->getShapeType(), BOX_SHAPE_PROXYTYPE);
+  EXPECT_EQ(reg_.SimulatedNodes.Count(), 1);
+  EXPECT_EQ(reg_.KinematicNodes.Count(), 0);
+}
+
+TEST_F(BodyCreation, EachNodeIsInOneList) {
+  const wchar_t* types[] = {L"Static", L"Dynamic", L"Kinematic", L"Sleeping"};
+  std::vector<INode*> nodes;
+  for (const wchar_t* t : types) {
+    nodes.push_back(scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 0}));
+    scene_.Call(L"addrigidbody", {NodeArg(nodes.back()), Str(t), Str(L"Box")});
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const bool kinematic = i == 2;
+    EXPECT_EQ(ListHolds(reg_.KinematicNodes, nodes[i]), kinematic) << i;
+    EXPECT_EQ(ListHolds(reg_.SimulatedNodes, nodes[i]), !kinematic) << i;
+  }
+  // A sleeping body floats with zero gravity and keeps the world's for later.
+  EXPECT_EQ(world_.Find(nodes[3]->GetHandle())->body->getGravity(), btVector3(0, 0, 0));
+  EXPECT_EQ(scene_.Call(L"getnodegravity", {NodeArg(nodes[3])}).p, Point3(0, 0, -98));
+  EXPECT_EQ(world_.Find(nodes[2]->GetHandle())->body->getActivationState(), DISABLE_DEACTIVATION);
+}
+
+TEST_F(BodyCreation, PivotOffsetIsKeptThroughTheWriteBack) {
+  INode* node = scene_.AddNode(BoxMesh({0, 0, 0}, {2, 1, 1}), {3, 4, 5});
+  node->SetObjOffsetPos(Point3(-1, 0.5f, 0));
+  Quat q(AngAxis(Point3(0, 0, 1), 0.7f));
+  node->SetObjOffsetRot(q);
+  const Matrix3 before = node->GetNodeTM(0);
+  scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Static"), Str(L"Box")});
+  const Matrix3& offset = reg_.ObjectOffsetMap.at(node->GetHandle());
+  EXPECT_TRUE(offset.Equals(node->GetNodeTM(0) * Inverse(node->GetObjectTM(0)), 1e-5f));
+  scene_.Call(L"simulate", {FPValue(TYPE_FLOAT, 1.0f / 30), FPValue(TYPE_INT, 0), FPValue(TYPE_INT, 1)});
+  EXPECT_TRUE(node->GetNodeTM(0).Equals(before, 1e-5f));
+}
+
+TEST_F(BodyCreation, IsolatedVerticesDoNotChangeTheBody) {
+  Mesh plain = BoxMesh({0, 0, 0}, {1, 2, 3});
+  Mesh withIsolated = plain;
+  withIsolated.setNumVerts(10, true);
+  withIsolated.setVert(8, 50, 50, 50);
+  withIsolated.setVert(9, -50, 0, 0);
+  for (const wchar_t* shape : {L"Box", L"Convex", L"Sphere"}) {
+    INode* a = scene_.AddNode(plain, {0, 0, 0});
+    INode* b = scene_.AddNode(withIsolated, {0, 0, 0});
+    scene_.Call(L"addrigidbody", {NodeArg(a), Str(L"Dynamic"), Str(shape)});
+    scene_.Call(L"addrigidbody", {NodeArg(b), Str(L"Dynamic"), Str(shape)});
+    EXPECT_NEAR(world_.GetVolume(a->GetHandle()), world_.GetVolume(b->GetHandle()), 1e-5) << kv::ToUTF8(shape);
+    EXPECT_NEAR((world_.GetCenterOffset(a->GetHandle()) - world_.GetCenterOffset(b->GetHandle())).length(), 0, 1e-5)
+        << kv::ToUTF8(shape);
+  }
+}
+
+TEST_F(BodyCreation, VolumeOfAnUnregisteredNodeLeavesNothingBehind) {
+  INode* ground = scene_.AddNode(BoxMesh({-5, -5, -1}, {5, 5, 0}), {0, 0, 0});
+  INode* box = scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 0.2f});
+  scene_.Call(L"addrigidbody", {NodeArg(ground), Str(L"Static"), Str(L"Box")});
+  scene_.Call(L"addrigidbody", {NodeArg(box), Str(L"Dynamic"), Str(L"Box")});
+  for (int i = 0; i < 20; ++i)
+    scene_.Call(L"simulate", {FPValue(TYPE_FLOAT, 1.0f / 30), FPValue(TYPE_INT, 0), FPValue(TYPE_INT, 1)});
+  const int contacts = scene_.Call(L"getcontactscount").i;
+  ASSERT_GT(contacts, 0);
+  INode* loose = scene_.AddNode(LMesh(), {20, 0, 0});
+  EXPECT_NEAR(scene_.Call(L"getvolume", {NodeArg(loose)}).f, 5.0f, 0.5f);
+  EXPECT_FALSE(world_.HasBody(loose->GetHandle()));
+  EXPECT_EQ(world_.Bodies().size(), 2u);
+  EXPECT_EQ(reg_.SimulatedNodes.Count(), 2);
+  EXPECT_EQ(reg_.KinematicNodes.Count(), 0);
+  EXPECT_EQ(reg_.ObjectOffsetMap.size(), 2u);
+  EXPECT_EQ(scene_.Call(L"getcontactscount").i, contacts);
+}
+
+TEST_F(BodyCreation, NodesWithoutUsableGeometryCreateNothing) {
+  Mesh empty;
+  INode* none = scene_.AddNode(empty, {0, 0, 0});
+  INode* nanNode = scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 0});
+  Matrix3 bad;
+  bad.SetTrans(Point3(std::nanf(""), 0, 0));
+  nanNode->SetNodeTM(0, bad);
+  for (INode* n : {none, nanNode, static_cast<INode*>(nullptr)}) {
+    scene_.Call(L"addrigidbody", {NodeArg(n), Str(L"Dynamic"), Str(L"Convex")});
+    EXPECT_EQ(scene_.Call(L"getvolume", {NodeArg(n)}).f, 0.0f);
+  }
+  EXPECT_TRUE(world_.Bodies().empty());
+  EXPECT_EQ(reg_.SimulatedNodes.Count(), 0);
+  EXPECT_TRUE(reg_.ObjectOffsetMap.empty());
+}
+
+}  // namespace
+}  // namespace kvbp::test
