@@ -15,7 +15,7 @@
 #include "shatter/engine/mesh_adapters.h"
 #include "shatter/engine/piece_cutter.h"
 #include "shatter/engine/slice_batches.h"
-#include "shatter/engine/tet_lattice_adapter.h"
+#include "shatter/engine/lattice.h"
 #include "shatter/engine/tetra_build.h"
 #include "shatter/engine/tsan_sync.h"
 
@@ -211,7 +211,7 @@ float UpdateTetraGeometry(Tetrahedron& t, const Mesh& mesh) {
 
 FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, LatticeData& lattice,
                         ClusterLevel& root, const FragmentCallbacks& callbacks) {
-  const int64_t total = int64_t(CountCells(lattice)) * TetrahedraPerCell(lattice.fragmentType);
+  const int64_t total = int64_t(lattice.CellCount()) * TetrahedraPerCell(lattice.fragmentType);
   if (int64_t(settings.maxTetAmount) < total) return FragmentResult{};
 
   if (settings.rebuildTetrahedra &&
