@@ -4,7 +4,7 @@
 #include "host/mesh/mesh_storage.h"
 
 namespace {
-constexpr USHORT kMeshChunk = 0x2100;
+constexpr USHORT kMeshChunk = 0x3001;
 }
 
 BaseInterface* TriObject::GetInterface(Interface_ID id) {
@@ -23,6 +23,13 @@ ReferenceTarget* TriObject::Clone(RemapDir& remap) {
   copy->mesh = mesh;
   BaseClone(this, copy, remap);
   return copy;
+}
+
+Object* TriObject::MakeShallowCopy(ChannelMask) {
+  auto* t = new TriObject();
+  t->mesh = mesh;
+  for (int c = 0; c < NUM_OBJ_CHANS; ++c) t->SetChannelValidity(c, ChannelValidity(0, c));
+  return t;
 }
 
 void TriObject::ShallowCopy(Object* fromOb, ChannelMask) {

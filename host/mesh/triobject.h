@@ -1,6 +1,9 @@
 #pragma once
-// The object that carries a triangle Mesh up the modifier stack. Its face
-// data manager is its mesh's (GetInterface(FACEDATAMGR_INTERFACE)).
+// The host's triangle-mesh object: what modifier stacks pass along when a
+// modifier asks for triObjectClassID, and the object a plug-in creates to
+// put a mesh in the scene. Its face data manager is its mesh's
+// (GetInterface(FACEDATAMGR_INTERFACE)); its pipeline copy (MakeShallowCopy)
+// copies the mesh and the channel validities.
 #include "host/core/object.h"
 #include "host/mesh/mesh.h"
 
@@ -12,17 +15,21 @@ class TriObject : public GeomObject {
   Mesh& GetMesh() { return mesh; }
 
   Class_ID ClassID() override { return triObjectClassID; }
-  void GetClassName(MSTR& s) override { s = L"TriObject"; }
-  const MCHAR* GetObjectName() override { return L"Mesh"; }
+  void GetClassName(MSTR& s) override { s = L"Editable Mesh"; }
+  void InitNodeName(MSTR& s) override { s = L"Mesh"; }
+  const MCHAR* GetObjectName() override { return L"Editable Mesh"; }
+  ObjectState Eval(TimeValue) override { return ObjectState(this); }
   BaseInterface* GetInterface(Interface_ID id) override;
 
   // A TriObject is already every mesh type the stand-in knows.
   int CanConvertToType(Class_ID t) override;
   Object* ConvertToType(TimeValue t, Class_ID obtype) override;
-  BOOL IsSubClassOf(Class_ID cid) override { return CanConvertToType(cid) ? TRUE : FALSE; }
+  BOOL IsSubClassOf(Class_ID c) override { return c == triObjectClassID || c == mapObjectClassID ? TRUE : FALSE; }
 
   ReferenceTarget* Clone(RemapDir& remap) override;
+  Object* MakeShallowCopy(ChannelMask channels) override;
   void ShallowCopy(Object* fromOb, ChannelMask channels) override;
+  // The object's own mesh; the caller must not delete it.
   Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override;
 
   void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override;

@@ -55,6 +55,17 @@ TEST(TriObject, CloneCopiesTheMeshAndItsChannels) {
   EXPECT_NE(ChannelOf(copy->GetMesh()), ChannelOf(tri->GetMesh()));
 }
 
+TEST(TriObject, PipelineCopyKeepsMeshAndValidity) {
+  TriPtr tri(CreateNewTriObject());
+  tri->GetMesh() = MakeStrip(1);
+  tri->SetChannelValidity(GEOM_CHAN_NUM, Interval(0, 100));
+  TriPtr copy(static_cast<TriObject*>(tri->MakeShallowCopy(OBJ_CHANNELS)));
+  EXPECT_EQ(copy->GetMesh().verts, tri->GetMesh().verts);
+  EXPECT_EQ(copy->ChannelValidity(0, GEOM_CHAN_NUM), Interval(0, 100));
+  copy->GetMesh().verts[0] = Point3(9, 9, 9);
+  EXPECT_EQ(tri->GetMesh().verts[0], Point3(0, 0, 0));
+}
+
 TEST(TriObject, SavesAndLoadsItsMesh) {
   TriPtr tri(CreateNewTriObject());
   tri->GetMesh() = MakeCube();
