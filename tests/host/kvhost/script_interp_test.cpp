@@ -145,6 +145,15 @@ TEST(ScriptParser, HostileInputFailsCleanly) {
     EXPECT_FALSE(kvhost::script::Parse(kv::FromUTF8(s), stmts, err)) << s;
     EXPECT_FALSE(err.message.empty()) << s;
   }
+  // Deep nesting and long operator chains are refused or parsed, never a stack overflow.
+  for (const std::wstring& deep : {std::wstring(100000, L'(') + L"1" + std::wstring(100000, L')'),
+                                   [] { std::wstring m; for (int k = 0; k < 50000; ++k) m += L"- "; return m + L"1"; }(),
+                                   [] { std::wstring m; for (int k = 0; k < 50000; ++k) m += L"not "; return m + L"true"; }(),
+                                   L"x = " + std::wstring(100000, L'[')}) {
+    std::vector<kvhost::script::NodePtr> stmts;
+    kvhost::script::SyntaxError err;
+    EXPECT_FALSE(kvhost::script::Parse(deep, stmts, err)) << deep.size();
+  }
 }
 
 }  // namespace
