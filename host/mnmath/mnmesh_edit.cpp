@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "host/mnmath/mnmesh.h"
-#include "host/mnmath/mnmesh_facedata.h"
 
 namespace {
 
