@@ -23,7 +23,7 @@ void MNMapFace::Delete(int pos, int num) {
   deg = tv.Count();
 }
 
-MNMesh::MNMesh() { SetMapNum(1); }
+MNMesh::MNMesh() : maps_(size_t(NUM_HIDDENMAPS)) {}
 
 BaseInterface* MNMesh::GetInterface(Interface_ID id) {
   return id == FACEDATAMGR_INTERFACE ? &faceData_ : nullptr;
@@ -56,6 +56,7 @@ void MNMesh::setNumFaces(int n) {
   for (auto& m : maps_)
     if (!m.GetFlag(MN_MAP_DEAD) && m.FNum() > n) m.setNumFaces(n);
   if (n > old) faceData_.FacesCreated(ULONG(old), ULONG(n - old));
+  if (n > old) flags_ &= ~MN_MESH_FILLED_IN;
   vlistsValid_ = false;
 }
 
@@ -74,7 +75,13 @@ int MNMesh::NewVert(const Point3& p) {
 // Map channels
 
 void MNMesh::SetMapNum(int n) {
+  size_t old = maps_.size();
   maps_.resize(size_t(std::max(n, 0) + NUM_HIDDENMAPS));
+  for (size_t i = std::max(old, size_t(NUM_HIDDENMAPS)); i < maps_.size(); ++i) maps_[i].ClearFlag(MN_MAP_DEAD);
+}
+
+void MNMesh::EnsureFilledIn() {
+  if (!GetFlag(MN_MESH_FILLED_IN)) FillInMesh();
 }
 
 MNMap* MNMesh::M(int mp) {
@@ -93,7 +100,7 @@ bool MNMesh::MapSupported(int mp) const {
 }
 
 void MNMesh::InitMap(int mp) {
-  if (mp >= MNum()) SetMapNum(mp + 1);
+  if (mp >= MNum()) maps_.resize(size_t(mp + 1 + NUM_HIDDENMAPS));  // channels between stay off
   MNMap* m = M(mp);
   if (!m) return;
   m->ClearFlag(MN_MAP_DEAD);
@@ -151,6 +158,7 @@ int MNMesh::AddTri(int a, int b, int c, DWORD fl, MtlID mat, DWORD sm) {
   for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) DefaultMapFaces(mp, at);
   faceData_.FacesCreated(ULONG(at), ULONG(1));
   vlistsValid_ = false;
+  flags_ &= ~MN_MESH_FILLED_IN;
   return at;
 }
 
@@ -558,7 +566,7 @@ MNMesh& MNMesh::operator+=(const MNMesh& from) {
     }
     f.Append(x);
   }
-  if (from.MNum() > MNum()) SetMapNum(from.MNum());
+  if (from.MNum() > MNum()) maps_.resize(from.maps_.size());  // new channels start off
   for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
     MNMap& dst = *M(mp);
     const MNMap* src = from.M(mp);

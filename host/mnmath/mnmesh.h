@@ -133,8 +133,9 @@ class MNMesh : public InterfaceServer {
   const MNFace* F(int i) const { return &f[i]; }
   Point3& P(int i) { return v[i].p; }
   const Point3& P(int i) const { return v[i].p; }
-  // Resizing keeps the leading components; new ones are empty. Face data
-  // channels are told of every face added or removed.
+  // Resizing keeps the leading components; new ones are empty, and new faces
+  // get edges at the next FillInMesh (the topology calls run it when due).
+  // Face data channels are told of every face added or removed.
   void setNumVerts(int n);
   void setNumFaces(int n);
   void setNumEdges(int n) { e.SetCount(n); }
@@ -143,6 +144,9 @@ class MNMesh : public InterfaceServer {
 
   // --- map channels (-NUM_HIDDENMAPS .. MNum()-1) ---------------------------
   int MNum() const { return int(maps_.size()) - NUM_HIDDENMAPS; }
+  // Channels added here are on, with no map vertices or faces until the
+  // caller gives them some (the host's choice for this stand-in); channels
+  // at and above n go.
   void SetMapNum(int n);
   MNMap* M(int mp);
   const MNMap* M(int mp) const;
@@ -260,6 +264,8 @@ class MNMesh : public InterfaceServer {
  private:
   friend struct MNSlicer;
   void BuildVertLists();
+  // Faces added without topology (AddTri, setNumFaces) get their edges now.
+  void EnsureFilledIn();
   // Edge flags come from memo where it has the pair, else from the edge the
   // face side listed before when it joins the same two vertices.
   void RebuildEdges(const VertPairMap* memo);

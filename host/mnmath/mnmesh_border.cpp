@@ -43,6 +43,7 @@ static int NextBorderEdge(const MNMesh& m, int cur) {
 }
 
 void MNMesh::GetBorder(MNMeshBorder& brd, int selLevel, DWORD fl) {
+  EnsureFilledIn();
   brd.Clear();
   std::vector<char> seen(size_t(ENum()), 0);
   for (int start = 0; start < ENum(); ++start) {
@@ -63,6 +64,7 @@ void MNMesh::GetBorder(MNMeshBorder& brd, int selLevel, DWORD fl) {
 }
 
 int MNMesh::CreateFace(int degg, const int* vv) {
+  EnsureFilledIn();
   if (degg < 3 || !vv) return -1;
   for (int i = 0; i < degg; ++i)
     if (vv[i] < 0 || vv[i] >= VNum() || v[vv[i]].GetFlag(MN_DEAD)) return -1;
@@ -134,6 +136,7 @@ int MNMesh::CreateFace(int degg, const int* vv) {
 }
 
 bool MNMesh::WeldOpposingEdges(DWORD fl) {
+  EnsureFilledIn();
   VertPairMap openByPair{size_t(ENum())};
   std::vector<int> next(size_t(ENum()), -1);  // chains of open edges on one pair
   for (int i = ENum() - 1; i >= 0; --i) {
@@ -184,6 +187,7 @@ int Root(std::vector<int>& parent, int i) {
 }  // namespace
 
 bool MNMesh::WeldBorderVerts(float thresh, DWORD fl) {
+  EnsureFilledIn();
   std::vector<int> cand;
   std::vector<char> onBorder(size_t(VNum()), 0);
   for (const MNEdge& ed : e)

@@ -29,7 +29,7 @@ void MNMesh::SetFromTri(const Mesh& from) {
     if (from.faceSel[i]) fc.SetFlag(MN_SEL);
     if (tf.Hidden()) fc.SetFlag(MN_HIDDEN);
   }
-  SetMapNum(std::max(from.getNumMaps(), 1));
+  maps_.assign(size_t(NUM_HIDDENMAPS + std::max(from.getNumMaps(), 0)), MNMap());
   for (int mp = -NUM_HIDDENMAPS; mp < from.getNumMaps(); ++mp) {
     if (!from.mapSupport(mp)) continue;
     const MeshMap& src = from.Map(mp);
@@ -135,12 +135,21 @@ void MNMesh::OutToTri(Mesh& out) const {
     MeshMap& dst = out.Map(mp);
     dst.tv.assign(src.v.begin(), src.v.end());
     dst.tf.assign(size_t(nt), TVFace());
+    // Corners without a valid map vertex (a channel the caller left short)
+    // share one map vertex at the origin rather than pointing nowhere.
+    DWORD origin = UNDEFINED;
+    auto fallback = [&]() {
+      if (origin == UNDEFINED) { origin = DWORD(dst.tv.size()); dst.tv.emplace_back(0.f, 0.f, 0.f); }
+      return origin;
+    };
     for (int t = 0; t < nt; ++t) {
       const TriOut& tr = all[size_t(t)];
-      if (tr.face >= src.FNum()) continue;
-      const MNMapFace& mf = *src.F(tr.face);
-      for (int c = 0; c < 3; ++c)
-        dst.tf[size_t(t)].t[c] = tr.corner[c] < mf.deg ? DWORD(mf.tv[tr.corner[c]]) : 0;
+      const MNMapFace* mf = tr.face < src.FNum() ? src.F(tr.face) : nullptr;
+      for (int c = 0; c < 3; ++c) {
+        int k = tr.corner[c];
+        bool ok = mf && k < mf->deg && mf->tv[k] >= 0 && mf->tv[k] < src.VNum();
+        dst.tf[size_t(t)].t[c] = ok ? DWORD(mf->tv[k]) : fallback();
+      }
     }
   }
   // Face records: one per live face in order, then copies for the extras.
