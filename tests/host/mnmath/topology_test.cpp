@@ -225,3 +225,34 @@ TEST(MNMeshCollapse, DeletedFacesTakeTheirEdgesAndVertices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MNMeshBorder, EdgeLevelFollowsOnlyFlaggedOpenEdges) {
+  MNMesh m = OpenBox();
+  for (auto& e : m.e)
+    if (e.f2 < 0) e.SetFlag(MN_USER);
+  MNMeshBorder b;
+  m.GetBorder(b, MNM_SL_EDGE, MN_USER);
+  EXPECT_EQ(b.Num(), 1);
+  for (auto& e : m.e)
+    if (e.f2 < 0) { e.ClearFlag(MN_USER); break; }
+  m.GetBorder(b, MNM_SL_EDGE, MN_USER);
+  EXPECT_EQ(b.Num(), 0) << "a loop broken by an unflagged edge is no loop";
+  m.GetBorder(b, MNM_SL_OBJECT);
+  EXPECT_EQ(b.Num(), 1);
+}
+
+TEST(MNMeshBorder, PinchedVertexSplitsIntoTwoLoops) {
+  // Two triangles touching only at vertex 0 (a bow tie).
+  MNMesh m = FromPolys({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}}, {{0, 1, 2}, {0, 3, 4}});
+  MNMeshBorder b;
+  m.GetBorder(b);
+  ASSERT_EQ(b.Num(), 2);
+  EXPECT_EQ(b.Loop(0)->Count(), 3);
+  EXPECT_EQ(b.Loop(1)->Count(), 3);
+  EXPECT_EQ(m.FillInBorders(), 2);
+  EXPECT_TRUE(IsClosed(m));
+}
+
+}  // namespace
