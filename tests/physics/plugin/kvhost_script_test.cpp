@@ -13,10 +13,10 @@ namespace fs = std::filesystem;
 // Runs kvhost with only the given deliverable and returns what it printed.
 std::string RunKvhost(const std::string& deliverable, const std::string& script, int* status) {
   const fs::path dir = fs::path(KV_TEST_SCRATCH_DIR) / ("kvbp-" + deliverable);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
   fs::create_directories(dir);
   const fs::path link = dir / deliverable;
-  std::error_code ec;
-  fs::remove(link, ec);
   fs::create_symlink(fs::path(KV_PLUGIN_DIR) / deliverable, link);
   const fs::path scriptFile = fs::path(KV_TEST_SCRATCH_DIR) / ("kvbp-" + deliverable + ".ms");
   if (FILE* f = std::fopen(scriptFile.c_str(), "w")) {
