@@ -208,7 +208,7 @@ TEST_F(BodyCreation, HostTriangleObjectsGiveTheirMesh) {
   INode* node = GetCOREInterface()->CreateObjectNode(tri, L"Tri");
   scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Dynamic"), Str(L"Convex")});
   EXPECT_NEAR(scene_.Call(L"getvolume", {NodeArg(node)}).f, 6.0f, 1e-4f);
-  EXPECT_EQ(world_.GetCenterOffset(node->GetHandle()), btVector3(0.5f, 1, 1.5f));
+  EXPECT_NEAR((world_.GetCenterOffset(node->GetHandle()) - btVector3(0.5f, 1, 1.5f)).length(), 0, 1e-5);
   scene_.Call(L"removerigidbody", {NodeArg(node)});
   GetCOREInterface()->DeleteNode(node, FALSE);
 }
