@@ -12,6 +12,7 @@
 #include "host/paramblk2/paramblock2.h"
 #include "shatter/engine/lattice_fit.h"
 #include "shatter/modifier/shatter_ids.h"
+#include "shatter/modifier/shatter_lattice_dump.h"
 #include "shatter/modifier/shatter_moddata.h"
 
 namespace shatter {
@@ -19,7 +20,7 @@ namespace shatter {
 // Reference numbers.
 enum ShatterRef { kRefBlock = 0, kRefLattice, kRefMapping, kRefDamage, kRefClusters, kRefCenter, kRefMap };
 
-class KestrovShatter : public Modifier {
+class KestrovShatter : public Modifier, public IShatterLatticeDump {
  public:
   KestrovShatter();
   ~KestrovShatter() override;
@@ -60,10 +61,20 @@ class KestrovShatter : public Modifier {
   float GetFloatParam(ParamID id, TimeValue t, Interval& valid, int tabIndex = 0);
   int PeekIntParam(ParamID id, TimeValue t, int tabIndex = 0);
 
+  // Presses (or releases) a go button of a rollout the way the rollout's own
+  // code does: two WM_COMMANDs with the private code, notifications off so
+  // the button's parameter change re-evaluates nothing.
+  void RefreshRolloutButton(HWND rollout, int controlId, bool press);
+
   // The lattice stage of one context (also fits the gizmos when due).
   void BuildLattice(TimeValue t, ShatterModData* data);
   // The matrix a gizmo is drawn and edited with.
   Matrix3& GizmoMatrix(Matrix3& result, TimeValue t, INode* node, ModContext* mc, Control* gizmo);
+
+  // The lattice dump for the host program (kShatterLatticeDumpID).
+  using Modifier::GetInterface;
+  void* GetInterface(ULONG id) override;
+  bool WriteLattice(ModContext* mc, const char* tablePath, const char* objPath) override;
 
   Control* Gizmo(int ref) const { return ref >= 1 && ref <= 6 ? gizmos_[size_t(ref - 1)] : nullptr; }
 
