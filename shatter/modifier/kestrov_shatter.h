@@ -103,7 +103,7 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   friend class ResetRestore;
   friend class ShatterLatticeHost;
   void RefreshObjectBox();
-  bool FitGizmos(TimeValue t, int32_t fragmentType, const LatticeFrame& frame, LatticeGrid& grid);
+  bool FitGizmos(TimeValue t, int32_t fragmentType, const LatticeFrame& frame, LatticeData& grid);
   void RevalidateLattice(TimeValue t, ShatterModData* data);
   // Sets a gizmo controller at t to m (committed, absolute).
   void SetGizmoValue(int ref, TimeValue t, const Matrix3& m);
