@@ -118,6 +118,9 @@ class IDerivedObject : public Object {
   int NumSubs() override { return NumRefs(); }
   Animatable* SubAnim(int i) override { return GetReference(i); }
   void InvalidateFrom(int bottomIndex);
+  // For loaders: empty modifier slots (bottom first) with their contexts,
+  // filled by setting references 1..n afterwards.
+  void SetLoadedContexts(std::vector<ModContext*> contexts);
 
  protected:
   void SetReference(int i, RefTargetHandle t) override;

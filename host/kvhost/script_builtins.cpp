@@ -6,6 +6,7 @@
 #include "host/geom/quat.h"
 #include "host/kvhost/script_interp.h"
 #include "host/script/listener.h"
+#include "host/win/msgbox.h"
 
 namespace kvhost::script {
 
@@ -82,9 +83,27 @@ FPValue MakeEuler(Interpreter& in, const CallArgs& a) {
   return v;
 }
 
+// answerMessageBox #yes: the answer of the next message box (#ok, #cancel,
+// #yes, #no, #abort, #retry, #ignore); boxes without a queued answer take
+// their default button.
+FPValue AnswerMessageBox(Interpreter& in, const CallArgs& a) {
+  static const std::pair<const wchar_t*, int> answers[] = {{L"ok", IDOK},       {L"cancel", IDCANCEL},
+                                                           {L"yes", IDYES},     {L"no", IDNO},
+                                                           {L"abort", IDABORT}, {L"retry", IDRETRY},
+                                                           {L"ignore", IDIGNORE}};
+  if (a.positional.size() == 1 && a.positional[0].type == TYPE_NAME)
+    for (const auto& [name, id] : answers)
+      if (kv::EqualNoCase(a.positional[0].s, MSTR(name))) {
+        kv::QueueMessageBoxAnswer(id);
+        return FPValue();
+      }
+  in.Fail(L"answerMessageBox needs one of #ok, #cancel, #yes, #no, #abort, #retry, #ignore");
+}
+
 }  // namespace
 
 void AddStandardBuiltins(Interpreter& in) {
+  in.AddBuiltin(L"answerMessageBox", AnswerMessageBox);
   in.AddBuiltin(L"print", Print);
   in.AddBuiltin(L"format", Format);
   in.AddBuiltin(L"color", MakeColor);

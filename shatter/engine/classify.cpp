@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "shatter/engine/tet_lattice_adapter.h"
+#include "shatter/engine/lattice.h"
 
 tbb::spin_mutex RayQueryMutex;
 

@@ -15,8 +15,9 @@
 #include "shatter/engine/mesh_adapters.h"
 #include "shatter/engine/piece_cutter.h"
 #include "shatter/engine/slice_batches.h"
-#include "shatter/engine/tet_lattice_adapter.h"
+#include "shatter/engine/lattice.h"
 #include "shatter/engine/tetra_build.h"
+#include "shatter/engine/tsan_sync.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ Range All(size_t n) { return Range(0, int(n), 1); }
 
 // New world positions; every point and edge is classified again.
 void ParallelVertProc(std::vector<LatticeVertex>& points, const Matrix3& tm) {
+  TaskRelease();
   tbb::parallel_for(All(points.size()), [&](const Range& r) {
+    TaskSyncScope sync;
     for (int i = r.begin(); i != r.end(); ++i) {
       LatticeVertex& p = points[size_t(i)];
       p.worldPos = tm.PointTransform(p.latticePos);
@@ -35,13 +38,17 @@ void ParallelVertProc(std::vector<LatticeVertex>& points, const Matrix3& tm) {
         std::atomic_ref<uint32_t>(e->flags).fetch_and(~EDGE_CLASSIFIED, std::memory_order_relaxed);
     }
   }, tbb::auto_partitioner());
+  TaskAcquire();
 }
 
 void ParallelClearFacesInTetraProc(TetrahedronVector& tets) {
   if (tets.empty()) return;
+  TaskRelease();
   tbb::parallel_for(All(tets.size()), [&](const Range& r) {
+    TaskSyncScope sync;
     for (int i = r.begin(); i != r.end(); ++i) tets[size_t(i)].faceIndex.clear();
   }, tbb::auto_partitioner());
+  TaskAcquire();
 }
 
 // Whole inside tetrahedra as four triangles each, after the pieces.
@@ -51,7 +58,9 @@ void ParallelInsideTetraOut(const std::vector<int32_t>& inside, const Tetrahedro
   out.verts.resize(v0 + 4 * n);
   out.tris.resize(f0 + 4 * n);
   out.records.resize(f0 + 4 * n);
+  TaskRelease();
   tbb::parallel_for(All(n), [&](const Range& r) {
+    TaskSyncScope sync;
     for (int j = r.begin(); j != r.end(); ++j) {
       const Tetrahedron& t = tets[size_t(inside[size_t(j)])];
       const size_t vb = v0 + 4 * size_t(j), fb = f0 + 4 * size_t(j);
@@ -67,6 +76,7 @@ void ParallelInsideTetraOut(const std::vector<int32_t>& inside, const Tetrahedro
       }
     }
   }, tbb::auto_partitioner());
+  TaskAcquire();
 }
 
 // The fragment mesh: new faces (bit 15) selected and given material m.
@@ -105,20 +115,25 @@ void LinkFacesToTetrahedra(Mesh& mesh, TetrahedronVector& tets) {
 }
 
 float ParallelCalcVolumeTetra(TetrahedronVector& tets, const Mesh& mesh) {
-  return tbb::parallel_reduce(
-      All(tets.size()), 0.0f,
-      [&](const Range& r, float best) {
-        for (int i = r.begin(); i != r.end(); ++i) {
-          Tetrahedron& t = tets[size_t(i)];
-          const float m = UpdateTetraGeometry(t, mesh);
-          if (t.HasFlags(TET_SURFACE)) best = std::max(best, m);
-        }
-        return best;
-      },
-      [](float a, float b) { return std::max(a, b); }, tbb::auto_partitioner());
+  const auto body = [&](const Range& r, float best) {
+    TaskSyncScope sync;
+    for (int i = r.begin(); i != r.end(); ++i) {
+      Tetrahedron& t = tets[size_t(i)];
+      const float m = UpdateTetraGeometry(t, mesh);
+      if (t.HasFlags(TET_SURFACE)) best = std::max(best, m);
+    }
+    return best;
+  };
+  const auto larger = [](float a, float b) { TaskSyncScope sync; return std::max(a, b); };
+  const Range range = All(tets.size());
+  TaskRelease();
+  const float best = tbb::parallel_reduce(range, 0.0f, body, larger, tbb::auto_partitioner());
+  TaskAcquire();
+  return best;
 }
 
 struct Collected {
+  [[no_unique_address]] TaskSyncMark syncMark;
   std::vector<Tetrahedron*> tets;
   Box3 box;
 };
@@ -130,24 +145,28 @@ void ResetClusterTree(ClusterLevel& root, TetrahedronVector& tets) {
   root.SetMethod(CLUSTER_METHOD_FRAGMENT);
   root.SetLevel(1);
   Cluster* cluster = root.AddCluster(nullptr);
-  Collected all = tbb::parallel_reduce(
-      All(tets.size()), Collected{},
-      [&](const Range& r, Collected acc) {
-        for (int i = r.begin(); i != r.end(); ++i) {
-          Tetrahedron& t = tets[size_t(i)];
-          if (t.HasFlags(TET_EMPTY)) continue;
-          acc.tets.push_back(&t);
-          t.SetCluster(cluster);
-          for (int c = 0; c < 4; ++c) acc.box += *t.GetVertexPos(c);
-        }
-        return acc;
-      },
-      [](Collected a, const Collected& b) {
-        a.tets.insert(a.tets.end(), b.tets.begin(), b.tets.end());
-        a.box += b.box;
-        return a;
-      },
-      tbb::auto_partitioner());
+  const auto body = [&](const Range& r, Collected acc) {
+    TaskSyncScope sync;
+    for (int i = r.begin(); i != r.end(); ++i) {
+      Tetrahedron& t = tets[size_t(i)];
+      if (t.HasFlags(TET_EMPTY)) continue;
+      acc.tets.push_back(&t);
+      t.SetCluster(cluster);
+      for (int c = 0; c < 4; ++c) acc.box += *t.GetVertexPos(c);
+    }
+    return acc;
+  };
+  const auto concat = [](Collected a, const Collected& b) {
+    TaskSyncScope sync;
+    a.tets.insert(a.tets.end(), b.tets.begin(), b.tets.end());
+    a.box += b.box;
+    return a;
+  };
+  const Collected identity;
+  const Range range = All(tets.size());
+  TaskRelease();
+  Collected all = tbb::parallel_reduce(range, identity, body, concat, tbb::auto_partitioner());
+  TaskAcquire();
   cluster->AddTetras(all.tets);
   cluster->IncludeBox(all.box);
 }
@@ -192,7 +211,7 @@ float UpdateTetraGeometry(Tetrahedron& t, const Mesh& mesh) {
 
 FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, LatticeData& lattice,
                         ClusterLevel& root, const FragmentCallbacks& callbacks) {
-  const int64_t total = int64_t(CountCells(lattice)) * TetrahedraPerCell(lattice.fragmentType);
+  const int64_t total = int64_t(lattice.CellCount()) * TetrahedraPerCell(lattice.fragmentType);
   if (int64_t(settings.maxTetAmount) < total) return FragmentResult{};
 
   if (settings.rebuildTetrahedra &&

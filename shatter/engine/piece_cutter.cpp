@@ -5,7 +5,7 @@
 
 #include "host/mnmath/mnmesh.h"
 #include "shatter/engine/cap_slice.h"
-#include "shatter/engine/tet_lattice_adapter.h"
+#include "shatter/engine/lattice.h"
 
 namespace {
 

@@ -21,12 +21,14 @@ class ScriptScene : public ::testing::Test {
  protected:
   void SetUp() override {
     ClassDirectory::Instance().Add(LibClassDesc(0));
+    ClassDirectory::Instance().Add(LibClassDesc(1));
     scene_ = kvhost::script::MakeSceneBinding();
     in_.SetScene(scene_.get());
   }
   void TearDown() override {
     GetCOREInterface()->ResetScene();
     ClassDirectory::Instance().Remove(LibClassDesc(0));
+    ClassDirectory::Instance().Remove(LibClassDesc(1));
   }
   std::string Run(const char* src, bool expectOk = true) {
     kv::ListenerCapture cap;
@@ -101,6 +103,33 @@ TEST_F(ScriptScene, NodePropertiesAndSceneFunctions) {
             "(color 10 20 30)\n[2,2,2]\n[0,0,10]\n[0,0,5]\n$Renamed\n");
   ASSERT_EQ(GetCOREInterface()->GetSelNodeCount(), 1);
   EXPECT_EQ(std::wstring(GetCOREInterface()->GetSelNode(0)->GetName()), L"Renamed");
+}
+
+TEST_F(ScriptScene, ModifiersAddedAndTheirParametersSetByName) {
+  EXPECT_EQ(Run("b = KVMixinFixture name:\"Box001\"\n"
+                "addModifier b (KVFixtureMod strength:2)\n"
+                "addModifier b (KVFixtureMod())\n"
+                "$Box001.modifiers[2].fragment_go = true\n"
+                "print $Box001.modifiers.count\n"
+                "print $Box001.modifiers[1].fragment_go; print $Box001.modifiers[2].fragment_go\n"
+                "print $Box001.modifiers[2].strength"),
+            "2\nfalse\ntrue\n2.0\n");
+  EXPECT_EQ(Run("$Box001.modifiers[3].fragment_go = true", false),
+            "-- Runtime error: Array index out of bounds: 3\n-- in t, line 1\n");
+  EXPECT_EQ(Run("$Box001.modifiers[1].fragment_go = 1", false),
+            "-- Runtime error: Unable to convert: 1 to type: Boolean\n-- in t, line 1\n");
+  EXPECT_EQ(Run("addModifier $Box001 (KVFixtureMod nothing:1)", false),
+            "-- Runtime error: Unknown property: \"nothing\" in KVFixtureMod\n-- in t, line 1\n");
+  EXPECT_EQ(Run("print $Box001.modifiers.count"), "2\n");
+}
+
+TEST_F(ScriptScene, ValuesOfNodesFromAReplacedSceneAreRefused) {
+  Run("a = KVMixinFixture name:\"Gone\"; keep = #(a)");
+  GetCOREInterface()->ResetScene();
+  EXPECT_EQ(Run("print a"), "<Deleted scene node>\n");
+  EXPECT_EQ(Run("a.count = 1", false), "-- Runtime error: Attempt to access deleted scene object\n-- in t, line 1\n");
+  EXPECT_EQ(Run("a.bump()", false), "-- Runtime error: Attempt to access deleted scene object\n-- in t, line 1\n");
+  EXPECT_EQ(Run("select keep", false), "-- Runtime error: Attempt to access deleted scene object\n-- in t, line 1\n");
 }
 
 TEST_F(ScriptScene, TimeAndSliderTime) {
