@@ -66,6 +66,11 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   // the button's parameter change re-evaluates nothing.
   void RefreshRolloutButton(HWND rollout, int controlId, bool press);
 
+  // The input step on the incoming mesh, whose topology and geometry stay
+  // valid over `candidate`: keeps a repaired copy in the context's record.
+  // False when the mesh is refused (or its validity does not cover t).
+  bool PreShatter(TimeValue t, Mesh& incoming, const Interval& candidate, ShatterModData* data);
+
   // The lattice stage of one context (also fits the gizmos when due).
   void BuildLattice(TimeValue t, ShatterModData* data);
   // The matrix a gizmo is drawn and edited with.
