@@ -17,7 +17,31 @@ class MNMeshPieceCutter : public PieceCutter<FragmentPieces> {
  private:
   MNMesh input_;
   float tolerance_;
+  int sourceMap_ = 0;  // map channel carrying each face's input index
 };
+
+// Every face's corners get map vertices of value (face index, 0, 0), so the
+// pieces cut from a face (cuts interpolate between equal values) remember it.
+int AddSourceFaceMap(MNMesh& m) {
+  const int mp = std::max(m.MNum(), 1);
+  m.InitMap(mp);
+  MNMap& map = *m.M(mp);
+  map.setNumVerts(0);
+  for (int i = 0; i < m.FNum(); ++i) {
+    MNMapFace& mf = *map.F(i);
+    mf.SetSize(m.F(i)->deg);
+    for (int k = 0; k < mf.deg; ++k) mf[k] = map.NewVert(UVVert(float(i), 0.0f, 0.0f));
+  }
+  return mp;
+}
+
+int32_t SourceFace(const MNMesh& m, int mp, int face) {
+  const MNMap* map = m.M(mp);
+  if (!map || face >= map->FNum() || map->F(face)->deg < 1) return -1;
+  const int tv = (*map->F(face))[0];
+  if (tv < 0 || tv >= map->VNum()) return -1;
+  return int32_t(std::lround(map->V(tv).x));
+}
 
 // ADAPTER (until the polygon mesh converts from the triangle mesh itself).
 MNMeshPieceCutter::MNMeshPieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces,
@@ -30,6 +54,7 @@ MNMeshPieceCutter::MNMeshPieceCutter(const std::vector<Point3>& verts, const std
     input_.AddTri(int(f.v[0]), int(f.v[1]), int(f.v[2]), 0, f.getMatID(), f.getSmGroup());
   }
   input_.FillInMesh();
+  sourceMap_ = AddSourceFaceMap(input_);
 }
 
 struct TetPlane {
@@ -99,6 +124,7 @@ PieceOutcome MNMeshPieceCutter::Cut(const Tetrahedron& t, FragmentPieces& out) c
     FaceRecord r;
     r.tetrahedron = t.id;
     r.tetFace = cap ? CapPlane(piece, f, planes) : -1;
+    r.sourceFace = cap ? -1 : SourceFace(piece, sourceMap_, i);
     out.records.push_back(r);
   }
   out.capFailures += capFailures;

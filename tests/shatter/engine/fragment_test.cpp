@@ -228,6 +228,15 @@ TEST(FragmentOutput, NewFacesSelectedWithTheirMaterialAndRecordsLinked) {
       ++caps;
       EXPECT_EQ(m.faces[size_t(f)].getMatID(), 2);  // mesh_material_id 3
     }
+    if (isNew) {
+      EXPECT_EQ(r.sourceFace, -1);
+    } else {  // a surface face lies in the plane of the input face it was cut from
+      ASSERT_GE(r.sourceFace, 0);
+      ASSERT_LT(r.sourceFace, input.getNumFaces());
+      const Point3 n = input.FaceNormal(r.sourceFace);
+      const Point3 a = input.verts[input.faces[size_t(r.sourceFace)].v[0]];
+      for (DWORD v : m.faces[size_t(f)].v) EXPECT_NEAR((m.verts[v] - a) % n, 0.0f, 1e-4f);
+    }
     const Tetrahedron& t = run.lattice.tetrahedra[r.tetrahedron];
     auto [b, e] = t.faceIndex.equal_range(r.tetFace);
     EXPECT_TRUE(std::any_of(b, e, [&](const auto& kv) { return kv.second == f; }));
