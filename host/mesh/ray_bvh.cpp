@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "host/mesh/mesh.h"
 
@@ -136,11 +137,12 @@ bool MeshRayBVH::Intersect(const Mesh& m, const Ray& ray, RayHit& best) const {
   };
   bool found = false;
   best = RayHit{INFINITY, UNDEFINED, 0, 0};
-  std::vector<uint32_t> stack{0};
-  stack.reserve(64);
-  while (!stack.empty()) {
-    const Node& nd = nodes_[stack.back()];
-    stack.pop_back();
+  // Median splits keep the depth near log2 of the leaf count, far below this.
+  uint32_t stack[128];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const Node& nd = nodes_[stack[--top]];
     double te = enter(nd);
     if (!(te <= best.t)) continue;  // a tie may still hold a lower face index
     if (nd.count) {
@@ -156,12 +158,13 @@ bool MeshRayBVH::Intersect(const Mesh& m, const Ray& ray, RayHit& best) const {
     }
     // Nearer child last so it is visited first.
     double ta = enter(nodes_[nd.first]), tb = enter(nodes_[nd.first + 1]);
+    if (top + 2 > int(std::size(stack))) continue;  // cannot happen with median splits
     if (ta <= tb) {
-      stack.push_back(nd.first + 1);
-      stack.push_back(nd.first);
+      stack[top++] = nd.first + 1;
+      stack[top++] = nd.first;
     } else {
-      stack.push_back(nd.first);
-      stack.push_back(nd.first + 1);
+      stack[top++] = nd.first;
+      stack[top++] = nd.first + 1;
     }
   }
   return found;
