@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/mesh/primitives.h"
 #include "shatter/engine/lattice_build.h"
 #include "shatter/modifier/shatter_esc.h"
 #include "shatter/modifier/shatter_params.h"
@@ -319,6 +320,65 @@ TEST_F(ShatterScene, LatticeDumpPlacesThePointsInTheObject) {
   EXPECT_TRUE(placed.Contains(Point3(10, 20, 30)) && placed.Contains(Point3(12, 22, 32)));
   EXPECT_TRUE(placed.Center().Equals(Point3(11, 21, 31), 0.5f));
   EXPECT_FALSE(dump->WriteLattice(nullptr, table.c_str(), obj.c_str()));
+}
+
+TEST_F(ShatterScene, InputStepKeepsARepairedCopyAndRefusesWhatStaysOpen) {
+  Evaluate();
+  ShatterModData* d = Data();
+  Mesh box;
+  BuildBoxMesh(box, 1, 1, 1);
+  box.faceSel.SetSize(box.getNumFaces());
+  box.faceSel.Set(3);
+  Mesh open = box;
+  BitArray side(open.getNumFaces());
+  side.Set(0);
+  open.DeleteFaceSet(side);
+
+  struct Case {
+    const char* name;
+    Mesh* mesh;
+    int preShatter, weld, cap;
+    Interval candidate;
+    bool accepted;
+    int faces;
+    int selected;  // faces left selected in the copy
+  };
+  const Case cases[] = {
+      {"closed", &box, 1, 1, 1, FOREVER, true, 12, 0},
+      {"open, capped", &open, 1, 0, 1, FOREVER, true, 12, 1},
+      {"open, no repair", &open, 1, 0, 0, FOREVER, false, 11, 1},
+      {"open, checks off", &open, 0, 0, 0, FOREVER, true, 11, 0},
+      {"validity misses t", &box, 1, 1, 1, Interval(100, 200), false, -1, 0},
+      {"validity empty", &box, 1, 1, 1, NEVER, false, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Set(1155, c.preShatter);
+    Set(1070, c.weld);
+    Set(1073, c.cap);
+    d->inputValidity = NEVER;
+    d->outputValidity = FOREVER;
+    d->fragmentValidity = FOREVER;
+    Mesh incoming = *c.mesh;
+    EXPECT_EQ(mod->PreShatter(0, incoming, c.candidate, d), c.accepted) << c.name;
+    if (c.faces < 0) continue;  // refused before copying
+    EXPECT_EQ(d->inputMesh.getNumFaces(), c.faces) << c.name;
+    EXPECT_TRUE(d->fragmentValidity.Empty()) << c.name;
+    EXPECT_EQ(d->inputValidity.InInterval(0), c.accepted) << c.name;
+    // The incoming selection is cleared; the face by an open edge found on the way stays selected.
+    EXPECT_EQ(d->inputMesh.faceSel.NumberSet(), c.selected) << c.name;
+  }
+  // A standing copy is kept: only the intervals change.
+  Set(1155, 1);
+  Set(1073, 1);
+  Mesh incoming = open;
+  d->inputValidity = NEVER;
+  ASSERT_TRUE(mod->PreShatter(0, incoming, FOREVER, d));
+  d->fragmentValidity = FOREVER;
+  Mesh other = box;
+  EXPECT_TRUE(mod->PreShatter(0, other, Interval(-10, 10), d));
+  EXPECT_EQ(d->inputValidity, Interval(-10, 10));
+  EXPECT_FALSE(d->fragmentValidity.Empty());
+  EXPECT_EQ(d->outputValidity.End(), 10);
 }
 
 struct SentCommand {
