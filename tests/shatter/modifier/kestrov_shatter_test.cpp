@@ -160,6 +160,30 @@ TEST_F(ShatterScene, LatticeStaysWhileItsIntervalHoldsAndRebuildsOnAChange) {
   EXPECT_LT(d->lattice.CellCount(), cells);
 }
 
+TEST_F(ShatterScene, AnimatedLatticeGizmoRebuildsTheLatticeOnlyOutsideItsInterval) {
+  Evaluate(0);  // fits new gizmo controllers
+  Matrix3 a, b;
+  a.SetRotateZ(0.1f);
+  b.SetRotateZ(0.6f);
+  SetXFormPacket first(a), second(b);
+  AnimateOn();
+  mod->Gizmo(kRefLattice)->SetValue(0, &first, 1, CTRL_ABSOLUTE);
+  mod->Gizmo(kRefLattice)->SetValue(1600, &second, 1, CTRL_ABSOLUTE);
+  AnimateOff();
+  ShatterModData* d = Data();
+  // A rebuild lapses the tetrahedra; a revalidation leaves them.
+  auto rebuilt = [&](TimeValue t) {
+    d->tetraValidity = FOREVER;
+    Evaluate(t);
+    return d->tetraValidity.Empty();
+  };
+  struct Step { TimeValue t; bool rebuilds; };
+  // Between keys the gizmo is valid at the instant only; from the last key on, for good.
+  const Step steps[] = {{800, true}, {800, false}, {900, true}, {1600, true}, {2000, false}, {3000, false}};
+  for (const Step& s : steps) EXPECT_EQ(rebuilt(s.t), s.rebuilds) << "t " << s.t;
+  EXPECT_TRUE(d->latticeValidity.InInterval(3000));
+}
+
 TEST_F(ShatterScene, UnknownFragmentTypeBuildsNoLattice) {
   Evaluate();
   Set(lattice_param::kFragmentType, 3);
