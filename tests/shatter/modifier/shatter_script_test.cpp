@@ -87,4 +87,20 @@ TEST_F(ShatterScript, StoredValuesReadBackClamped) {
   EXPECT_NEAR(std::stof(Print(L"abs_err")), 1.1920929e-07f, 1e-12f);  // printed to six digits
 }
 
+TEST_F(ShatterScript, WholeBlockSurvivesASceneFile) {
+  const std::string path = ::testing::TempDir() + "/shatter_block.kvs";
+  Run("$Box001.modifiers[1].num_cubes_y = 9\n$Box001.modifiers[1].damage_noise_type_ui = 7\n"
+      "$Box001.modifiers[1].explode_suffix = \"_piece_\"\n$Box001.modifiers[1].mesh_relax = 0.75\n"
+      "$Box001.modifiers[1].clusters_go = true");
+  std::string before;
+  for (const shatter::ParamInfo& p : shatter::ShatterParams()) before += Print(p.name);
+  Run("saveMaxFile \"" + path + "\"");
+  GetCOREInterface()->ResetScene();
+  Run("loadMaxFile \"" + path + "\"");
+  std::string after;
+  for (const shatter::ParamInfo& p : shatter::ShatterParams()) after += Print(p.name);
+  EXPECT_EQ(after, before);
+  EXPECT_NE(after.find("\"_piece_\""), std::string::npos);
+}
+
 }  // namespace
