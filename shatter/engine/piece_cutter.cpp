@@ -11,17 +11,69 @@ namespace {
 
 class MNMeshPieceCutter : public PieceCutter<FragmentPieces> {
  public:
-  MNMeshPieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces, float tolerance);
+  MNMeshPieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces,
+                    const std::vector<PieceMapChannel>& maps, float tolerance);
   PieceOutcome Cut(const Tetrahedron& t, FragmentPieces& out) const override;
 
  private:
   MNMesh input_;
   float tolerance_;
+  int sourceMap_ = 0;  // map channel carrying each face's input index
+  std::vector<int32_t> channels_;
 };
+
+void CopyMapChannel(MNMesh& m, const PieceMapChannel& c) {
+  m.InitMap(c.channel);
+  MNMap* map = m.M(c.channel);
+  if (!map) return;
+  map->setNumVerts(int(c.verts.size()));
+  for (size_t i = 0; i < c.verts.size(); ++i) map->V(int(i)) = c.verts[i];
+  for (int f = 0; f < m.FNum() && size_t(f) < c.faces.size(); ++f) {
+    MNMapFace& mf = *map->F(f);
+    mf.SetSize(3);
+    for (int k = 0; k < 3; ++k) {
+      const int32_t tv = c.faces[size_t(f)][size_t(k)];
+      mf[k] = tv >= 0 && size_t(tv) < c.verts.size() ? tv : 0;
+    }
+  }
+}
+
+// The map values of a triangle's corners (zero where the channel has none).
+void AppendMapCorners(const MNMesh& m, int channel, int face, std::vector<Point3>& out) {
+  const MNMap* map = m.M(channel);
+  const MNMapFace* mf = map && face < map->FNum() ? map->F(face) : nullptr;
+  for (int k = 0; k < 3; ++k) {
+    const int tv = mf && k < mf->deg ? (*mf)[k] : -1;
+    out.push_back(tv >= 0 && tv < map->VNum() ? map->V(tv) : Point3());
+  }
+}
+
+// Every face's corners get map vertices of value (face index, 0, 0), so the
+// pieces cut from a face (cuts interpolate between equal values) remember it.
+int AddSourceFaceMap(MNMesh& m) {
+  const int mp = std::max(m.MNum(), 2);
+  m.InitMap(mp);
+  MNMap& map = *m.M(mp);
+  map.setNumVerts(0);
+  for (int i = 0; i < m.FNum(); ++i) {
+    MNMapFace& mf = *map.F(i);
+    mf.SetSize(m.F(i)->deg);
+    for (int k = 0; k < mf.deg; ++k) mf[k] = map.NewVert(UVVert(float(i), 0.0f, 0.0f));
+  }
+  return mp;
+}
+
+int32_t SourceFace(const MNMesh& m, int mp, int face) {
+  const MNMap* map = m.M(mp);
+  if (!map || face >= map->FNum() || map->F(face)->deg < 1) return -1;
+  const int tv = (*map->F(face))[0];
+  if (tv < 0 || tv >= map->VNum()) return -1;
+  return int32_t(std::lround(map->V(tv).x));
+}
 
 // ADAPTER (until the polygon mesh converts from the triangle mesh itself).
 MNMeshPieceCutter::MNMeshPieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces,
-                                     float tolerance)
+                                     const std::vector<PieceMapChannel>& maps, float tolerance)
     : tolerance_(tolerance) {
   input_.setNumVerts(int(verts.size()));
   for (size_t i = 0; i < verts.size(); ++i) input_.P(int(i)) = verts[i];
@@ -30,6 +82,17 @@ MNMeshPieceCutter::MNMeshPieceCutter(const std::vector<Point3>& verts, const std
     input_.AddTri(int(f.v[0]), int(f.v[1]), int(f.v[2]), 0, f.getMatID(), f.getSmGroup());
   }
   input_.FillInMesh();
+  // Faces with bad corners were skipped: the map triangles follow the kept faces.
+  std::vector<size_t> kept;
+  for (size_t i = 0; i < faces.size(); ++i)
+    if (faces[i].v[0] < verts.size() && faces[i].v[1] < verts.size() && faces[i].v[2] < verts.size()) kept.push_back(i);
+  for (const PieceMapChannel& c : maps) {
+    PieceMapChannel keptFaces{c.channel, c.verts, {}};
+    for (size_t i : kept) keptFaces.faces.push_back(i < c.faces.size() ? c.faces[i] : std::array<int32_t, 3>{0, 0, 0});
+    CopyMapChannel(input_, keptFaces);
+    channels_.push_back(c.channel);
+  }
+  sourceMap_ = AddSourceFaceMap(input_);
 }
 
 struct TetPlane {
@@ -99,7 +162,10 @@ PieceOutcome MNMeshPieceCutter::Cut(const Tetrahedron& t, FragmentPieces& out) c
     FaceRecord r;
     r.tetrahedron = t.id;
     r.tetFace = cap ? CapPlane(piece, f, planes) : -1;
+    r.sourceFace = cap ? -1 : SourceFace(piece, sourceMap_, i);
     out.records.push_back(r);
+    if (out.mapCorners.size() < channels_.size()) out.mapCorners.resize(channels_.size());
+    for (size_t c = 0; c < channels_.size(); ++c) AppendMapCorners(piece, channels_[c], i, out.mapCorners[c]);
   }
   out.capFailures += capFailures;
   return surface ? PieceOutcome::Surface : PieceOutcome::CapsOnly;
@@ -108,6 +174,8 @@ PieceOutcome MNMeshPieceCutter::Cut(const Tetrahedron& t, FragmentPieces& out) c
 }  // namespace
 
 std::unique_ptr<PieceCutter<FragmentPieces>> MakePieceCutter(const std::vector<Point3>& verts,
-                                                             const std::vector<Face>& faces, float tolerance) {
-  return std::make_unique<MNMeshPieceCutter>(verts, faces, tolerance);
+                                                             const std::vector<Face>& faces,
+                                                             const std::vector<PieceMapChannel>& maps,
+                                                             float tolerance) {
+  return std::make_unique<MNMeshPieceCutter>(verts, faces, maps, tolerance);
 }

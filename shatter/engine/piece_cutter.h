@@ -11,7 +11,9 @@
 #include "shatter/engine/fragment_pieces.h"
 #include "shatter/engine/parallel_slice.h"
 
-// The input triangles (vertices, faces with material and smoothing) become
-// the polygon mesh the cuts copy.
+// The input triangles (vertices, faces with material and smoothing, map
+// channels) become the polygon mesh the cuts copy.
 std::unique_ptr<PieceCutter<FragmentPieces>> MakePieceCutter(const std::vector<Point3>& verts,
-                                                             const std::vector<Face>& faces, float tolerance);
+                                                             const std::vector<Face>& faces,
+                                                             const std::vector<PieceMapChannel>& maps,
+                                                             float tolerance);

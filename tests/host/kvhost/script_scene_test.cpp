@@ -2,11 +2,16 @@
 // parameters set and read by name, its mixin functions called with key
 // arguments, node properties, modifiers, and failed statements undone.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "host/core/classdirectory.h"
 #include "host/core/hold.h"
 #include "host/core/inode.h"
 #include "host/core/interface.h"
+#include "host/kvhost/obj_io.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_scene.h"
 #include "host/script/listener.h"
@@ -130,6 +135,32 @@ TEST_F(ScriptScene, ValuesOfNodesFromAReplacedSceneAreRefused) {
   EXPECT_EQ(Run("a.count = 1", false), "-- Runtime error: Attempt to access deleted scene object\n-- in t, line 1\n");
   EXPECT_EQ(Run("a.bump()", false), "-- Runtime error: Attempt to access deleted scene object\n-- in t, line 1\n");
   EXPECT_EQ(Run("select keep", false), "-- Runtime error: Attempt to access deleted scene object\n-- in t, line 1\n");
+}
+
+TEST_F(ScriptScene, MeshFilesImportAndExportInWorldSpace) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("kv_script_obj_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string in = (dir / "tri.obj").string(), out = (dir / "out.obj").string();
+  std::ofstream(in) << "g Plate\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  std::string script = "importFile \"" + in + "\"\nimportFile \"" + in + "\"\n$Plate.pos = [10, 0, 0]\n"
+                       "select $Plate\nexportFile \"" + out + "\" selectedOnly:true\nprint (getNodeByName \"Plate001\")";
+  EXPECT_EQ(Run(script.c_str()), "$Plate001\n");
+  std::vector<NamedMesh> back;
+  std::string err;
+  ASSERT_TRUE(ReadObj(out, back, &err)) << err;
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].name, "Plate");
+  ASSERT_EQ(back[0].mesh.getNumVerts(), 3);
+  EXPECT_FLOAT_EQ(back[0].mesh.getVert(1).x, 11.0f);
+  int nodes = NodeCount();
+  std::ofstream(dir / "bad.obj") << "v 0 0\nf 1 2 9\n";
+  std::string bad = "importFile \"" + (dir / "bad.obj").string() + "\"";
+  Run(bad.c_str(), false);
+  std::string missing = "importFile \"" + (dir / "none.obj").string() + "\"";
+  Run(missing.c_str(), false);
+  EXPECT_EQ(NodeCount(), nodes);
+  fs::remove_all(dir);
 }
 
 TEST_F(ScriptScene, TimeAndSliderTime) {
