@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "host/core/classdirectory.h"
+#include "host/core/coreclasses.h"
 #include "host/core/hold.h"
 
 namespace {
@@ -65,6 +66,7 @@ struct NodeCreateRestore : public RestoreObj {
 };
 
 Interface::Interface() {
+  RegisterCoreClasses();
   root_ = new INode();
   root_->SetName(L"Scene Root");
   animRange_ = Interval(0, 100 * GetTicksPerFrame());

@@ -94,6 +94,19 @@ IDerivedObject* CreateDerivedObject(Object* obj) {
 
 void IDerivedObject::ReferenceObject(Object* obj) { ReplaceReference(0, obj); }
 
+void IDerivedObject::SetLoadedContexts(std::vector<ModContext*> contexts) {
+  while (!mods_.empty()) {
+    RelinkReference(int(mods_.size()), nullptr);
+    FreeStage(mods_.back());
+    delete mods_.back().mc;
+    mods_.pop_back();
+  }
+  for (ModContext* mc : contexts) {
+    mods_.push_back(Slot());
+    mods_.back().mc = mc;
+  }
+}
+
 RefTargetHandle IDerivedObject::GetReference(int i) {
   if (i == 0) return base_;
   if (i >= 1 && i <= int(mods_.size())) return mods_[size_t(i - 1)].mod;

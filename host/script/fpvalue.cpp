@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "host/core/inode.h"
+#include "host/core/interface.h"
 #include "host/script/fpinterface.h"
 #include "host/util/time.h"
 
@@ -207,7 +208,7 @@ MSTR PrintValue(const FPValue& v) {
     }
     case TYPE_INODE:
       if (!v.n) return MSTR(L"undefined");
-      return NodePath(v.n);
+      return kv::IsLiveNode(v.n) ? NodePath(v.n) : MSTR(L"<Deleted scene node>");
     case TYPE_INTERFACE:
       if (!v.fpi || !v.fpi->GetDesc()) return MSTR(L"undefined");
       return MSTR(L"<Interface:") + v.fpi->GetDesc()->internal_name + MSTR(L">");
@@ -231,6 +232,13 @@ MSTR DisplayValue(const FPValue& v) {
 }  // namespace kv
 
 namespace kv {
+bool IsLiveNode(INode* node) {
+  if (!node) return false;
+  for (INode* n : GetCOREInterface()->AllNodes())
+    if (n == node) return true;
+  return false;
+}
+
 bool EqualNoCase(const MSTR& a, const MSTR& b) {
   if (a.Length() != b.Length()) return false;
   for (int k = 0; k < a.Length(); ++k)

@@ -2,6 +2,7 @@
 // and the lattice stage. The input step and the later stages take the
 // triangle mesh, which comes with the host's triangle object.
 #include "shatter/modifier/kestrov_shatter.h"
+#include "shatter/modifier/shatter_input.h"
 
 namespace shatter {
 
@@ -25,6 +26,34 @@ void KestrovShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
     RevalidateLattice(t, data);
   else
     BuildLattice(t, data);
+}
+
+bool KestrovShatter::PreShatter(TimeValue t, Mesh& incoming, const Interval& candidate, ShatterModData* data) {
+  if (!data) return false;
+  if (candidate.Empty() || !candidate.InInterval(t)) return false;
+  if (data->inputValidity.InInterval(t)) {
+    data->inputValidity = candidate;
+    data->outputValidity &= candidate;
+    return true;
+  }
+  incoming.vertSel.ClearAll();
+  incoming.faceSel.ClearAll();
+  incoming.edgeSel.ClearAll();
+  data->inputMesh = incoming;
+  data->inputValidity = candidate;
+  data->fragmentValidity = NEVER;
+  Interval none = FOREVER;
+  InputRepair repair;
+  repair.enabled = PeekIntParam(1155, t) != 0;
+  repair.weld = PeekIntParam(1070, t) != 0;
+  repair.cap = PeekIntParam(1073, t) != 0;
+  repair.weldThreshold = GetFloatParam(1072, t, none);
+  if (!RepairInputMesh(data->inputMesh, repair)) {
+    data->inputValidity = NEVER;
+    return false;
+  }
+  data->outputValidity &= data->inputValidity;
+  return true;
 }
 
 }  // namespace shatter

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/classdesc.h"
 #include "host/core/interface.h"
 #include "host/core/modifier.h"
 
@@ -69,6 +70,21 @@ class PointsObject : public GeomObject {
   int NumPoints() override { return int(pts.size()); }
   Point3 GetPoint(int i) override { return pts[size_t(i)]; }
   void SetPoint(int i, const Point3& p) override { pts[size_t(i)] = p; }
+  IOResult Save(ISave* s) override {
+    s->BeginChunk(0x100);
+    s->WriteValue(uint32_t(pts.size()));
+    s->Write(pts.data(), ULONG(pts.size() * sizeof(Point3)));
+    s->EndChunk();
+    return IO_OK;
+  }
+  IOResult Load(ILoad* l) override {
+    if (l->OpenChunk() != IO_OK) return IO_ERROR;
+    uint32_t n = 0;
+    if (l->ReadValue(n) != IO_OK || uint64_t(n) * sizeof(Point3) > l->Remaining()) return IO_ERROR;
+    pts.resize(n);
+    if (n && l->Read(pts.data(), ULONG(n * sizeof(Point3))) != IO_OK) return IO_ERROR;
+    return l->CloseChunk();
+  }
   ReferenceTarget* Clone(RemapDir& remap) override {
     auto* c = new PointsObject();
     c->pts = pts;
@@ -108,6 +124,13 @@ class OffsetModifier : public Modifier {
   int NumRefs() override { return 1; }
   RefTargetHandle GetReference(int i) override { return i == 0 ? param : nullptr; }
   RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override { return answer; }
+  IOResult Save(ISave* s) override {
+    s->Write(&offset, sizeof(Point3));
+    return s->WriteValue(period);
+  }
+  IOResult Load(ILoad* l) override {
+    return l->Read(&offset, sizeof(Point3)) == IO_OK && l->ReadValue(period) == IO_OK ? IO_OK : IO_ERROR;
+  }
   ReferenceTarget* Clone(RemapDir& remap) override {
     auto* c = new OffsetModifier();
     c->offset = offset;
@@ -118,6 +141,23 @@ class OffsetModifier : public Modifier {
 
  protected:
   void SetReference(int i, RefTargetHandle t) override { if (i == 0) param = t; }
+};
+
+// Descriptors of the test classes, for tests that go through the class directory.
+template <typename T>
+class TestDesc : public ClassDesc {
+ public:
+  TestDesc(SClass_ID super, const MCHAR* name) : super_(super), name_(name) {}
+  int IsPublic() override { return 1; }
+  void* Create(BOOL) override { return new T(); }
+  const MCHAR* ClassName() override { return name_; }
+  SClass_ID SuperClassID() override { return super_; }
+  Class_ID ClassID() override { return T().ClassID(); }
+  const MCHAR* Category() override { return L"Tests"; }
+
+ private:
+  SClass_ID super_;
+  const MCHAR* name_;
 };
 
 // Every test leaves the scene and the undo history empty.

@@ -7,38 +7,13 @@
 
 #include "../../fixtures/params/param_fixture.h"
 #include "host/core/hold.h"
+#include "scene_dump.h"
 #include "test_objects.h"
 
 using namespace kvtest;
 using namespace kvfixture;
 
 namespace {
-
-std::string Dump() {
-  std::ostringstream o;
-  Interface* ip = GetCOREInterface();
-  for (INode* n : ip->AllNodes()) {
-    Matrix3 tm = n->GetNodeTM(0);
-    o << kv::ToUTF8(n->GetName()) << " h" << n->GetHandle() << " p" << kv::ToUTF8(n->GetParentNode()->GetName())
-      << " t" << tm.GetTrans().x << "," << tm.GetTrans().y << "," << tm.GetTrans().z << " w" << n->GetWireColor()
-      << " off" << n->GetObjOffsetPos().z;
-    Object* obj = n->GetObjectRef();
-    if (auto* d = dynamic_cast<IDerivedObject*>(obj)) {
-      o << " mods" << d->NumModifiers();
-      obj = d->GetObjRef();
-    }
-    if (auto* f = dynamic_cast<ParamFixture*>(obj)) {
-      IParamBlock2* pb = f->pblock;
-      INode* ref = pb->GetINode(pf_node);
-      o << " i" << pb->GetInt(pf_int) << " f" << pb->GetFloat(pf_float) << " s" << kv::ToUTF8(pb->GetStr(pf_string))
-        << " n" << (ref ? kv::ToUTF8(ref->GetName()) : "-") << " tab" << pb->Count(pf_int_tab) << " a"
-        << pb->GetFloat(pf_anim_float, 160) << " k" << (pb->GetController(pf_anim_float) ? pb->GetController(pf_anim_float)->NumKeys() : -1);
-    }
-    if (auto* p = dynamic_cast<PointsObject*>(obj)) o << " pts" << p->pts.size();
-    o << "\n";
-  }
-  return o.str();
-}
 
 struct EditCase {
   const char* name;
@@ -95,6 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         EditCase{"node reference replaced", [](Interface* ip) { BlockOf(ip, L"A")->SetValue(pf_node, 0, ip->GetINodeByName(L"P")); }},
         EditCase{"node reference cleared", [](Interface* ip) { BlockOf(ip, L"A")->SetValue(pf_node, 0, (ReferenceTarget*)nullptr); }},
+        EditCase{"colour with alpha", [](Interface* ip) { BlockOf(ip, L"A")->SetValue(pf_frgba, 0, AColor(1, 1, 1, 0.9f)); }},
+        EditCase{"node table grown then filled", [](Interface* ip) {
+                   IParamBlock2* pb = BlockOf(ip, L"A");
+                   pb->SetCount(pf_node_tab, 2);
+                   pb->SetValue(pf_node_tab, 0, ip->GetINodeByName(L"P"), 1);
+                   pb->Delete(pf_node_tab, 0, 1);
+                   pb->SetCount(pf_node_tab, 3);
+                 }},
         EditCase{"node created", [](Interface* ip) { ip->CreateObjectNode(new PointsObject(), L"New"); }},
         EditCase{"node deleted", [](Interface* ip) { ip->DeleteNode(ip->GetINodeByName(L"B")); }},
         EditCase{"node moved", [](Interface* ip) { ip->GetINodeByName(L"P")->SetNodeTM(0, TransMatrix(Point3(1, 2, 3))); }},

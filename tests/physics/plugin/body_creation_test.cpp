@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/core/interface.h"
+#include "host/mesh/triobject.h"
 #include "host/script/listener.h"
 #include "kvbp_scene.h"
 #include "physics/plugin/extension_state.h"
@@ -193,6 +194,23 @@ TEST_F(BodyCreation, NodesWithoutUsableGeometryCreateNothing) {
   EXPECT_TRUE(world_.Bodies().empty());
   EXPECT_EQ(reg_.SimulatedNodes.Count(), 0);
   EXPECT_TRUE(reg_.ObjectOffsetMap.empty());
+}
+
+}  // namespace
+}  // namespace kvbp::test
+
+namespace kvbp::test {
+namespace {
+
+TEST_F(BodyCreation, HostTriangleObjectsGiveTheirMesh) {
+  TriObject* tri = CreateNewTriObject();
+  tri->GetMesh() = BoxMesh({0, 0, 0}, {1, 2, 3});
+  INode* node = GetCOREInterface()->CreateObjectNode(tri, L"Tri");
+  scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Dynamic"), Str(L"Convex")});
+  EXPECT_NEAR(scene_.Call(L"getvolume", {NodeArg(node)}).f, 6.0f, 1e-4f);
+  EXPECT_NEAR((world_.GetCenterOffset(node->GetHandle()) - btVector3(0.5f, 1, 1.5f)).length(), 0, 1e-5);
+  scene_.Call(L"removerigidbody", {NodeArg(node)});
+  GetCOREInterface()->DeleteNode(node, FALSE);
 }
 
 }  // namespace

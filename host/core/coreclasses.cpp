@@ -1,0 +1,71 @@
+#include "host/core/coreclasses.h"
+
+#include <memory>
+#include <vector>
+
+#include "host/core/classdirectory.h"
+#include "host/core/control.h"
+#include "host/core/inode.h"
+#include "host/core/modifier.h"
+#include "host/mesh/triobject.h"
+
+namespace {
+
+template <typename Make>
+class CoreClassDesc : public ClassDesc {
+ public:
+  CoreClassDesc(const MCHAR* name, SClass_ID super, Class_ID id, Make make)
+      : name_(name), super_(super), id_(id), make_(make) {}
+  int IsPublic() override { return 0; }
+  void* Create(BOOL) override { return make_(); }
+  const MCHAR* ClassName() override { return name_; }
+  SClass_ID SuperClassID() override { return super_; }
+  Class_ID ClassID() override { return id_; }
+  const MCHAR* Category() override { return L"Host"; }
+  const MCHAR* InternalName() override { return name_; }
+
+ private:
+  const MCHAR* name_;
+  SClass_ID super_;
+  Class_ID id_;
+  Make make_;
+};
+
+// Descriptors live as long as the process, like a plug-in's statics.
+std::vector<std::unique_ptr<ClassDesc>>& Owned() {
+  static std::vector<std::unique_ptr<ClassDesc>> all;
+  return all;
+}
+
+template <typename Make>
+ClassDesc* Desc(const MCHAR* name, SClass_ID super, Class_ID id, Make make) {
+  Owned().push_back(std::make_unique<CoreClassDesc<Make>>(name, super, id, make));
+  return Owned().back().get();
+}
+
+ReferenceTarget* Keyed(Control::Kind k) { return new KeyedControl(k); }
+
+}  // namespace
+
+void RegisterCoreClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ClassDirectory& dir = ClassDirectory::Instance();
+  dir.Add(Desc(L"Node", BASENODE_CLASS_ID, Class_ID(BASENODE_CLASS_ID, 0), [] { return (void*)new INode(); }));
+  dir.Add(Desc(L"Derived Object", GEN_DERIVOB_CLASS_ID, derivObjClassID, [] { return (void*)new IDerivedObject(); }));
+  dir.Add(Desc(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID, [] { return (void*)new TriObject(); }));
+  dir.Add(Desc(L"Position/Rotation/Scale", CTRL_MATRIX3_CLASS_ID, Class_ID(0x4b560106, 0), [] { return (void*)new PRSControl(); }));
+  struct K { const MCHAR* name; SClass_ID super; ULONG a; Control::Kind kind; };
+  static const K kinds[] = {
+      {L"Float Keys", CTRL_FLOAT_CLASS_ID, 0x4b560101, Control::Kind::Float},
+      {L"Point3 Keys", CTRL_POINT3_CLASS_ID, 0x4b560102, Control::Kind::Point3},
+      {L"Position Keys", CTRL_POSITION_CLASS_ID, 0x4b560103, Control::Kind::Position},
+      {L"Rotation Keys", CTRL_ROTATION_CLASS_ID, 0x4b560104, Control::Kind::Rotation},
+      {L"Scale Keys", CTRL_SCALE_CLASS_ID, 0x4b560105, Control::Kind::Scale},
+  };
+  for (const K& k : kinds) {
+    Control::Kind kind = k.kind;
+    dir.Add(Desc(k.name, k.super, Class_ID(k.a, 0), [kind] { return (void*)Keyed(kind); }));
+  }
+}

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "host/core/classdirectory.h"
+#include "host/core/hold.h"
+#include "host/kvhost/scene_file.h"
+#include "scene_dump.h"
+#include "test_objects.h"
+
+using namespace kvtest;
+using namespace kvfixture;
+
+namespace {
+
+TestDesc<PointsObject> pointsDesc(GEOMOBJECT_CLASS_ID, L"Points");
+TestDesc<OffsetModifier> offsetDesc(OSM_CLASS_ID, L"Offset");
+
+std::string Text(const MCHAR* s) { return s ? kv::ToUTF8(s) : "(none)"; }
+
+// Everything the scene file keeps, as text.
+std::string FullDump() {
+  std::ostringstream o;
+  o << Dump();
+  Interface* ip = GetCOREInterface();
+  o << "fps" << GetFrameRate() << " t" << ip->GetTime() << " range" << ip->GetAnimRange().Start() << ","
+    << ip->GetAnimRange().End() << "\n";
+  for (INode* n : ip->AllNodes()) {
+    o << kv::ToUTF8(n->GetName()) << " hid" << n->IsHidden() << " rot" << n->GetObjOffsetRot().z << " sc"
+      << n->GetObjOffsetScale().s.y << " vis" << n->GetVisibility(80);
+    Matrix3 tm = n->GetNodeTM(80);
+    o << " tm80 " << tm.GetTrans().x << "," << tm.GetRow(0).y;
+    if (auto* f = dynamic_cast<ParamFixture*>(n->GetObjectRef())) {
+      IParamBlock2* pb = f->pblock;
+      Point3 p = pb->GetPoint3(pf_point3);
+      Color c = pb->GetColor(pf_color);
+      o << " p" << p.x << "," << p.y << "," << p.z << " c" << c.r << "," << c.g << " file"
+        << Text(pb->GetStr(pf_filename)) << " tabs";
+      for (ParamID id : {pf_node_tab, pf_float_tab, pf_string_tab}) o << pb->Count(id) << ";";
+      INode* t1 = pb->GetINode(pf_node_tab, 0, 1);
+      o << " nt1" << (t1 ? kv::ToUTF8(t1->GetName()) : "-") << " st0" << Text(pb->GetStr(pf_string_tab, 0, 0))
+        << " a@80=" << pb->GetFloat(pf_anim_float, 80);
+    }
+    if (n->GetObjectRef()) {
+      const ObjectState& os = n->EvalWorldState(0);
+      if (os.obj && os.obj->NumPoints()) {
+        Point3 p = os.obj->GetPoint(0);
+        o << " eval" << p.x << "," << p.y << "," << p.z;
+      }
+    }
+    o << "\n";
+  }
+  return o.str();
+}
+
+struct SceneFileTest : ::testing::Test {
+  SceneGuard guard;
+  Interface* ip = GetCOREInterface();
+  SceneFileTest() {
+    ClassDirectory::Instance().Add(&pointsDesc);
+    ClassDirectory::Instance().Add(&offsetDesc);
+    ClassDirectory::Instance().Add(GetParamFixtureDesc());
+  }
+  ~SceneFileTest() override {
+    ClassDirectory::Instance().Remove(&pointsDesc);
+    ClassDirectory::Instance().Remove(&offsetDesc);
+    ClassDirectory::Instance().Remove(GetParamFixtureDesc());
+  }
+
+  void Build() {
+    SetFrameRate(25);
+    ip->SetAnimRange(Interval(-160, 4800));
+    INode* a = ip->CreateObjectNode(new ParamFixture(), L"A");
+    INode* b = ip->CreateObjectNode(new ParamFixture(), L"B");
+    auto* pts = new PointsObject();
+    pts->pts = {Point3(1, 2, 3)};
+    IDerivedObject* d = CreateDerivedObject(pts);
+    INode* p = ip->CreateObjectNode(d, L"P");
+    auto* mod = new OffsetModifier();
+    mod->offset = Point3(0, 5, 0);
+    d->AddModifier(mod);
+    d->AddModifier(new OffsetModifier());
+    a->AttachChild(p, 0);
+    p->SetNodeTM(0, RotateZMatrix(0.5f) * TransMatrix(Point3(3, 4, 5)));
+    AnimateOn();
+    p->SetNodeTM(160, TransMatrix(Point3(9, 9, 9)));
+    p->SetVisibility(160, 0.f);
+    AnimateOff();
+    p->SetObjOffsetRot(Quat(AngAxis(Point3(0, 0, 1), 0.3f)));
+    p->SetObjOffsetScale(ScaleValue(Point3(1, 2, 1)));
+    p->SetWireColor(0x00abcdef);
+    b->Hide(TRUE);
+    IParamBlock2* pb = static_cast<ParamFixture*>(a->GetObjectRef())->pblock;
+    pb->SetValue(pf_int, 0, -7);
+    pb->SetValue(pf_float, 0, 2.75f);
+    pb->SetValue(pf_point3, 0, Point3(9, 8, 7));
+    pb->SetValue(pf_color, 0, Color(0.5f, 0.25f, 0));
+    pb->SetValue(pf_string, 0, L"ünïcode");
+    pb->SetValue(pf_filename, 0, L"/data/cache.kvc");
+    pb->SetValue(pf_node, 0, b);
+    ReferenceTarget* nodes[] = {a, p};
+    pb->Append(pf_node_tab, 2, nodes);
+    float fs[] = {1.5f};
+    pb->Append(pf_float_tab, 1, fs);
+    pb->SetCount(pf_string_tab, 1);
+    pb->SetValue(pf_string_tab, 0, L"entry", 0);
+    AnimateOn();
+    pb->SetValue(pf_anim_float, 160, 4.f);
+    AnimateOff();
+    ip->SetTime(320, FALSE);
+  }
+};
+
+TEST_F(SceneFileTest, ASavedSceneLoadsBackTheSame) {
+  Build();
+  std::string before = FullDump();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err)) << err;
+  ip->ResetScene();
+  ASSERT_TRUE(ip->AllNodes().empty());
+  ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  EXPECT_EQ(FullDump(), before);
+  // Handles go on from the loaded ones.
+  INode* fresh = ip->CreateObjectNode(new PointsObject());
+  for (INode* n : ip->AllNodes()) {
+    if (n != fresh) { EXPECT_NE(n->GetHandle(), fresh->GetHandle()); }
+  }
+  // Loading is no edit: nothing to undo.
+  EXPECT_EQ(theHold.NumUndoSteps(), 0);
+}
+
+TEST_F(SceneFileTest, SavingTwiceGivesTheSameBytes) {
+  Build();
+  std::vector<uint8_t> one, two;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(one, err));
+  ASSERT_TRUE(kvhost::LoadSceneBytes(one, err)) << err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(two, err));
+  EXPECT_EQ(one, two);
+}
+
+TEST_F(SceneFileTest, AFileWithAClassThatIsNotLoadedIsRefusedByItsId) {
+  Build();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err));
+  ClassDirectory::Instance().Remove(&offsetDesc);
+  std::string before = FullDump();
+  EXPECT_FALSE(kvhost::LoadSceneBytes(bytes, err));
+  EXPECT_NE(err.find("Class_ID(0x6b760101, 0x00000001)"), std::string::npos) << err;
+  EXPECT_NE(err.find("Offset"), std::string::npos) << err;
+  EXPECT_EQ(FullDump(), before);  // the open scene is untouched
+}
+
+TEST_F(SceneFileTest, DamagedFilesAreRefusedAndLeaveTheSceneAlone) {
+  Build();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err));
+  std::string before = FullDump();
+  long live = Animatable::LiveCount();
+  for (size_t cut = 0; cut + 1 < bytes.size(); cut += 13) {
+    std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(cut));
+    EXPECT_FALSE(kvhost::LoadSceneBytes(part, err)) << "cut at " << cut;
+  }
+  for (size_t at = 0; at < bytes.size(); at += 11) {
+    std::vector<uint8_t> bad = bytes;
+    bad[at] ^= 0xff;
+    kvhost::LoadSceneBytes(bad, err);  // may load or refuse; must never crash or leak
+  }
+  ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  EXPECT_EQ(FullDump(), before);
+  EXPECT_EQ(Animatable::LiveCount(), live);
+}
+
+TEST_F(SceneFileTest, NotASceneFile) {
+  std::string err;
+  EXPECT_FALSE(kvhost::LoadSceneBytes({'h', 'e', 'l', 'l', 'o'}, err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_FALSE(kvhost::LoadScene("/nonexistent/dir/x.kvs", err));
+  EXPECT_NE(err.find("cannot read"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, FilesOnDisk) {
+  Build();
+  std::string before = FullDump();
+  auto path = std::filesystem::temp_directory_path() / ("kv_scene_" + std::to_string(::getpid()) + ".kvs");
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveScene(path.string(), err)) << err;
+  ip->ResetScene();
+  ASSERT_TRUE(kvhost::LoadScene(path.string(), err)) << err;
+  std::filesystem::remove(path);
+  EXPECT_EQ(FullDump(), before);
+}
+
+}  // namespace
