@@ -6,10 +6,13 @@
 
 #include "host/core/interface.h"
 #include "host/kvhost/plugin_loader.h"
+#include "host/kvhost/scene_file.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_runner.h"
 #include "host/kvhost/script_scene.h"
+#include "host/script/fpinterface.h"
 #include "host/script/listener.h"
+#include "host/win/msgbox.h"
 
 namespace {
 
@@ -30,7 +33,9 @@ const char* kHelp =
     "                 directory beside the kvhost binary's directory)\n"
     "  --list         print one block per loaded library: file, description,\n"
     "                 host version, and each class with its name, category,\n"
-    "                 superclass and Class_ID\n"
+    "                 superclass and Class_ID; then each published interface\n"
+    "                 (core or mixin) with its id and its numbers of\n"
+    "                 functions and properties\n"
     "  --scene FILE   load the scene FILE before any script runs\n"
     "  -e SNIPPET     run SNIPPET, a piece of script text (may be repeated)\n"
     "  SCRIPT         run the script file SCRIPT (may be repeated)\n"
@@ -44,8 +49,23 @@ const char* kHelp =
     "calls with positional and key:value arguments on one line\n"
     "(kvbp.simulate 1.0 1 1; f()), ( ... ) blocks, if ... then ... else,\n"
     "for i = 1 to 10 by 2 do ..., for x in arr collect ..., while ... do ...,\n"
-    "at time 10f ..., sliderTime, print v, format \"x=%\\n\" v. Published core\n"
-    "interfaces are globals by their names (e.g. kvbp).\n"
+    "at time 10f ..., sliderTime, print v, format \"x=%\\n\" v, color r g b,\n"
+    "quat x y z w, eulerAngles x y z. Published core interfaces are globals by\n"
+    "their names (e.g. kvbp.simulate 1.0 1 1).\n"
+    "\n"
+    "The scene: a class name creates an object with its parameters as keys;\n"
+    "a geometry or helper object gets a node, placed by name:, pos:,\n"
+    "rotation:, scale:, wirecolor: (h = SomeHelper size:10 pos:[0,0,100]); a\n"
+    "modifier is applied with addModifier node mod. $Name finds a node;\n"
+    "nodes have .name .pos .rotation .scale .transform .wirecolor .modifiers\n"
+    ".baseObject, and the parameters of their base object by internal name\n"
+    "($Box001.modifiers[1].fragment_go = true); objects and modifiers answer\n"
+    "their parameters and their published mixin functions and properties\n"
+    "($c.record \"a.kvc\"). Also getNodeByName, delete, select,\n"
+    "clearSelection, redrawViews, saveMaxFile path, loadMaxFile path, and\n"
+    "answerMessageBox #yes (the answer of the next message box; without one a\n"
+    "box takes its default button). Message boxes are shown on the listener\n"
+    "as: -- Message box \"<caption>\": <text> [<answer>].\n"
     "Listener output (print, format, plug-in texts) goes to standard output.\n"
     "\n"
     "Errors print on the listener as\n"
@@ -101,6 +121,40 @@ int ParseArgs(int argc, char** argv, Options& o) {
   return 0;
 }
 
+// Headless message boxes appear in the listener with the answer taken.
+void PrintMessageBox(const kv::MessageBoxRecord& box) {
+  static const wchar_t* names[] = {L"", L"OK", L"Cancel", L"Abort", L"Retry", L"Ignore", L"Yes", L"No"};
+  const wchar_t* answer = box.answer >= 1 && box.answer <= 7 ? names[box.answer] : L"?";
+  the_listener->edit_stream->printf(L"-- Message box \"%ls\": %ls [%ls]\n", box.caption.c_str(), box.text.c_str(),
+                                    answer);
+  the_listener->edit_stream->flush();
+}
+
+// The published interfaces the libraries registered, for --list.
+std::string DescribeInterfaces() {
+  std::vector<FPInterfaceDesc*> all;
+  for (int i = 0; i < NumCOREInterfaces(); ++i)
+    if (FPInterface* f = GetCOREInterfaceAt(i)) all.push_back(f->GetDesc());
+  for (FPInterfaceDesc* d : kv::MixinDescriptors(nullptr)) all.push_back(d);
+  std::string out;
+  char line[256];
+  for (FPInterfaceDesc* d : all) {
+    std::snprintf(line, sizeof line,
+                  "interface: %s (%s)\n  id: Interface_ID(0x%08lx, 0x%08lx)\n  functions: %d\n  properties: %d\n",
+                  kv::ToUTF8(d->internal_name.str()).c_str(), (d->flags & FP_MIXIN) ? "mixin" : "core", d->ID.PartA(),
+                  d->ID.PartB(), d->NumFunctions(), int(d->props.size()));
+    out += line;
+  }
+  return out;
+}
+
+bool LoadSceneFile(const std::string& path) {
+  std::string error;
+  if (kvhost::LoadScene(path, error)) return true;
+  std::fprintf(stderr, "kvhost: --scene %s: %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,15 +163,19 @@ int main(int argc, char** argv) {
   if (int r = ParseArgs(argc, argv, opt)) return r == 1 ? 0 : 2;
 
   the_listener->edit_stream->SetEcho(stdout);
+  kv::SetMessageBoxObserver(PrintMessageBox);
   int status = 0;
   {
     kvhost::PluginLoader loader;
     if (!loader.LoadDirectory(opt.pluginDir)) status = 1;
     for (const auto& e : loader.Errors()) std::fprintf(stderr, "kvhost: %s: %s\n", e.file.c_str(), e.reason.c_str());
-    if (opt.list) std::fputs(kvhost::DescribeLibraries(loader).c_str(), stdout);
+    if (opt.list) {
+      std::fputs(kvhost::DescribeLibraries(loader).c_str(), stdout);
+      std::fputs(DescribeInterfaces().c_str(), stdout);
+    }
     std::fflush(stdout);
-    if (!opt.scene.empty()) {
-      std::fprintf(stderr, "kvhost: --scene %s: scene files are not available in this build\n", opt.scene.c_str());
+    if (!opt.scene.empty() && !LoadSceneFile(opt.scene)) {
+      GetCOREInterface()->ResetScene();
       return 1;
     }
     kvhost::script::Interpreter interp;

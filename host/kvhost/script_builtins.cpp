@@ -5,7 +5,9 @@
 
 #include "host/geom/quat.h"
 #include "host/kvhost/script_interp.h"
+#include "host/script/runtime_error.h"
 #include "host/script/listener.h"
+#include "host/win/msgbox.h"
 
 namespace kvhost::script {
 
@@ -82,9 +84,43 @@ FPValue MakeEuler(Interpreter& in, const CallArgs& a) {
   return v;
 }
 
+// answerMessageBox #yes: the answer of the next message box (#ok, #cancel,
+// #yes, #no, #abort, #retry, #ignore); boxes without a queued answer take
+// their default button.
+FPValue AnswerMessageBox(Interpreter& in, const CallArgs& a) {
+  static const std::pair<const wchar_t*, int> answers[] = {{L"ok", IDOK},       {L"cancel", IDCANCEL},
+                                                           {L"yes", IDYES},     {L"no", IDNO},
+                                                           {L"abort", IDABORT}, {L"retry", IDRETRY},
+                                                           {L"ignore", IDIGNORE}};
+  if (a.positional.size() == 1 && a.positional[0].type == TYPE_NAME)
+    for (const auto& [name, id] : answers)
+      if (kv::EqualNoCase(a.positional[0].s, MSTR(name))) {
+        kv::QueueMessageBoxAnswer(id);
+        return FPValue();
+      }
+  in.Fail(L"answerMessageBox needs one of #ok, #cancel, #yes, #no, #abort, #retry, #ignore");
+}
+
+// interval start end: times, or numbers counted in frames.
+FPValue MakeInterval(Interpreter& in, const CallArgs& a) {
+  if (a.positional.size() != 2)
+    in.Fail(L"Argument count error: interval wanted 2, got " + std::to_wstring(a.positional.size()));
+  TimeValue ends[2];
+  for (int k = 0; k < 2; ++k) {
+    FPValue t;
+    if (!kv::ConvertValue(a.positional[size_t(k)], TYPE_TIMEVALUE, t)) in.Fail(kv::TakeRuntimeError().str());
+    ends[k] = t.t;
+  }
+  FPValue v;
+  v.Load(TYPE_INTERVAL, Interval(ends[0], ends[1]));
+  return v;
+}
+
 }  // namespace
 
 void AddStandardBuiltins(Interpreter& in) {
+  in.AddBuiltin(L"interval", MakeInterval);
+  in.AddBuiltin(L"answerMessageBox", AnswerMessageBox);
   in.AddBuiltin(L"print", Print);
   in.AddBuiltin(L"format", Format);
   in.AddBuiltin(L"color", MakeColor);

@@ -10,6 +10,8 @@
 #include "host/core/object.h"
 #include "host/geom/color.h"
 #include "host/geom/decomp.h"
+#include "host/kvhost/scene_file.h"
+#include "host/kvhost/script_files.h"
 #include "host/kvhost/script_params.h"
 #include "host/script/fpcall.h"
 #include "host/script/runtime_error.h"
@@ -70,6 +72,13 @@ FPInterface* MixinWith(Animatable* obj, const std::wstring& name, bool function)
   return nullptr;
 }
 
+// The node of a value, refusing one that left the scene.
+INode* LiveNode(const FPValue& v) {
+  if (v.type != TYPE_INODE || !v.n) return nullptr;
+  if (!kv::IsLiveNode(v.n)) Throw(L"Attempt to access deleted scene object");
+  return v.n;
+}
+
 class CoreScene : public SceneBinding {
  public:
   bool NodeByPath(const std::wstring& path, FPValue& out) override {
@@ -80,18 +89,18 @@ class CoreScene : public SceneBinding {
   }
 
   bool GetProperty(const FPValue& obj, const std::wstring& name, TimeValue t, FPValue& out) override {
-    if (obj.type == TYPE_INODE && obj.n) {
-      if (NodeProperty(obj.n, name, t, out)) return true;
-      return ObjectProperty(BaseObject(obj.n), name, t, out);
+    if (INode* n = LiveNode(obj)) {
+      if (NodeProperty(n, name, t, out)) return true;
+      return ObjectProperty(BaseObject(n), name, t, out);
     }
     if (obj.type == TYPE_REFTARG && obj.r) return ObjectProperty(obj.r, name, t, out);
     return false;
   }
 
   bool SetProperty(const FPValue& obj, const std::wstring& name, TimeValue t, const FPValue& v) override {
-    if (obj.type == TYPE_INODE && obj.n) {
-      if (SetNodeProperty(obj.n, name, t, v)) return true;
-      return SetObjectProperty(BaseObject(obj.n), name, t, v);
+    if (INode* n = LiveNode(obj)) {
+      if (SetNodeProperty(n, name, t, v)) return true;
+      return SetObjectProperty(BaseObject(n), name, t, v);
     }
     if (obj.type == TYPE_REFTARG && obj.r) return SetObjectProperty(obj.r, name, t, v);
     return false;
@@ -109,6 +118,20 @@ class CoreScene : public SceneBinding {
     if (Is(name, L"addModifier")) return AddModifier(a, name, out);
     if (Is(name, L"delete")) return Delete(a, name, out);
     if (Is(name, L"select")) return Select(a, name, out);
+    if (Is(name, L"saveMaxFile") || Is(name, L"loadMaxFile")) {
+      SceneFile(name, a, out);
+      if (Is(name, L"loadMaxFile")) in.ForgetSceneObjects();
+      return true;
+    }
+    if (Is(name, L"importFile")) {
+      out = ImportMeshFile(kv::ToUTF8(Text(a, 0, name)));
+      return true;
+    }
+    if (Is(name, L"exportFile")) {
+      const FPValue* sel = a.Key(L"selectedOnly");
+      out = ExportMeshFile(kv::ToUTF8(Text(a, 0, name)), sel && sel->type == TYPE_BOOL && sel->i, t);
+      return true;
+    }
     if (Is(name, L"clearSelection")) {
       Ip()->ClearNodeSelection();
       out = FPValue();
@@ -119,7 +142,7 @@ class CoreScene : public SceneBinding {
 
   bool CallMethod(const FPValue& obj, const std::wstring& name, const CallArgs& a, TimeValue t,
                   FPValue& out) override {
-    Animatable* target = obj.type == TYPE_INODE && obj.n ? BaseObject(obj.n)
+    Animatable* target = obj.type == TYPE_INODE && obj.n ? BaseObject(LiveNode(obj))
                          : obj.type == TYPE_REFTARG   ? obj.r
                                                       : nullptr;
     FPInterface* fpi = MixinWith(target, name, true);
@@ -151,10 +174,10 @@ class CoreScene : public SceneBinding {
 
   static std::vector<INode*> Nodes(const FPValue& v) {
     std::vector<INode*> out;
-    if (v.type == TYPE_INODE && v.n) out.push_back(v.n);
+    if (v.type == TYPE_INODE && v.n) out.push_back(LiveNode(v));
     else if (IsTabType(v.type))
       for (const FPValue& x : v.tab)
-        if (x.type == TYPE_INODE && x.n) out.push_back(x.n);
+        if (x.type == TYPE_INODE && x.n) out.push_back(LiveNode(x));
         else Throw(L"Unable to convert: " + kv::PrintValue(x).str() + L" to type: Node");
     else Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Node");
     return out;
@@ -272,6 +295,17 @@ class CoreScene : public SceneBinding {
     Ip()->ClearNodeSelection(FALSE);
     for (INode* n : nodes) Ip()->SelectNode(n, 0);
     out = FPValue();
+    return true;
+  }
+
+  // saveMaxFile path / loadMaxFile path: true, or an error naming the
+  // reason (a refused file leaves the current scene as it was).
+  bool SceneFile(const std::wstring& fn, const CallArgs& a, FPValue& out) {
+    std::string path = kv::ToUTF8(Text(a, 0, fn));
+    std::string error;
+    bool ok = Is(fn, L"saveMaxFile") ? SaveScene(path, error) : LoadScene(path, error);
+    if (!ok) Throw(fn + L": " + kv::FromUTF8(error));
+    out = FPValue::Bool(true);
     return true;
   }
 

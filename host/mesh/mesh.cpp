@@ -1,5 +1,7 @@
 #include "host/mesh/mesh.h"
 
+#include "host/mesh/ray_bvh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,7 @@ void Mesh::CopyFrom(const Mesh& o) {
   normalSpec_.reset(o.normalSpec_ ? new MeshNormalSpec(*o.normalSpec_) : nullptr);
   if (normalSpec_) normalSpec_->SetParent(this);
   faceData_ = o.faceData_;
+  InvalidateGeomCache();
 }
 
 BaseInterface* Mesh::GetInterface(Interface_ID id) {
@@ -220,6 +223,8 @@ Box3 Mesh::getBoundingBox(const Matrix3* tm) const {
 void Mesh::InvalidateGeomCache() {
   normalsBuilt_ = false;
   vertNormals_.clear();
+  std::lock_guard<std::mutex> lock(rayMutex_);
+  rayTree_.reset();
 }
 
 void Mesh::InvalidateTopologyCache() { InvalidateGeomCache(); }

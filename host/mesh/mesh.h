@@ -3,6 +3,7 @@
 // data channels, specified normals and face data channels, kept in step by
 // every operation. Reads are safe from many threads at once; writes are not.
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "host/core/baseinterface.h"
@@ -17,6 +18,7 @@
 #include "host/util/bitarray.h"
 
 class AdjFaceList;
+class MeshRayBVH;
 
 // Selection levels (Mesh::selLevel).
 constexpr DWORD MESH_OBJECT = 1 << 0;
@@ -86,8 +88,10 @@ class Mesh : public InterfaceServer {
   bool setNumFaces(int n, bool keep = false);
   Point3& getVert(int i) { return verts[size_t(i)]; }
   const Point3& getVert(int i) const { return verts[size_t(i)]; }
-  void setVert(int i, const Point3& p) { verts[size_t(i)] = p; }
-  void setVert(int i, float x, float y, float z) { verts[size_t(i)] = Point3(x, y, z); }
+  // Moving vertices through verts[] directly? Call InvalidateGeomCache
+  // after, as the host requires: ray queries use a cached face tree.
+  void setVert(int i, const Point3& p) { verts[size_t(i)] = p; InvalidateGeomCache(); }
+  void setVert(int i, float x, float y, float z) { setVert(i, Point3(x, y, z)); }
   MtlID getFaceMtlIndex(int f) const { return faces[size_t(f)].getMatID(); }
   void setFaceMtlIndex(int f, MtlID id) { faces[size_t(f)].setMatID(id); }
   void FreeAll();
@@ -147,7 +151,8 @@ class Mesh : public InterfaceServer {
   // Unit normal of face f from the current vertices (computed on demand).
   Point3 getFaceNormal(int f) const;
   Point3 FaceNormal(int f, bool normalize = true) const;
-  // Vertex normal from the last buildNormals (built when missing).
+  // Vertex normal from the last buildNormals (built when missing; not
+  // to be called from several threads on one mesh).
   const Point3& getNormal(int v);
   Point3 FaceCenter(int f) const;
 
@@ -162,7 +167,8 @@ class Mesh : public InterfaceServer {
   // Box of the vertices used (tm: of their transforms); empty without verts.
   Box3 getBoundingBox(const Matrix3* tm = nullptr) const;
   void buildBoundingBox() {}
-  // Drop derived data (normals) after vertices moved / topology changed.
+  // Drop derived data (normals, the ray query tree) after vertices moved
+  // or topology changed. Required after writing verts[] or faces[] directly.
   void InvalidateGeomCache();
   void InvalidateTopologyCache();
   void BuildStripsAndEdges() {}
@@ -172,7 +178,8 @@ class Mesh : public InterfaceServer {
   // faces seen edge-on or from behind are never hit. at is the ray parameter
   // (the distance when dir is unit), at >= 0; norm is the face's unit
   // normal. Hits exactly on an edge or vertex count; a tie in distance goes
-  // to the lower face index. Safe to call concurrently.
+  // to the lower face index. Safe to call concurrently; large meshes build
+  // a face tree on the first query (kept until the next invalidation).
   BOOL IntersectRay(const Ray& ray, float& at, Point3& norm) const;
   BOOL IntersectRay(const Ray& ray, float& at, Point3& norm, DWORD& fi, Point3& bary) const;
 
@@ -233,4 +240,7 @@ class Mesh : public InterfaceServer {
   bool normalsBuilt_ = false;
   std::unique_ptr<MeshNormalSpec> normalSpec_;
   FaceDataMgr faceData_;
+  std::shared_ptr<const MeshRayBVH> RayTree() const;
+  mutable std::mutex rayMutex_;
+  mutable std::shared_ptr<const MeshRayBVH> rayTree_;
 };

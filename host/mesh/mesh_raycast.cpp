@@ -1,23 +1,25 @@
-// Ray queries against a Mesh, in double precision so that hits on shared
-// edges and vertices are found by both faces consistently.
+// Ray queries against a Mesh. Small meshes are tested face by face; larger
+// ones through a face tree built on the first query and shared by every
+// thread that queries the same unchanged mesh.
 #include <cmath>
 
 #include "host/mesh/mesh.h"
+#include "host/mesh/ray_bvh.h"
 
 namespace {
-
-struct D3 {
-  double x, y, z;
-};
-D3 Sub(const Point3& a, const Point3& b) { return {double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z}; }
-D3 Cross(const D3& a, const D3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// Relative slack on the barycentric test: admits hits exactly on an edge
-// that rounding would otherwise put a hair outside both faces.
-constexpr double kEdgeSlack = 1e-9;
-
+// Below this many faces a tree costs more than it saves.
+constexpr size_t kTreeMinFaces = 64;
 }  // namespace
+
+std::shared_ptr<const MeshRayBVH> Mesh::RayTree() const {
+  std::lock_guard<std::mutex> lock(rayMutex_);
+  // Counts and storage are checked too, for a mesh resized without going
+  // through the invalidation calls.
+  if (!rayTree_ || rayTree_->vertCount != verts.size() || rayTree_->faceCount != faces.size() ||
+      rayTree_->vertData != verts.data() || rayTree_->faceData != faces.data())
+    rayTree_ = std::make_shared<const MeshRayBVH>(*this);
+  return rayTree_;
+}
 
 BOOL Mesh::IntersectRay(const Ray& ray, float& at, Point3& norm) const {
   DWORD fi;
@@ -26,33 +28,25 @@ BOOL Mesh::IntersectRay(const Ray& ray, float& at, Point3& norm) const {
 }
 
 BOOL Mesh::IntersectRay(const Ray& ray, float& at, Point3& norm, DWORD& fi, Point3& bary) const {
-  const D3 dir{ray.dir.x, ray.dir.y, ray.dir.z};
-  if (!std::isfinite(Dot(dir, dir)) || Dot(dir, dir) == 0) return FALSE;
-  double best = INFINITY;
-  BOOL hit = FALSE;
-  const size_t nv = verts.size();
-  for (size_t f = 0; f < faces.size(); ++f) {
-    const Face& fc = faces[f];
-    if (fc.v[0] >= nv || fc.v[1] >= nv || fc.v[2] >= nv) continue;
-    const Point3& p0 = verts[fc.v[0]];
-    D3 e1 = Sub(verts[fc.v[1]], p0), e2 = Sub(verts[fc.v[2]], p0);
-    D3 n = Cross(e1, e2);
-    double denom = Dot(n, dir);
-    if (!(denom < 0)) continue;  // back-facing, edge-on or degenerate
-    D3 s = Sub(ray.p, p0);
-    double t = -Dot(n, s) / denom;
-    if (!(t >= 0) || t >= best) continue;
-    // Barycentrics of the hit from signed volumes (denom < 0 here).
-    double u = Dot(dir, Cross(s, e2)) / denom;
-    double v = Dot(dir, Cross(e1, s)) / denom;
-    if (u < -kEdgeSlack || v < -kEdgeSlack || u + v > 1 + kEdgeSlack) continue;
-    best = t;
-    hit = TRUE;
-    fi = DWORD(f);
-    bary = Point3(float(1 - u - v), float(u), float(v));
-    double len = std::sqrt(Dot(n, n));
-    norm = Point3(float(n.x / len), float(n.y / len), float(n.z / len));
+  const double len2 = double(ray.dir.x) * ray.dir.x + double(ray.dir.y) * ray.dir.y + double(ray.dir.z) * ray.dir.z;
+  if (!std::isfinite(len2) || len2 == 0) return FALSE;
+  RayHit best{INFINITY, UNDEFINED, 0, 0};
+  bool hit = false;
+  if (faces.size() < kTreeMinFaces) {
+    for (DWORD f = 0; f < DWORD(faces.size()); ++f) {
+      RayHit h;
+      if (IntersectFace(*this, f, ray, h) && h.t < best.t) {
+        best = h;
+        hit = true;
+      }
+    }
+  } else {
+    hit = RayTree()->Intersect(*this, ray, best);
   }
-  if (hit) at = float(best);
-  return hit;
+  if (!hit) return FALSE;
+  at = float(best.t);
+  fi = best.face;
+  bary = Point3(float(1 - best.u - best.v), float(best.u), float(best.v));
+  norm = FaceNormal(int(best.face));
+  return TRUE;
 }

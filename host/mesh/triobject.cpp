@@ -1,12 +1,29 @@
 #include "host/mesh/triobject.h"
 
 #include "host/core/inode.h"
-#if __has_include("host/mesh/mesh_storage.h")
 #include "host/mesh/mesh_storage.h"
-#define KV_HAVE_MESH_STORAGE 1
-#endif
 
-TriObject* CreateNewTriObject() { return new TriObject(); }
+namespace {
+constexpr USHORT kMeshChunk = 0x3001;
+}
+
+BaseInterface* TriObject::GetInterface(Interface_ID id) {
+  if (BaseInterface* i = mesh.GetInterface(id)) return i;
+  return GeomObject::GetInterface(id);
+}
+
+int TriObject::CanConvertToType(Class_ID t) {
+  return t == triObjectClassID || t == defObjectClassID || t == mapObjectClassID ? 1 : 0;
+}
+
+Object* TriObject::ConvertToType(TimeValue, Class_ID obtype) { return CanConvertToType(obtype) ? this : nullptr; }
+
+ReferenceTarget* TriObject::Clone(RemapDir& remap) {
+  auto* copy = new TriObject();
+  copy->mesh = mesh;
+  BaseClone(this, copy, remap);
+  return copy;
+}
 
 Object* TriObject::MakeShallowCopy(ChannelMask) {
   auto* t = new TriObject();
@@ -15,11 +32,8 @@ Object* TriObject::MakeShallowCopy(ChannelMask) {
   return t;
 }
 
-void TriObject::GetDeformBBox(TimeValue, Box3& box, Matrix3* tm, BOOL) { box = mesh.getBoundingBox(tm); }
-
-void TriObject::GetWorldBoundBox(TimeValue t, INode* node, ViewExp*, Box3& box) {
-  Matrix3 tm = node ? node->GetObjectTM(t) : Matrix3();
-  box = mesh.getBoundingBox(&tm);
+void TriObject::ShallowCopy(Object* fromOb, ChannelMask) {
+  if (fromOb && fromOb->ClassID() == triObjectClassID) mesh = static_cast<TriObject*>(fromOb)->mesh;
 }
 
 Mesh* TriObject::GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) {
@@ -27,39 +41,43 @@ Mesh* TriObject::GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) {
   return &mesh;
 }
 
-ReferenceTarget* TriObject::Clone(RemapDir& remap) {
-  auto* t = new TriObject();
-  t->mesh = mesh;
-  BaseClone(this, t, remap);
-  return t;
+void TriObject::GetDeformBBox(TimeValue, Box3& box, Matrix3* tm, BOOL useSel) {
+  box.Init();
+  for (int v = 0; v < mesh.getNumVerts(); ++v)
+    if (!useSel || mesh.vertSel[v]) box += tm ? mesh.verts[size_t(v)] * *tm : mesh.verts[size_t(v)];
 }
 
-namespace {
-enum : USHORT { CHUNK_MESH = 0x3001 };
+void TriObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box = mesh.getBoundingBox(); }
+
+void TriObject::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp*, Box3& box) {
+  if (!inode) {
+    box = mesh.getBoundingBox();
+    return;
+  }
+  Matrix3 tm = inode->GetObjectTM(t);
+  box = mesh.getBoundingBox(&tm);
+}
+
+void TriObject::SetPoint(int i, const Point3& p) {
+  if (i < 0 || i >= mesh.getNumVerts()) return;
+  mesh.verts[size_t(i)] = p;
+  mesh.InvalidateGeomCache();
 }
 
 IOResult TriObject::Save(ISave* isave) {
-#ifdef KV_HAVE_MESH_STORAGE
-  isave->BeginChunk(CHUNK_MESH);
+  isave->BeginChunk(kMeshChunk);
   IOResult r = SaveMesh(*isave, mesh);
   isave->EndChunk();
   return r;
-#else
-  (void)isave;
-  return IO_OK;
-#endif
 }
 
 IOResult TriObject::Load(ILoad* iload) {
-#ifdef KV_HAVE_MESH_STORAGE
   IOResult r;
   while ((r = iload->OpenChunk()) == IO_OK) {
-    if (iload->CurChunkID() == CHUNK_MESH && LoadMesh(*iload, mesh) != IO_OK) return IO_ERROR;
+    if (iload->CurChunkID() == kMeshChunk && LoadMesh(*iload, mesh) != IO_OK) return IO_ERROR;
     if (iload->CloseChunk() != IO_OK) return IO_ERROR;
   }
   return r == IO_END ? IO_OK : IO_ERROR;
-#else
-  (void)iload;
-  return IO_OK;
-#endif
 }
+
+TriObject* CreateNewTriObject() { return new TriObject(); }

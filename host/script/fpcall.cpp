@@ -69,7 +69,8 @@ bool ConvertScalar(const FPValue& v, int type, FPValue& out) {
       return true;
     case TYPE_BITARRAY: return ToBitArray(v, out);
     case TYPE_INODE:
-      if (v.type != TYPE_INODE && !v.IsVoid()) return false;
+      // A node that left the scene is not handed to a function.
+      if ((v.type != TYPE_INODE && !v.IsVoid()) || (v.n && !IsLiveNode(v.n))) return false;
       out.Load(type, v.n);
       return true;
     case TYPE_CONTROL:

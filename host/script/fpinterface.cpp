@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "host/core/classdesc.h"
+#include "host/core/interface.h"
 #include "host/script/runtime_error.h"
 
 namespace {
@@ -21,9 +22,8 @@ Registry& Reg() {
   return r;
 }
 
-// Accessed at the start of each FP call, so the current time is the
-// scene's; without a scene hook the time is 0.
-TimeValue CurrentTime() { return 0; }
+// A call without a time runs at the scene's current time.
+TimeValue CurrentTime() { return GetCOREInterface()->GetTime(); }
 
 const FPValue kVoid;
 

@@ -5,6 +5,8 @@
 #include <cwctype>
 
 #include "host/core/inode.h"
+#include "host/core/interface.h"
+#include "host/core/reference.h"
 #include "host/script/fpinterface.h"
 #include "host/util/time.h"
 
@@ -207,7 +209,7 @@ MSTR PrintValue(const FPValue& v) {
     }
     case TYPE_INODE:
       if (!v.n) return MSTR(L"undefined");
-      return NodePath(v.n);
+      return kv::IsLiveNode(v.n) ? NodePath(v.n) : MSTR(L"<Deleted scene node>");
     case TYPE_INTERFACE:
       if (!v.fpi || !v.fpi->GetDesc()) return MSTR(L"undefined");
       return MSTR(L"<Interface:") + v.fpi->GetDesc()->internal_name + MSTR(L">");
@@ -219,7 +221,12 @@ MSTR PrintValue(const FPValue& v) {
           return FormatFloat(v.Number());
         return MSTR(std::to_wstring(v.i));
       }
-      return MSTR(v.r ? L"<MAXObject>" : L"undefined");
+      if (!v.r) return MSTR(L"undefined");
+      {
+        MSTR cls;
+        v.r->GetClassName(cls);
+        return MSTR(L"<") + (cls.isNull() ? MSTR(L"MAXObject") : cls) + MSTR(L">");
+      }
   }
 }
 
@@ -231,6 +238,13 @@ MSTR DisplayValue(const FPValue& v) {
 }  // namespace kv
 
 namespace kv {
+bool IsLiveNode(INode* node) {
+  if (!node) return false;
+  for (INode* n : GetCOREInterface()->AllNodes())
+    if (n == node) return true;
+  return false;
+}
+
 bool EqualNoCase(const MSTR& a, const MSTR& b) {
   if (a.Length() != b.Length()) return false;
   for (int k = 0; k < a.Length(); ++k)

@@ -88,13 +88,18 @@ namespace kv {
 // How the listener prints a value: strings quoted ("abc"), names #abc,
 // arrays #(1, 2), bit arrays #{1..3, 5} (1-based), points [1,2,3], floats
 // always with a point (1.0), undefined, true/false, time 10f, nodes $Name
-// (or $'any name').
+// (or $'any name'; <Deleted scene node> once the node is gone), other
+// scene objects <ClassName>.
 MSTR PrintValue(const FPValue& v);
 // The same, but a string or name as its bare text (what format and print of
 // a string inside text show).
 MSTR DisplayValue(const FPValue& v);
 // The listener form of a float: %g with ".0" added to whole numbers.
 MSTR FormatFloat(double v);
+
+// True while node is in the scene (not deleted, not from a replaced scene):
+// a script value may outlive its node, and must then not be dereferenced.
+bool IsLiveNode(INode* node);
 
 // Case-insensitive equality, as script names compare.
 bool EqualNoCase(const MSTR& a, const MSTR& b);

@@ -9,6 +9,7 @@ struct Boxes {
   std::mutex mutex;
   std::deque<int> answers;
   std::vector<kv::MessageBoxRecord> records;
+  kv::MessageBoxObserver observer = nullptr;
 };
 Boxes& State() {
   static Boxes b;
@@ -34,16 +35,22 @@ int DefaultAnswer(UINT type, const std::vector<int>& offered) {
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
   Boxes& b = State();
-  std::lock_guard lock(b.mutex);
-  std::vector<int> offered = Offered(type);
-  int answer = DefaultAnswer(type, offered);
-  if (!b.answers.empty()) {
-    int queued = b.answers.front();
-    b.answers.pop_front();
-    if (std::find(offered.begin(), offered.end(), queued) != offered.end()) answer = queued;
+  kv::MessageBoxRecord rec{text ? text : L"", caption ? caption : L"", type, 0};
+  kv::MessageBoxObserver observer;
+  {
+    std::lock_guard lock(b.mutex);
+    std::vector<int> offered = Offered(type);
+    rec.answer = DefaultAnswer(type, offered);
+    if (!b.answers.empty()) {
+      int queued = b.answers.front();
+      b.answers.pop_front();
+      if (std::find(offered.begin(), offered.end(), queued) != offered.end()) rec.answer = queued;
+    }
+    b.records.push_back(rec);
+    observer = b.observer;
   }
-  b.records.push_back({text ? text : L"", caption ? caption : L"", type, answer});
-  return answer;
+  if (observer) observer(rec);
+  return rec.answer;
 }
 
 namespace kv {
@@ -54,6 +61,10 @@ void QueueMessageBoxAnswer(int answer) {
 std::vector<MessageBoxRecord> MessageBoxRecords() {
   std::lock_guard lock(State().mutex);
   return State().records;
+}
+void SetMessageBoxObserver(MessageBoxObserver fn) {
+  std::lock_guard lock(State().mutex);
+  State().observer = fn;
 }
 void ClearMessageBoxes() {
   std::lock_guard lock(State().mutex);

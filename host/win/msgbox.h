@@ -48,4 +48,8 @@ struct MessageBoxRecord {
 void QueueMessageBoxAnswer(int answer);
 std::vector<MessageBoxRecord> MessageBoxRecords();
 void ClearMessageBoxes();  // records and queued answers
+// Called (outside the box's lock) with every box as it is answered; the
+// host program prints them, since nobody sees a headless box. Null: none.
+using MessageBoxObserver = void (*)(const MessageBoxRecord&);
+void SetMessageBoxObserver(MessageBoxObserver fn);
 }  // namespace kv

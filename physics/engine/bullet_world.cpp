@@ -133,7 +133,8 @@ bool BulletWorld::AssembleRigidBody(Handle h, BuiltShape built, const TMRows& cr
   r.creationTM = creationTM;
   r.volume = built.volume;
   r.density = 1.0f;
-  r.type = type;
+  r.type = kBodyStatic;
+  SetType(r, type);
   r.ownGravity = ownGravity;
   if (type == kBodyKinematic) {
     r.body->setCollisionFlags(r.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -148,9 +149,15 @@ bool BulletWorld::AssembleRigidBody(Handle h, BuiltShape built, const TMRows& cr
   return true;
 }
 
+void BulletWorld::SetType(BodyRecord& r, int32_t type) {
+  sleepingBodies_ += (type == kBodySleeping) - (r.type == kBodySleeping);
+  r.type = type;
+}
+
 void BulletWorld::RemoveBody(Handle h) {
   auto it = bodies_.find(h);
   if (it == bodies_.end()) return;
+  SetType(it->second, kBodyStatic);
   if (it->second.body) dynamicsWorld_->removeRigidBody(it->second.body.get());
   bodies_.erase(it);
 }
@@ -159,6 +166,7 @@ void BulletWorld::RemoveAll() {
   for (auto& [h, r] : bodies_)
     if (r.body) dynamicsWorld_->removeRigidBody(r.body.get());
   bodies_.clear();
+  sleepingBodies_ = 0;
 }
 
 }  // namespace kvbp

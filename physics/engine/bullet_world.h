@@ -145,6 +145,9 @@ class BulletWorld {
   BodyRecord* FindMassive(Handle h);
   void ApplyMass(BodyRecord& r, float mass);
   void SetWorldGravity(const btVector3& g);
+  // Every type change goes through here, so the world knows whether any
+  // body sleeps.
+  void SetType(BodyRecord& r, int32_t type);
   void WakeSleepingBodiesInContact();
   const btManifoldPoint* QualifyingPoint(int index, const btPersistentManifold** manifold) const;
 
@@ -156,6 +159,7 @@ class BulletWorld {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamicsWorld_;
   std::map<Handle, BodyRecord> bodies_;
+  int sleepingBodies_ = 0;
 };
 
 }  // namespace kvbp

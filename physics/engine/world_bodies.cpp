@@ -161,7 +161,7 @@ bool BulletWorld::ConvertToDynamic(Handle h) {
   r->body->forceActivationState(ACTIVE_TAG);
   ApplyMass(*r, r->volume * r->density);
   out.SetGravityAfter(dynamicsWorld_->getGravity());
-  r->type = kBodyDynamic;
+  SetType(*r, kBodyDynamic);
   return true;
 }
 
@@ -173,7 +173,7 @@ bool BulletWorld::ConvertToKinematic(Handle h) {
   ApplyMass(*r, 0);
   r->body->setCollisionFlags(r->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
   r->body->setActivationState(DISABLE_DEACTIVATION);
-  r->type = kBodyKinematic;
+  SetType(*r, kBodyKinematic);
   return true;
 }
 
@@ -184,7 +184,7 @@ bool BulletWorld::ConvertToStatic(Handle h) {
   r->body->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
   r->body->forceActivationState(ACTIVE_TAG);
   ApplyMass(*r, 0);
-  r->type = kBodyStatic;
+  SetType(*r, kBodyStatic);
   return true;
 }
 
@@ -193,7 +193,7 @@ bool BulletWorld::SetSleep(Handle h) {
   if (!r || r->type != kBodyDynamic) return false;
   r->body->setActivationState(WANTS_DEACTIVATION);
   r->body->setGravity(btVector3(0, 0, 0));
-  r->type = kBodySleeping;
+  SetType(*r, kBodySleeping);
   return true;
 }
 

@@ -25,6 +25,7 @@ void BulletWorld::SetKinematicTransforms(const std::vector<KinematicSample>& sam
 }
 
 void BulletWorld::WakeSleepingBodiesInContact() {
+  if (sleepingBodies_ == 0) return;
   const int n = dispatcher_->getNumManifolds();
   for (int m = 0; m < n; ++m) {
     const btPersistentManifold* pm = dispatcher_->getManifoldByIndexInternal(m);
@@ -33,7 +34,7 @@ void BulletWorld::WakeSleepingBodiesInContact() {
       auto* r = static_cast<BodyRecord*>(object->getUserPointer());
       if (r && r->type == kBodySleeping) {
         r->body->setGravity(r->ownGravity);
-        r->type = kBodyDynamic;
+        SetType(*r, kBodyDynamic);
       }
     }
   }

@@ -17,7 +17,7 @@ struct NodeRegistry {
   Tab<INode*> KinematicNodes;
   Tab<INode*> SimulatedNodes;
   std::map<ULONG, Matrix3> ObjectOffsetMap;
-  std::map<const INode*, ULONG> listedHandles;
+  std::unordered_map<const INode*, ULONG> listedHandles;
 
   // Appends to a list unless it holds the node already.
   void List(Tab<INode*>& list, INode* node);

@@ -17,6 +17,7 @@
 
 #include "shatter/engine/classify.h"
 #include "shatter/engine/tetrahedron.h"
+#include "shatter/engine/tsan_sync.h"
 
 enum class PieceOutcome { Vanished, CapsOnly, Surface };
 
@@ -43,18 +44,23 @@ class ParallelSlice {
       : tetrahedra(&tets), inputMesh(&input), tolerance(tolerance), cutter_(&cutter), control_(&control) {}
   ParallelSlice(ParallelSlice& o, tbb::split)
       : tetrahedra(o.tetrahedra), inputMesh(o.inputMesh), tolerance(o.tolerance), cutter_(o.cutter_),
-        control_(o.control_) {}
+        control_(o.control_) {
+    TaskRelease();
+  }
 
   // Runs the body over [begin, end); false when cancelled or nothing to do.
   bool Run(int32_t begin, int32_t end) {
     if (tetrahedra->empty()) return false;
     cancelled = false;
     control_->cancelled.store(false);
+    TaskRelease();
     tbb::parallel_reduce(tbb::blocked_range<int>(begin, end, 1), *this, tbb::auto_partitioner());
+    TaskAcquire();
     return !cancelled && !control_->cancelled.load();
   }
 
   void operator()(const tbb::blocked_range<int>& r) {
+    TaskSyncScope sync;
     const size_t len = size_t(r.end() - r.begin());
     capsOnlyTets.reserve(capsOnlyTets.size() + len);
     surfaceTets.reserve(surfaceTets.size() + len);
@@ -69,7 +75,10 @@ class ParallelSlice {
   }
 
   // Folds the right neighbour (or a later batch) into this body.
-  void join(ParallelSlice& rhs) { MergeSliceResult(*this, rhs); }
+  void join(ParallelSlice& rhs) {
+    TaskSyncScope sync;
+    MergeSliceResult(*this, rhs);
+  }
 
   friend void MergeSliceResult(ParallelSlice& target, ParallelSlice& source) {
     target.fragmentCount += source.fragmentCount;
@@ -85,6 +94,7 @@ class ParallelSlice {
     Append(target.insideTets, source.insideTets);
   }
 
+  [[no_unique_address]] TaskSyncMark syncMark_;
   Piece mesh;
   TetrahedronVector* tetrahedra;
   const SurfaceQuery* inputMesh;

@@ -3,14 +3,7 @@
 #include "host/geom/random.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/cell_tables.h"
-#include "shatter/engine/tet_lattice_adapter.h"
-
-size_t CountCells(const LatticeData& lattice) {
-  size_t n = 0;
-  for (const auto& [i, plane] : lattice.cells)
-    for (const auto& [j, row] : plane) n += row.size();
-  return n;
-}
+#include "shatter/engine/lattice.h"
 
 namespace {
 
@@ -39,7 +32,7 @@ bool BuildLatticeTetrahedra(LatticeData& lattice, ClusterLevel& root, int32_t fr
   ClearAll(lattice, root);
   const auto table = CellTetraTable(lattice.fragmentType);
   const uint32_t perCell = uint32_t(table.size());
-  AllocateTetrahedra(CountCells(lattice) * perCell, lattice.tetrahedra);
+  AllocateTetrahedra(lattice.CellCount() * perCell, lattice.tetrahedra);
   Random random;
   random.srand(uint32_t(fragmentSeed));
   uint32_t cell = 0;

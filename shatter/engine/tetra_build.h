@@ -6,9 +6,6 @@
 struct LatticeData;
 class ClusterLevel;
 
-// Total number of cells of the lattice.
-size_t CountCells(const LatticeData& lattice);
-
 // Clears the old tetrahedra (and the cluster tree's hold on them), then builds
 // cells x TetrahedraPerCell tetrahedra in cell order, one seed drawn per
 // tetrahedron from a host Random seeded with fragmentSeed. cancelled() is asked

@@ -5,7 +5,7 @@
 
 #include "shatter/damage/cluster.h"
 #include "shatter/damage/cluster_level.h"
-#include "shatter/engine/tet_lattice_adapter.h"
+#include "shatter/engine/lattice.h"
 
 Tetrahedron::Tetrahedron(TetrahedronVector* ownerVector)
     : clusterSlots(kClusterSlotCount, nullptr), owner(ownerVector) {}

@@ -1,6 +1,7 @@
 #include "shatter/modifier/kestrov_shatter.h"
 
 #include "host/core/hold.h"
+#include "host/win/window.h"
 
 #include "shatter/modifier/shatter_classdesc.h"
 #include "shatter/modifier/shatter_esc.h"
@@ -122,6 +123,13 @@ float KestrovShatter::GetFloatParam(ParamID id, TimeValue t, Interval& valid, in
 int KestrovShatter::PeekIntParam(ParamID id, TimeValue t, int tabIndex) {
   Interval valid = FOREVER;
   return GetIntParam(id, t, valid, tabIndex);
+}
+
+void KestrovShatter::RefreshRolloutButton(HWND rollout, int controlId, bool press) {
+  constexpr LPARAM kPressCode = 1624, kReleaseCode = 1623;
+  if (pblock) pblock->EnableNotifications(FALSE);
+  for (int n = 0; n < 2; ++n) SendMessage(rollout, WM_COMMAND, WPARAM(controlId), press ? kPressCode : kReleaseCode);
+  if (pblock) pblock->EnableNotifications(TRUE);
 }
 
 void ForEachShatterData(KestrovShatter* mod, void (*action)(ShatterModData&)) {

@@ -12,6 +12,7 @@
 #include "host/paramblk2/paramblock2.h"
 #include "shatter/engine/lattice_fit.h"
 #include "shatter/modifier/shatter_ids.h"
+#include "shatter/modifier/shatter_lattice_dump.h"
 #include "shatter/modifier/shatter_moddata.h"
 
 namespace shatter {
@@ -19,7 +20,7 @@ namespace shatter {
 // Reference numbers.
 enum ShatterRef { kRefBlock = 0, kRefLattice, kRefMapping, kRefDamage, kRefClusters, kRefCenter, kRefMap };
 
-class KestrovShatter : public Modifier {
+class KestrovShatter : public Modifier, public IShatterLatticeDump {
  public:
   KestrovShatter();
   ~KestrovShatter() override;
@@ -60,10 +61,25 @@ class KestrovShatter : public Modifier {
   float GetFloatParam(ParamID id, TimeValue t, Interval& valid, int tabIndex = 0);
   int PeekIntParam(ParamID id, TimeValue t, int tabIndex = 0);
 
+  // Presses (or releases) a go button of a rollout the way the rollout's own
+  // code does: two WM_COMMANDs with the private code, notifications off so
+  // the button's parameter change re-evaluates nothing.
+  void RefreshRolloutButton(HWND rollout, int controlId, bool press);
+
+  // The input step on the incoming mesh, whose topology and geometry stay
+  // valid over `candidate`: keeps a repaired copy in the context's record.
+  // False when the mesh is refused (or its validity does not cover t).
+  bool PreShatter(TimeValue t, Mesh& incoming, const Interval& candidate, ShatterModData* data);
+
   // The lattice stage of one context (also fits the gizmos when due).
   void BuildLattice(TimeValue t, ShatterModData* data);
   // The matrix a gizmo is drawn and edited with.
   Matrix3& GizmoMatrix(Matrix3& result, TimeValue t, INode* node, ModContext* mc, Control* gizmo);
+
+  // The lattice dump for the host program (kShatterLatticeDumpID).
+  using Modifier::GetInterface;
+  void* GetInterface(ULONG id) override;
+  bool WriteLattice(ModContext* mc, const char* tablePath, const char* objPath) override;
 
   Control* Gizmo(int ref) const { return ref >= 1 && ref <= 6 ? gizmos_[size_t(ref - 1)] : nullptr; }
 
@@ -92,7 +108,7 @@ class KestrovShatter : public Modifier {
   friend class ResetRestore;
   friend class ShatterLatticeHost;
   void RefreshObjectBox();
-  bool FitGizmos(TimeValue t, int32_t fragmentType, const LatticeFrame& frame, LatticeGrid& grid);
+  bool FitGizmos(TimeValue t, int32_t fragmentType, const LatticeFrame& frame, LatticeData& grid);
   void RevalidateLattice(TimeValue t, ShatterModData* data);
   // Sets a gizmo controller at t to m (committed, absolute).
   void SetGizmoValue(int ref, TimeValue t, const Matrix3& m);
@@ -100,6 +116,10 @@ class KestrovShatter : public Modifier {
 
   std::array<Control*, 6> gizmos_{};  // by reference number 1..6
 };
+
+// The object of the pipeline slot as a triangle object: itself, a converted
+// copy put in the slot (unlocked), or null when it cannot be one.
+TriObject* ConvertToTriObject(Object** slot, TimeValue t);
 
 // Runs proc over every context of the modifier.
 void ForEachShatterData(KestrovShatter* mod, void (*action)(ShatterModData&));

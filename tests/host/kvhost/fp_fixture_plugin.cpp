@@ -5,10 +5,11 @@
 #include "host/script/fpinterface.h"
 #include "host/script/listener.h"
 #include "host/script/runtime_error.h"
+#include "host/win/msgbox.h"
 
 namespace {
 
-enum : FunctionID { kEcho, kScaled, kFail, kSetLevel, kGetLevel, kDescribe };
+enum : FunctionID { kEcho, kScaled, kFail, kSetLevel, kGetLevel, kDescribe, kConfirm };
 
 class FixtureInterface : public FPInterfaceDesc {
  public:
@@ -18,6 +19,7 @@ class FixtureInterface : public FPInterfaceDesc {
     SetKeyArgDefault(kScaled, 1, FPValue::Float(2.0f));
     AppendFunction(kFail, L"fail", 0, TYPE_BOOL, 0, 1, L"message", 0, TYPE_STRING);
     AppendFunction(kDescribe, L"describe", 0, TYPE_VOID, 0, 0);
+    AppendFunction(kConfirm, L"confirm", 0, TYPE_BOOL, 0, 1, L"question", 0, TYPE_STRING);
     AppendProperty(kGetLevel, kSetLevel, L"level", 0, TYPE_INT);
   }
 
@@ -31,6 +33,9 @@ class FixtureInterface : public FPInterfaceDesc {
         the_listener->edit_stream->wputs(L"kvfix: echo, scaled, fail, describe; level");
         the_listener->edit_stream->putch(L'\n');
         the_listener->edit_stream->flush();
+        return FPS_OK;
+      case kConfirm:
+        result.Load(TYPE_BOOL, MessageBox(nullptr, p->Param(0).s, L"Save Cache", MB_YESNO | MB_ICONQUESTION) == IDYES);
         return FPS_OK;
       case kGetLevel: result.Load(TYPE_INT, level_); return FPS_OK;
       case kSetLevel:

@@ -79,6 +79,18 @@ TEST_F(KvhostCli, ListShowsGoodLibrariesAndReportsTheOthers) {
   EXPECT_NE(r.err.find("notes.txt: not a loadable library"), std::string::npos) << r.err;
 }
 
+TEST_F(KvhostCli, ListShowsPublishedInterfaces) {
+  AddPlugin(SCRIPT_PLUGIN);
+  AddPlugin(MIXIN_PLUGIN);
+  RunResult r = Kvhost({"--plugins", Plugins(), "--list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("interface: kvfix (core)\n  id: Interface_ID(0x6b766678, 0x00000001)\n  functions: 5\n"
+                       "  properties: 1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("interface: KV_Fixture_Fns (mixin)"), std::string::npos) << r.out;
+}
+
 TEST_F(KvhostCli, HelpExplainsEveryOption) {
   RunResult r = Kvhost({"--help"});
   EXPECT_EQ(r.status, 0);
@@ -95,6 +107,64 @@ TEST_F(KvhostCli, SnippetsAndScriptsRunInOrderInOneSession) {
   RunResult r = Kvhost({"--plugins", Plugins(), "-e", "x = 1.5", (dir_ / "a.ms").string(), "-e", "print (kvfix.echo \"end\")"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "from file: 15.0\n\"end\"\n");
+}
+
+TEST_F(KvhostCli, MessageBoxesAreAnsweredByTheScriptAndShown) {
+  AddPlugin(SCRIPT_PLUGIN);
+  RunResult r = Kvhost({"--plugins", Plugins(), "-e",
+                        "answerMessageBox #no\nprint (kvfix.confirm \"a.kvc already exists.\")\n"
+                        "print (kvfix.confirm \"again\")"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "-- Message box \"Save Cache\": a.kvc already exists. [No]\nfalse\n"
+            "-- Message box \"Save Cache\": again [Yes]\ntrue\n");
+  EXPECT_EQ(Kvhost({"--plugins", Plugins(), "-e", "answerMessageBox #maybe"}).status, 1);
+}
+
+TEST_F(KvhostCli, PluginObjectCreatedAndDrivenFromAScript) {
+  AddPlugin(MIXIN_PLUGIN);
+  std::ofstream(dir_ / "fix.ms") << "f = KVMixinFixture name:\"Fix\" count:4 spin:45 pos:[0,0,5]\n"
+                                    "$Fix.label = \"set by name\"\n"
+                                    "format \"% % % %\\n\" $Fix.count $Fix.spin $Fix.label $Fix.pos\n"
+                                    "print ($Fix.bump amount:3)\n"
+                                    "print $Fix.version\n"
+                                    "$Fix.count = \"seven\"\n"
+                                    "print \"not reached\"\n";
+  RunResult r = Kvhost({"--plugins", Plugins(), (dir_ / "fix.ms").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "4 45.0 set by name [0,0,5]\n7\n1.02\n"
+            "-- Runtime error: Unable to convert: \"seven\" to type: Integer\n-- in " + (dir_ / "fix.ms").string() +
+                ", line 6\n");
+}
+
+TEST_F(KvhostCli, SceneSavedAndReloadedInANewProcess) {
+  AddPlugin(MIXIN_PLUGIN);
+  std::string scene = (dir_ / "saved.kvs").string();
+  const char* report =
+      "format \"% % % % % % %\\n\" $Fix.count $Fix.spin $Fix.label $Fix.ids $Fix.tint $Fix.pos $Fix.target\n"
+      "print $Fix.modifiers[1].fragment_go\n";
+  RunResult made = Kvhost({"--plugins", Plugins(), "-e",
+                           "f = KVMixinFixture name:\"Fix\" count:7 spin:30 label:\"kept\" pos:[1,2,3]\n"
+                           "f.ids = #(3, 1, 2); f.tint = (color 0 128 255); f.target = f\n"
+                           "addModifier f (KVFixtureMod fragment_go:true)\n"
+                           "saveMaxFile \"" + scene + "\"",
+                           "-e", report});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  RunResult loaded = Kvhost({"--plugins", Plugins(), "--scene", scene, "-e", report});
+  EXPECT_EQ(loaded.status, 0) << loaded.out << loaded.err;
+  EXPECT_EQ(loaded.out, made.out);
+  EXPECT_EQ(loaded.out, "7 30.0 kept #(3, 1, 2) (color 0 128 255) [1,2,3] $Fix\ntrue\n");
+
+  // Without the plug-in the file is refused and nothing runs.
+  fs::remove(dir_ / "plugins" / fs::path(MIXIN_PLUGIN).filename());
+  RunResult refused = Kvhost({"--plugins", Plugins(), "--scene", scene, "-e", "print 1"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("--scene"), std::string::npos) << refused.err;
+  RunResult inScript = Kvhost({"--plugins", Plugins(), "-e", "loadMaxFile \"" + scene + "\""});
+  EXPECT_EQ(inScript.status, 1);
+  EXPECT_NE(inScript.out.find("-- Runtime error: loadMaxFile: "), std::string::npos) << inScript.out;
 }
 
 TEST_F(KvhostCli, ScriptErrorsPrintAndExitNonZero) {

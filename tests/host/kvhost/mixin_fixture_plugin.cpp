@@ -1,7 +1,9 @@
 // A helper-object plug-in for listener tests: a parameter block with the
 // common parameter types and tables, and a published mixin interface
 // ("KV_Fixture_Fns") with key arguments, a runtime error and a read-only
-// property. Scripts create it by class name (KVMixinFixture).
+// property. Scripts create it by class name (KVMixinFixture). A second
+// class, the modifier KVFixtureMod, has a go switch for stack scripts.
+#include "host/core/modifier.h"
 #include "host/core/object.h"
 #include "host/core/plugin.h"
 #include "host/paramblk2/classdesc2.h"
@@ -130,11 +132,62 @@ FPStatus FixtureFns::_dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, 
   }
 }
 
+const Class_ID kFixtureModClassID(0x6b766d78, 0x0000d0d0);
+enum : ParamID { m_go, m_strength };
+
+class FixtureModDesc : public ClassDesc2 {
+ public:
+  int IsPublic() override { return 1; }
+  void* Create(BOOL) override;
+  const MCHAR* ClassName() override { return L"KVFixtureMod"; }
+  SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+  Class_ID ClassID() override { return kFixtureModClassID; }
+  const MCHAR* Category() override { return L"Kestrov Tests"; }
+  const MCHAR* InternalName() override { return L"KVFixtureMod"; }
+};
+
+FixtureModDesc modDesc;
+
+ParamBlockDesc2 modBlock(
+    0, L"params", 0, &modDesc, P_AUTO_CONSTRUCT, 0,
+    m_go, L"fragment_go", TYPE_BOOL, 0, 0, p_default, FALSE, p_end,
+    m_strength, L"strength", TYPE_FLOAT, P_ANIMATABLE, 0, p_default, 1.0, p_end,
+    p_end);
+
+class FixtureMod : public Modifier {
+ public:
+  FixtureMod() { modDesc.MakeAutoParamBlocks(this); }
+  IParamBlock2* pblock = nullptr;
+
+  Class_ID ClassID() override { return kFixtureModClassID; }
+  void GetClassName(MSTR& s) override { s = L"KVFixtureMod"; }
+  ChannelMask ChannelsUsed() override { return 0; }
+  ChannelMask ChannelsChanged() override { return 0; }
+  void ModifyObject(TimeValue, ModContext&, ObjectState*, INode*) override {}
+  int NumRefs() override { return 1; }
+  RefTargetHandle GetReference(int i) override { return i == 0 ? pblock : nullptr; }
+  int NumParamBlocks() override { return 1; }
+  IParamBlock2* GetParamBlock(int i) override { return i == 0 ? pblock : nullptr; }
+  IParamBlock2* GetParamBlockByID(BlockID id) override { return pblock && pblock->ID() == id ? pblock : nullptr; }
+  RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override { return REF_SUCCEED; }
+  ReferenceTarget* Clone(RemapDir& remap) override {
+    auto* c = new FixtureMod();
+    c->ReplaceReference(0, remap.CloneRef(pblock));
+    BaseClone(this, c, remap);
+    return c;
+  }
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override { if (i == 0) pblock = static_cast<IParamBlock2*>(t); }
+};
+
+void* FixtureModDesc::Create(BOOL) { return new FixtureMod(); }
+
 }  // namespace
 
 KV_PLUGIN_EXPORT const MCHAR* LibDescription() { return L"Kestrov mixin fixture"; }
-KV_PLUGIN_EXPORT int LibNumberClasses() { return 1; }
-KV_PLUGIN_EXPORT ClassDesc* LibClassDesc(int i) { return i == 0 ? &mixinDesc : nullptr; }
+KV_PLUGIN_EXPORT int LibNumberClasses() { return 2; }
+KV_PLUGIN_EXPORT ClassDesc* LibClassDesc(int i) { return i == 0 ? static_cast<ClassDesc*>(&mixinDesc) : i == 1 ? &modDesc : nullptr; }
 KV_PLUGIN_EXPORT ULONG LibVersion() { return VERSION_3DSMAX; }
 KV_PLUGIN_EXPORT int LibInitialize() { return TRUE; }
 KV_PLUGIN_EXPORT int LibShutdown() { return TRUE; }

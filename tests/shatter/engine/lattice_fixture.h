@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "shatter/engine/tet_lattice_adapter.h"
+#include "shatter/engine/lattice.h"
 
 namespace kvtest {
 

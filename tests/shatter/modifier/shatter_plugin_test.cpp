@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "host/core/modifier.h"
 #include "host/kvhost/plugin_loader.h"
+#include "host/paramblk2/paramblock2.h"
 
 namespace {
 
@@ -47,6 +49,41 @@ TEST(ShatterPlugin, EveryDeliverableLoadsWithItsExports) {
     // No initialise or shut-down entry.
     EXPECT_EQ(dlsym(lib->dl, "LibInitialize"), nullptr);
     EXPECT_FALSE(lib->hasShutdown);
+  }
+}
+
+// A modifier made by each deliverable's descriptor, as the host makes it.
+TEST(ShatterPlugin, CreatedModifierHasItsVersionsReferencesAndBlock) {
+  struct Case {
+    const char* file;
+    int refs;
+    int params;
+  };
+  const Case cases[] = {{"KVShatter_Max_2018_x64.dlm", 7, 94}, {"KVShatter_Max_2013_x64.dlm", 6, 82},
+                        {"KVShatter_Max_2017_x64.dlm", 6, 82}};
+  for (const Case& c : cases) {
+    kvhost::PluginLoader loader;
+    ASSERT_TRUE(loader.LoadLibrary(std::string(KV_PLUGIN_DIR) + "/" + c.file)) << c.file;
+    ClassDesc* cd = loader.Find(c.file)->classes[0];
+    auto* mod = static_cast<Modifier*>(cd->Create(FALSE));
+    ASSERT_NE(mod, nullptr);
+    EXPECT_EQ(mod->ClassID(), Class_ID(0x3012699e, 0x1542316c));
+    EXPECT_EQ(mod->NumRefs(), c.refs) << c.file;
+    EXPECT_EQ(mod->NumSubs(), c.refs);
+    EXPECT_EQ(mod->SubAnimName(7), MSTR());
+    EXPECT_EQ(mod->SubAnimName(6), c.refs == 7 ? MSTR(L"Map Gizmo") : MSTR());
+    EXPECT_EQ(mod->SubAnimName(0), MSTR(L"Lattice"));
+    EXPECT_EQ(mod->GetReference(7), nullptr);
+    EXPECT_EQ(mod->SubNumToRefNum(0), -1);
+    EXPECT_EQ(mod->GetParamBlockByID(1), nullptr);
+    IParamBlock2* pb = mod->GetParamBlockByID(0);
+    ASSERT_NE(pb, nullptr);
+    EXPECT_EQ(pb->NumParams(), c.params) << c.file;
+    EXPECT_EQ(pb->GetDesc()->NameToIndex(L"fragment_type") >= 0, c.refs == 7);
+    EXPECT_EQ(pb->GetInt(1009), 3);
+    EXPECT_EQ(std::wstring(mod->GetObjectName()), L"Kestrov Shatter");
+    mod->DeleteAllRefs();
+    mod->DeleteThis();
   }
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+// The benchmark scene: kSide^3 unit boxes in a grid above a thick ground
+// slab, and the same scene as a plain Bullet world.
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+namespace kvbp::bench {
+
+constexpr int kSide = 10;
+constexpr int kBoxes = kSide * kSide * kSide;
+constexpr int kSteps = 300;
+constexpr float kDt = 1.0f / 30;
+inline const btVector3 kGroundAt(0, 0, -5), kGroundHalf(60, 60, 5);
+
+inline btVector3 BoxPosition(int i) {
+  const int x = i % kSide, y = (i / kSide) % kSide, z = i / (kSide * kSide);
+  return btVector3(1.5f * x, 1.5f * y, 2.0f + 1.5f * z);
+}
+
+// The peer: the scene set up as the kvbp world sets itself up, stepped directly.
+class PlainScene {
+ public:
+  explicit PlainScene(float boxMass) {
+    world_->setGravity(btVector3(0, 0, -98));
+    world_->setLatencyMotionStateInterpolation(false);
+    btGImpactCollisionAlgorithm::registerAlgorithm(&dispatcher_);
+    Add(kGroundHalf, 0, kGroundAt);
+    for (int i = 0; i < kBoxes; ++i) Add(btVector3(0.5f, 0.5f, 0.5f), boxMass, BoxPosition(i));
+  }
+  ~PlainScene() {
+    for (auto& b : bodies_) world_->removeRigidBody(b.get());
+  }
+  void Step() { world_->stepSimulation(kDt, 100, kDt); }
+
+ private:
+  void Add(btVector3 half, float mass, btVector3 at) {
+    shapes_.push_back(std::make_unique<btBoxShape>(half));
+    btVector3 inertia(0, 0, 0);
+    if (mass != 0) shapes_.back()->calculateLocalInertia(mass, inertia);
+    states_.push_back(std::make_unique<btDefaultMotionState>(btTransform(btMatrix3x3::getIdentity(), at)));
+    bodies_.push_back(std::make_unique<btRigidBody>(
+        btRigidBody::btRigidBodyConstructionInfo(mass, states_.back().get(), shapes_.back().get(), inertia)));
+    world_->addRigidBody(bodies_.back().get());
+  }
+
+  btDbvtBroadphase broadphase_;
+  btDefaultCollisionConfiguration configuration_{btDefaultCollisionConstructionInfo()};
+  btCollisionDispatcher dispatcher_{&configuration_};
+  btSequentialImpulseConstraintSolver solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_ =
+      std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, &solver_, &configuration_);
+  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+  std::vector<std::unique_ptr<btDefaultMotionState>> states_;
+  std::vector<std::unique_ptr<btRigidBody>> bodies_;
+};
+
+}  // namespace kvbp::bench

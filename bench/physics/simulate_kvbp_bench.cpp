@@ -1,0 +1,100 @@
+// 1,000 box nodes falling onto a slab node for 300 calls of kvbp.simulate
+// (kinematic sampling, step and write-back to the scene's nodes, through
+// the published interface), beside the same scene stepped by plain Bullet
+// code. Prints both times and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench_scene.h"
+#include "host/core/interface.h"
+#include "host/core/object.h"
+#include "host/mesh/primitives.h"
+#include "host/script/fpinterface.h"
+#include "physics/engine/shape_builders.h"
+#include "physics/plugin/kvbp_interface.h"
+#include "ratio_reporter.h"
+
+// The deliverables name their host year; this program stands for 2017.
+int kvbp::KvbpHostYear() { return 2017; }
+
+namespace {
+
+using namespace kvbp::bench;
+
+class BoxObject : public GeomObject {
+ public:
+  explicit BoxObject(btVector3 half) { BuildBoxMesh(mesh_, 2 * half.x(), 2 * half.y(), 2 * half.z()); }
+  Class_ID ClassID() override { return Class_ID(0x6b760002, 0x70687973); }
+  Mesh* GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) override {
+    needDelete = FALSE;
+    return &mesh_;
+  }
+
+ private:
+  Mesh mesh_;
+};
+
+FPInterfaceDesc* Kvbp() { return kv::FindCoreInterface(L"kvbp"); }
+
+void Call(const wchar_t* name, std::vector<FPValue> args) {
+  FPValue result;
+  FPParams params(std::move(args));
+  Kvbp()->Invoke(Kvbp()->FindFunction(name)->ID, result, &params);
+}
+
+FPValue Node(INode* n) {
+  FPValue v;
+  v.Load(TYPE_INODE, n);
+  return v;
+}
+
+// Box meshes have their pivot at the centre of the base.
+INode* AddBox(btVector3 half, btVector3 centre, const wchar_t* type) {
+  INode* node = GetCOREInterface()->CreateObjectNode(new BoxObject(half), L"Box");
+  node->SetNodeTM(0, TransMatrix(Point3(centre.x(), centre.y(), centre.z() - half.z())));
+  Call(L"addrigidbody", {Node(node), FPValue(TYPE_STRING, type), FPValue(TYPE_STRING, L"Box")});
+  return node;
+}
+
+void KvbpSimulate(benchmark::State& state) {
+  GetCOREInterface()->SetMasterUnitInfo(UNITS_CENTIMETERS, 10.0f);  // one decimetre per unit
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<INode*> nodes = {AddBox(kGroundHalf, kGroundAt, L"Static")};
+    for (int i = 0; i < kBoxes; ++i) nodes.push_back(AddBox(btVector3(0.5f, 0.5f, 0.5f), BoxPosition(i), L"Dynamic"));
+    const std::vector<FPValue> step = {FPValue(TYPE_FLOAT, kDt), FPValue(TYPE_INT, 0), FPValue(TYPE_INT, 1)};
+    state.ResumeTiming();
+    for (int s = 0; s < kSteps; ++s) Call(L"simulate", step);
+    state.PauseTiming();
+    Call(L"removeall", {});
+    for (INode* n : nodes) GetCOREInterface()->DeleteNode(n, FALSE);
+    state.ResumeTiming();
+  }
+}
+
+void PlainBullet(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scene = std::make_unique<PlainScene>(float(kvbp::VolumeUnit(1.0f / 0.254f)));
+    state.ResumeTiming();
+    for (int s = 0; s < kSteps; ++s) scene->Step();
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(KvbpSimulate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlainBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter("KvbpSimulate", "PlainBullet", "1000 box nodes, 300 kvbp.simulate calls");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio();
+  benchmark::Shutdown();
+  return 0;
+}

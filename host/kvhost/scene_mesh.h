@@ -1,0 +1,25 @@
+#pragma once
+// The scene's nodes as triangle meshes: what OBJ export and viewport
+// pictures see. A node counts when its evaluated object (after its
+// modifiers, at time t) converts to a triangle mesh.
+#include <string>
+#include <vector>
+
+#include "host/core/interface.h"
+#include "host/kvhost/obj_io.h"
+
+struct SceneMesh {
+  INode* node = nullptr;
+  std::string name;  // UTF-8
+  Mesh mesh;         // in world space
+};
+
+// Every visible geometric node of the scene, depth first in child order.
+std::vector<SceneMesh> CollectSceneMeshes(Interface& ip, TimeValue t, bool includeHidden = false);
+
+// Writes every node's evaluated world-space mesh, one OBJ group per node.
+bool ExportSceneObj(Interface& ip, const std::string& path, TimeValue t, std::string* error = nullptr);
+// Makes one mesh node per OBJ group (named after the group, made unique);
+// returns the nodes made. False (and nothing made) when the file is bad.
+bool ImportSceneObj(Interface& ip, const std::string& path, std::vector<INode*>* made = nullptr,
+                    std::string* error = nullptr);

@@ -1,0 +1,75 @@
+#include "host/kvhost/scene_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/core/inode.h"
+#include "host/kvhost/scene_picture.h"
+#include "host/mesh/primitives.h"
+#include "host/mesh/triobject.h"
+
+namespace {
+
+class SceneMeshes : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (INode* n : made_) ip_.DeleteNode(n, FALSE);
+    std::filesystem::remove(path_);
+  }
+  INode* AddBox(const wchar_t* name, const Point3& at) {
+    TriObject* obj = CreateNewTriObject();
+    BuildBoxMesh(obj->GetMesh(), 1.f, 1.f, 1.f);
+    INode* n = ip_.CreateObjectNode(obj, name);
+    Matrix3 tm;
+    tm.SetTrans(at);
+    n->SetNodeTM(0, tm);
+    made_.push_back(n);
+    return n;
+  }
+  Interface& ip_ = *GetCOREInterface();
+  std::vector<INode*> made_;
+  std::string path_ = (std::filesystem::temp_directory_path() / "kv_scene_mesh_test.obj").string();
+};
+
+TEST_F(SceneMeshes, ExportWritesWorldSpaceGroupsAndImportMakesNodes) {
+  AddBox(L"Left", Point3(-5.f, 0.f, 0.f));
+  AddBox(L"Right", Point3(5.f, 0.f, 2.f));
+  std::string err;
+  ASSERT_TRUE(ExportSceneObj(ip_, path_, 0, &err)) << err;
+  std::vector<NamedMesh> back;
+  ASSERT_TRUE(ReadObj(path_, back, &err)) << err;
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].name, "Left");
+  EXPECT_EQ(back[1].name, "Right");
+  EXPECT_EQ(back[1].mesh.getBoundingBox().pmin, Point3(4.5f, -0.5f, 2.f));
+
+  std::vector<INode*> nodes;
+  ASSERT_TRUE(ImportSceneObj(ip_, path_, &nodes, &err)) << err;
+  ASSERT_EQ(nodes.size(), 2u);
+  made_.insert(made_.end(), nodes.begin(), nodes.end());
+  EXPECT_NE(std::wstring(nodes[0]->GetName()), L"Left");  // made unique
+  auto* tri = static_cast<TriObject*>(nodes[1]->GetObjectRef());
+  EXPECT_EQ(tri->GetMesh().getNumFaces(), 12);
+}
+
+TEST_F(SceneMeshes, ImportOfABadFileMakesNothing) {
+  std::vector<INode*> nodes;
+  const size_t before = ip_.AllNodes().size();
+  EXPECT_FALSE(ImportSceneObj(ip_, "/nonexistent/x.obj", &nodes));
+  EXPECT_TRUE(nodes.empty());
+  EXPECT_EQ(ip_.AllNodes().size(), before);
+}
+
+TEST_F(SceneMeshes, PictureShowsTheObject) {
+  INode* n = AddBox(L"Shown", Point3(0.f, 0.f, 0.f));
+  n->SetWireColor(RGB(200, 40, 40));
+  PictureOptions o;
+  o.width = 120;
+  o.height = 90;
+  Picture p = RenderScenePicture(ip_, 0, o);
+  EXPECT_NE(p.At(60, 45).toRGB(), o.background.toRGB());
+  EXPECT_GT(p.At(60, 45).r, p.At(60, 45).b);
+}
+
+}  // namespace

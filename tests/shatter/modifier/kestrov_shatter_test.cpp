@@ -1,0 +1,531 @@
+// The modifier class: references and names, the block with its clamping,
+// cloning and saving, and the lattice stage with fitting, reset undo and Esc.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "host/mesh/primitives.h"
+#include "shatter/engine/lattice_build.h"
+#include "shatter/modifier/shatter_esc.h"
+#include "shatter/modifier/shatter_params.h"
+#include "shatter/modifier/shatter_pblock.h"
+#include "shatter_scene_fixture.h"
+
+namespace {
+
+using namespace shatter;
+using kvtest::ShatterScene;
+
+TEST_F(ShatterScene, ReferencesSubAnimsAndIds) {
+  EXPECT_EQ(mod->NumSubs(), 7);
+  EXPECT_EQ(mod->NumRefs(), 7);
+  const MCHAR* names[7] = {L"Lattice", L"Lattice Gizmo", L"Mapping Gizmo", L"Damage Gizmo",
+                           L"Clusters Gizmo", L"Center Gizmo", L"Map Gizmo"};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(mod->SubAnimName(i), MSTR(names[i])) << i;
+    EXPECT_NE(mod->GetReference(i), nullptr) << i;
+    EXPECT_EQ(mod->SubAnim(i), mod->GetReference(i));
+  }
+  EXPECT_EQ(mod->SubAnimName(7), MSTR());
+  EXPECT_EQ(mod->GetReference(7), nullptr);
+  EXPECT_EQ(mod->SubNumToRefNum(0), -1);
+  EXPECT_EQ(mod->SubNumToRefNum(4), 4);
+  EXPECT_EQ(mod->SubNumToRefNum(7), -1);
+  EXPECT_EQ(mod->GetParamBlockByID(0), mod->pblock);
+  EXPECT_EQ(mod->GetParamBlockByID(1), nullptr);
+  EXPECT_EQ(mod->GetParamBlock(3), mod->pblock);
+  EXPECT_EQ(mod->ChannelsUsed(), 0x23FFu);
+  EXPECT_EQ(mod->ChannelsChanged(), 0x23FFu);
+  EXPECT_TRUE(mod->LocalValidity(0).Empty());
+  EXPECT_EQ(mod->ClassID(), Class_ID(0x3012699e, 0x1542316c));
+  EXPECT_EQ(mod->SuperClassID(), 0x810u);
+  EXPECT_EQ(mod->InputType(), triObjectClassID);
+  MSTR name;
+  mod->GetClassName(name);
+  EXPECT_EQ(name, MSTR(L"Kestrov Shatter"));
+}
+
+TEST_F(ShatterScene, BlockHoldsEveryParameterAtItsDefault) {
+  ParamBlockDesc2* desc = mod->pblock->GetDesc();
+  EXPECT_EQ(desc->Count(), 94);
+  EXPECT_EQ(desc->flags, 0x26);
+  ASSERT_EQ(desc->maps.size(), 6u);
+  EXPECT_EQ(desc->maps[4].dialog, 958);
+  EXPECT_EQ(desc->maps[0].rollupFlags, 0);
+  EXPECT_EQ(desc->maps[5].rollupFlags, APPENDROLL_CLOSED);
+  for (const ParamInfo& p : ShatterParams()) {
+    const int index = desc->NameToIndex(p.name);
+    ASSERT_GE(index, 0) << kv::ToUTF8(p.name);
+    EXPECT_EQ(desc->IndextoID(index), p.id);
+    const ParamDef& d = desc->GetParamDef(ParamID(p.id));
+    EXPECT_EQ(d.flags, p.animatable ? 0x21 : 0x20) << p.id;
+    EXPECT_EQ(d.accessor != nullptr, p.clamped) << p.id;
+    if (p.type == PType::Float) {
+      EXPECT_FLOAT_EQ(mod->pblock->GetFloat(ParamID(p.id)), float(p.def)) << p.id;
+    } else if (p.type == PType::Int || p.type == PType::Bool) {
+      EXPECT_EQ(mod->pblock->GetInt(ParamID(p.id)), int(p.def)) << p.id;
+    }
+  }
+  EXPECT_EQ(std::wstring(mod->pblock->GetStr(1123)), L"_s_");
+}
+
+TEST_F(ShatterScene, ReadsThroughTheBlockAreClampedWhileTheStoredValueStays) {
+  IParamBlock2* pb = mod->pblock;
+  pb->SetValue(1101, 0, 7);
+  pb->SetValue(1009, 0, 0);
+  pb->SetValue(1040, 0, 1.5f);
+  pb->SetValue(1062, 0, std::nanf(""));
+  pb->SetValue(1072, 0, -5.0f);
+  EXPECT_EQ(pb->GetInt(1101), 4);
+  EXPECT_EQ(pb->GetInt(1009), 1);
+  EXPECT_FLOAT_EQ(pb->GetFloat(1040), 1.0f);
+  EXPECT_EQ(pb->GetFloat(1062), 0.0f);
+  EXPECT_FLOAT_EQ(pb->GetFloat(1072), -5.0f);
+  EXPECT_EQ(pb->Params()[size_t(pb->IDtoIndex(1101))].cells[0].i, 7);  // stored raw
+  Interval valid = FOREVER;
+  EXPECT_EQ(mod->GetIntParam(1101, 0, valid), 4);
+}
+
+TEST_F(ShatterScene, BlockSurvivesASaveAndLoad) {
+  IParamBlock2* pb = mod->pblock;
+  pb->SetValue(1010, 0, 17);
+  pb->SetValue(1093, 0, 2.5f);
+  pb->SetValue(1123, 0, L"_piece_");
+  pb->SetValue(1101, 0, 9);
+  ISave save;
+  ASSERT_EQ(pb->Save(&save), IO_OK);
+  auto* other = new KestrovShatter();
+  ILoad load(save.Bytes());
+  ASSERT_EQ(other->pblock->Load(&load), IO_OK);
+  ASSERT_EQ(other->Load(&load), IO_OK);
+  for (const ParamInfo& p : ShatterParams()) {
+    const auto& a = pb->Params()[size_t(pb->IDtoIndex(ParamID(p.id)))].cells;
+    const auto& b = other->pblock->Params()[size_t(other->pblock->IDtoIndex(ParamID(p.id)))].cells;
+    ASSERT_EQ(a.size(), b.size());
+    if (!a.empty()) {
+      if (p.type == PType::Float) {
+        EXPECT_EQ(a[0].f, b[0].f) << p.id;
+      } else if (p.type == PType::String) {
+        EXPECT_EQ(a[0].s, b[0].s) << p.id;
+      } else {
+        EXPECT_EQ(a[0].i, b[0].i) << p.id;
+      }
+    }
+  }
+  EXPECT_TRUE(other->fit.loadedFromScene);
+  EXPECT_FALSE(other->fit.resetPending);
+  other->DeleteThis();
+}
+
+TEST_F(ShatterScene, FirstEvaluationFitsCountsAndGizmosToTheObject) {
+  EXPECT_TRUE(mod->fit.resetPending);
+  Evaluate();
+  EXPECT_EQ(Int(1009), 11);
+  EXPECT_EQ(Int(1010), 6);
+  EXPECT_EQ(Int(1011), 3);
+  EXPECT_FALSE(mod->fit.resetPending);
+  EXPECT_EQ(theHold.NumUndoSteps(), 0);  // a first fitting records nothing
+  const Point3 c(50, 25, 10);
+  EXPECT_TRUE(GizmoAt(kRefLattice).GetTrans().Equals(c));
+  EXPECT_TRUE(GizmoAt(kRefMapping).GetTrans().Equals(c));
+  EXPECT_TRUE((Point3(1, 1, 1) * GizmoAt(kRefCenter)).Equals(c + Point3(100, 50, 20), 1e-3f));
+  ShatterModData* d = Data();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->lattice.fragmentType, 0);
+  EXPECT_GT(d->lattice.CellCount(), size_t(11 * 6 * 3 - 1));
+  EXPECT_EQ(d->lattice.gizmoFitted[0], 1);
+
+  // A new fragment type fits its own counts.
+  Set(lattice_param::kFragmentType, 1);
+  Evaluate();
+  EXPECT_EQ(Int(1171), 8);
+  EXPECT_EQ(Int(1172), 2);
+  EXPECT_EQ(Int(1173), 2);
+  EXPECT_EQ(d->lattice.fragmentType, 1);
+  EXPECT_EQ(d->lattice.points.size() > 0, true);
+}
+
+TEST_F(ShatterScene, LatticeStaysWhileItsIntervalHoldsAndRebuildsOnAChange) {
+  Evaluate();
+  ShatterModData* d = Data();
+  const size_t cells = d->lattice.CellCount();
+  Evaluate();
+  EXPECT_TRUE(d->latticeValidity.InInterval(0));
+  EXPECT_EQ(d->lattice.CellCount(), cells);
+  Set(1009, 2);
+  EXPECT_FALSE(d->latticeValidity.InInterval(0));
+  Evaluate();
+  EXPECT_LT(d->lattice.CellCount(), cells);
+}
+
+TEST_F(ShatterScene, AnimatedLatticeGizmoRebuildsTheLatticeOnlyOutsideItsInterval) {
+  Evaluate(0);  // fits new gizmo controllers
+  Matrix3 a, b;
+  a.SetRotateZ(0.1f);
+  b.SetRotateZ(0.6f);
+  SetXFormPacket first(a), second(b);
+  AnimateOn();
+  mod->Gizmo(kRefLattice)->SetValue(0, &first, 1, CTRL_ABSOLUTE);
+  mod->Gizmo(kRefLattice)->SetValue(1600, &second, 1, CTRL_ABSOLUTE);
+  AnimateOff();
+  ShatterModData* d = Data();
+  // A rebuild lapses the tetrahedra; a revalidation leaves them.
+  auto rebuilt = [&](TimeValue t) {
+    d->tetraValidity = FOREVER;
+    Evaluate(t);
+    return d->tetraValidity.Empty();
+  };
+  struct Step { TimeValue t; bool rebuilds; };
+  // Between keys the gizmo is valid at the instant only; from the last key on, for good.
+  const Step steps[] = {{800, true}, {800, false}, {900, true}, {1600, true}, {2000, false}, {3000, false}};
+  for (const Step& s : steps) EXPECT_EQ(rebuilt(s.t), s.rebuilds) << "t " << s.t;
+  EXPECT_TRUE(d->latticeValidity.InInterval(3000));
+}
+
+TEST_F(ShatterScene, UnknownFragmentTypeBuildsNoLattice) {
+  Evaluate();
+  Set(lattice_param::kFragmentType, 3);
+  Evaluate();
+  EXPECT_TRUE(Data()->lattice.points.empty());
+  EXPECT_TRUE(Data()->lattice.cells.empty());
+}
+
+TEST_F(ShatterScene, ResetThenUndoRestoresGizmosCountsAndBox) {
+  Evaluate();
+  Set(1009, 4);
+  Set(1010, 5);
+  Set(1011, 2);
+  Matrix3 moved;
+  moved.SetTranslate(Point3(1, 2, 3));
+  moved.Scale(Point3(2, 2, 2));
+  SetXFormPacket packet(moved);
+  mod->Gizmo(kRefDamage)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+  const Box3 box = mod->objectBox;
+  Matrix3 before[6];
+  for (int r = 1; r <= 6; ++r) before[r - 1] = GizmoAt(r);
+  kvtest::SetBoxMesh(base, Point3(-10, -10, -10), Point3(10, 10, 10));  // the object changed since
+
+  theHold.Begin();
+  mod->pblock->SetValue(1021, 0, 1);  // the reset button
+  theHold.Accept(L"Reset Gizmo");
+  EXPECT_TRUE(mod->fit.resetPending);
+  const int steps = theHold.NumUndoSteps();
+  Evaluate();
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 1);
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"KVShatter Reset"));
+  EXPECT_EQ(Int(1009), 11);  // fitted to the new 20 x 20 x 20 box
+  EXPECT_FALSE(GizmoAt(kRefDamage).Equals(before[2]));
+
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Int(1009), 4);
+  EXPECT_EQ(Int(1010), 5);
+  EXPECT_EQ(Int(1011), 2);
+  for (int r = 1; r <= 6; ++r) EXPECT_TRUE(GizmoAt(r).Equals(before[r - 1], 1e-4f)) << r;
+  EXPECT_EQ(mod->objectBox.pmin, box.pmin);
+  EXPECT_EQ(mod->objectBox.pmax, box.pmax);
+
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_TRUE(mod->fit.resetPending);
+  const int afterRedo = theHold.NumUndoSteps();
+  Evaluate();
+  EXPECT_EQ(theHold.NumUndoSteps(), afterRedo);  // the redo's fitting records nothing
+  EXPECT_EQ(Int(1009), 11);
+}
+
+TEST_F(ShatterScene, CloneKeepsItsGizmosAndDoesNotRefit) {
+  Evaluate();
+  Matrix3 placed;
+  placed.SetTranslate(Point3(7, 8, 9));
+  SetXFormPacket packet(placed);
+  mod->Gizmo(kRefClusters)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+  RemapDir remap;
+  auto* clone = static_cast<KestrovShatter*>(mod->Clone(remap));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_FALSE(clone->fit.resetPending);
+  for (int r = 1; r <= 6; ++r) {
+    ASSERT_NE(clone->Gizmo(r), nullptr);
+    EXPECT_NE(clone->Gizmo(r), mod->Gizmo(r));
+    Matrix3 a, b;
+    Interval v = FOREVER;
+    mod->Gizmo(r)->GetValue(0, &a, v, CTRL_RELATIVE);
+    clone->Gizmo(r)->GetValue(0, &b, v, CTRL_RELATIVE);
+    EXPECT_TRUE(a.Equals(b)) << r;
+  }
+  EXPECT_NE(clone->pblock, mod->pblock);
+  EXPECT_EQ(clone->pblock->GetInt(1009), 11);
+  EXPECT_TRUE(clone->pblock->NotificationsEnabled());
+  clone->DeleteAllRefs();
+  clone->DeleteThis();
+}
+
+TEST_F(ShatterScene, ClonedContextDataStartsEmpty) {
+  Evaluate();
+  ShatterModData* d = Data();
+  ASSERT_FALSE(d->lattice.points.empty());
+  std::unique_ptr<LocalModData> copy(d->Clone());
+  auto* c = dynamic_cast<ShatterModData*>(copy.get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->owner, mod);
+  EXPECT_TRUE(c->lattice.points.empty());
+  EXPECT_TRUE(c->latticeValidity.Empty());
+}
+
+TEST_F(ShatterScene, LoadedModifierKeepsItsGizmosOnTheFirstBuild) {
+  Matrix3 placed;
+  placed.SetTranslate(Point3(-3, 4, 0));
+  SetXFormPacket packet(placed);
+  mod->Gizmo(kRefLattice)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+  Set(1009, 2);
+  ILoad empty(std::vector<uint8_t>{});
+  mod->Load(&empty);
+  Evaluate();
+  EXPECT_EQ(Int(1009), 2);
+  EXPECT_TRUE(GizmoAt(kRefLattice).GetTrans().Equals(Point3(-3, 4, 0)));
+  EXPECT_EQ(Data()->lattice.gizmoFitted, (std::array<uint8_t, 2>{1, 1}));
+}
+
+TEST_F(ShatterScene, BuildShowsItsPromptAndEscCancelsIntoAFittedRebuild) {
+  Evaluate();
+  for (int id : {1009, 1010, 1011}) Set(id, 30);
+  ip->ClearPromptHistory();
+  kv::PressKey(VK_ESCAPE);  // held down through the build
+  Evaluate();
+  kv::ReleaseKey(VK_ESCAPE);
+  EXPECT_EQ(Int(1009), 11);  // the rebuild after the cancel fitted again
+  EXPECT_EQ(Int(1011), 3);
+  int pushes = 0;
+  for (const PromptEvent& e : ip->PromptHistory())
+    if (e.kind == PromptEvent::Push) {
+      ++pushes;
+      EXPECT_EQ(e.text, L"Build Lattice...[Hold Esc to cancel the process]");
+    }
+  EXPECT_EQ(pushes, 2);
+  EXPECT_EQ(ip->CurrentPrompt().find(L"Build Lattice"), std::wstring::npos);  // popped
+}
+
+TEST_F(ShatterScene, EscInAnotherProcesssWindowIsIgnored) {
+  Evaluate();
+  for (int id : {1009, 1010, 1011}) Set(id, 4);
+  kv::SetWindowProcessId(kv::HostMainWindow(), GetCurrentProcessId() + 1);
+  kv::PressKey(VK_ESCAPE);
+  Evaluate();
+  kv::ReleaseKey(VK_ESCAPE);
+  kv::SetWindowProcessId(kv::HostMainWindow(), GetCurrentProcessId());
+  EXPECT_EQ(Int(1009), 4);  // built with the user's counts to the end
+  EXPECT_GE(Data()->lattice.CellCount(), size_t(4 * 4 * 4));
+}
+
+TEST_F(ShatterScene, LatticeDumpPlacesThePointsInTheObject) {
+  kvtest::SetBoxMesh(base, Point3(10, 20, 30), Point3(12, 22, 32));
+  Evaluate();
+  auto* dump = static_cast<IShatterLatticeDump*>(mod->GetInterface(kShatterLatticeDumpID));
+  ASSERT_NE(dump, nullptr);
+  const std::string dir = ::testing::TempDir();
+  const std::string table = dir + "/shatter_lattice.txt", obj = dir + "/shatter_lattice.obj";
+  ASSERT_TRUE(dump->WriteLattice(dobj->GetModContext(0), table.c_str(), obj.c_str()));
+  std::ifstream in(obj);
+  int vertices = 0, lines = 0;
+  Box3 placed;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("v ", 0) == 0) {
+      ++vertices;
+      std::istringstream v(line.substr(2));
+      Point3 p;
+      v >> p.x >> p.y >> p.z;
+      placed += p;
+    }
+    lines += line.rfind("l ", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(size_t(vertices), Data()->lattice.points.size());
+  EXPECT_GT(lines, vertices);
+  // The lattice covers the object box around its centre.
+  EXPECT_TRUE(placed.Contains(Point3(10, 20, 30)) && placed.Contains(Point3(12, 22, 32)));
+  EXPECT_TRUE(placed.Center().Equals(Point3(11, 21, 31), 0.5f));
+  EXPECT_FALSE(dump->WriteLattice(nullptr, table.c_str(), obj.c_str()));
+}
+
+TEST_F(ShatterScene, InputStepKeepsARepairedCopyAndRefusesWhatStaysOpen) {
+  Evaluate();
+  ShatterModData* d = Data();
+  Mesh box;
+  BuildBoxMesh(box, 1, 1, 1);
+  box.faceSel.SetSize(box.getNumFaces());
+  box.faceSel.Set(3);
+  Mesh open = box;
+  BitArray side(open.getNumFaces());
+  side.Set(0);
+  open.DeleteFaceSet(side);
+
+  struct Case {
+    const char* name;
+    Mesh* mesh;
+    int preShatter, weld, cap;
+    Interval candidate;
+    bool accepted;
+    int faces;
+    int selected;  // faces left selected in the copy
+  };
+  const Case cases[] = {
+      {"closed", &box, 1, 1, 1, FOREVER, true, 12, 0},
+      {"open, capped", &open, 1, 0, 1, FOREVER, true, 12, 1},
+      {"open, no repair", &open, 1, 0, 0, FOREVER, false, 11, 1},
+      {"open, checks off", &open, 0, 0, 0, FOREVER, true, 11, 0},
+      {"validity misses t", &box, 1, 1, 1, Interval(100, 200), false, -1, 0},
+      {"validity empty", &box, 1, 1, 1, NEVER, false, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Set(1155, c.preShatter);
+    Set(1070, c.weld);
+    Set(1073, c.cap);
+    d->inputValidity = NEVER;
+    d->outputValidity = FOREVER;
+    d->fragmentValidity = FOREVER;
+    Mesh incoming = *c.mesh;
+    EXPECT_EQ(mod->PreShatter(0, incoming, c.candidate, d), c.accepted) << c.name;
+    if (c.faces < 0) continue;  // refused before copying
+    EXPECT_EQ(d->inputMesh.getNumFaces(), c.faces) << c.name;
+    EXPECT_TRUE(d->fragmentValidity.Empty()) << c.name;
+    EXPECT_EQ(d->inputValidity.InInterval(0), c.accepted) << c.name;
+    // The incoming selection is cleared; the face by an open edge found on the way stays selected.
+    EXPECT_EQ(d->inputMesh.faceSel.NumberSet(), c.selected) << c.name;
+  }
+  // A standing copy is kept: only the intervals change.
+  Set(1155, 1);
+  Set(1073, 1);
+  Mesh incoming = open;
+  d->inputValidity = NEVER;
+  ASSERT_TRUE(mod->PreShatter(0, incoming, FOREVER, d));
+  d->fragmentValidity = FOREVER;
+  Mesh other = box;
+  EXPECT_TRUE(mod->PreShatter(0, other, Interval(-10, 10), d));
+  EXPECT_EQ(d->inputValidity, Interval(-10, 10));
+  EXPECT_FALSE(d->fragmentValidity.Empty());
+  EXPECT_EQ(d->outputValidity.End(), 10);
+}
+
+struct SentCommand {
+  WPARAM wParam;
+  LPARAM lParam;
+  BOOL notificationsOn;
+};
+std::vector<SentCommand> g_sent;
+IParamBlock2* g_watched = nullptr;
+
+INT_PTR CALLBACK RecordingProc(HWND, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) g_sent.push_back({wp, lp, g_watched->NotificationsEnabled()});
+  return TRUE;
+}
+
+TEST_F(ShatterScene, RolloutButtonIsReleasedWithTwoCommandsAndNotificationsOff) {
+  HWND rollout = CreateDialogParamW(nullptr, MAKEINTRESOURCE(950), nullptr, RecordingProc, 0);
+  ASSERT_NE(rollout, nullptr);
+  g_sent.clear();
+  g_watched = mod->pblock;
+  mod->RefreshRolloutButton(rollout, 1001, false);
+  mod->RefreshRolloutButton(rollout, 1022, true);
+  ASSERT_EQ(g_sent.size(), 4u);
+  const LPARAM codes[4] = {1623, 1623, 1624, 1624};
+  const WPARAM ids[4] = {1001, 1001, 1022, 1022};
+  for (size_t n = 0; n < 4; ++n) {
+    EXPECT_EQ(g_sent[n].wParam, ids[n]);
+    EXPECT_EQ(g_sent[n].lParam, codes[n]);
+    EXPECT_FALSE(g_sent[n].notificationsOn);
+  }
+  EXPECT_TRUE(mod->pblock->NotificationsEnabled());
+  DestroyWindow(rollout);
+}
+
+void RemoveTopSide(Mesh& m) {
+  BitArray top(m.getNumFaces());
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    const Face& face = m.faces[size_t(f)];
+    const Point3 a = m.verts[face.v[0]], b = m.verts[face.v[1]], c = m.verts[face.v[2]];
+    if (((b - a) ^ (c - a)).Normalize().z > 0.9f) top.Set(f);
+  }
+  m.DeleteFaceSet(top);
+}
+void KeepVerticesOnly(Mesh& m) { m.setNumFaces(0); }
+void EmptyMesh(Mesh& m) { m = Mesh(); }
+void Unchanged(Mesh&) {}
+
+TEST_F(ShatterScene, InputStepPromptsAndOutputByCase) {
+  struct Case {
+    const char* name;
+    void (*prepare)(Mesh&);
+    int weld, cap;
+    const wchar_t* prompt;
+    int faces;      // of the mesh passed up
+    int selected;   // faces selected in it
+    bool released;  // the Fragment button was released
+  };
+  const Case cases[] = {
+      {"closed box", Unchanged, 1, 1, L"Kestrov Shatter Ready", 12, 0, false},
+      {"open box, repairs off", RemoveTopSide, 0, 0, L"PreShatter: Input mesh invalid", 10, 1, true},
+      {"open box, cap on", RemoveTopSide, 0, 1, L"Kestrov Shatter Ready", 12, 1, false},
+      {"vertices without faces", KeepVerticesOnly, 1, 1, L"PreShatter: Input mesh invalid", 0, 0, true},
+      {"empty mesh", EmptyMesh, 1, 1, L"Sub-object selection: No selected items", 0, 0, true},
+  };
+  HWND rollout = CreateDialogParamW(nullptr, MAKEINTRESOURCE(950), nullptr, RecordingProc, 0);
+  for (const Case& c : cases) {
+    TriObject* tri = CreateNewTriObject();
+    kvtest::SetBoxMesh(tri, Point3(0, 0, 0), Point3(4, 4, 4));
+    c.prepare(tri->mesh);
+    IDerivedObject* d = CreateDerivedObject(tri);
+    INode* n = ip->CreateObjectNode(d);
+    auto* m = new KestrovShatter();
+    m->pblock->SetValue(1070, 0, c.weld);
+    m->pblock->SetValue(1073, 0, c.cap);
+    d->AddModifier(m);
+    m->rollouts[0] = rollout;
+    g_watched = m->pblock;
+    g_sent.clear();
+    const ObjectState os = n->EvalWorldState(0);
+    EXPECT_EQ(ip->CurrentPrompt(), c.prompt) << c.name;
+    auto* out = dynamic_cast<TriObject*>(os.obj);
+    ASSERT_NE(out, nullptr) << c.name;
+    EXPECT_EQ(out->mesh.getNumFaces(), c.faces) << c.name;
+    EXPECT_EQ(out->mesh.faceSel.NumberSet(), c.selected) << c.name;
+    ASSERT_EQ(g_sent.size(), c.released ? 2u : 0u) << c.name;
+    for (const SentCommand& sent : g_sent) {
+      EXPECT_EQ(sent.wParam, 1001u);
+      EXPECT_EQ(sent.lParam, 1623);
+    }
+    EXPECT_EQ(m->stageReached, 0);
+  }
+  DestroyWindow(rollout);
+}
+
+class NotGeometry : public HelperObject {
+ public:
+  ObjectState Eval(TimeValue) override { return ObjectState(this); }
+};
+
+TEST_F(ShatterScene, ObjectThatIsNoMeshIsPassedOnWithItsPrompt) {
+  NotGeometry helper;
+  ObjectState os(&helper);
+  ModContext mc;
+  ip->PushPrompt(L"earlier");
+  for (int n = 0; n < 3; ++n) mod->ModifyObject(0, mc, &os, nullptr);
+  EXPECT_EQ(os.obj, &helper);
+  EXPECT_EQ(mc.localData, nullptr);
+  EXPECT_EQ(ip->CurrentPrompt(), L"The object is not geometric!");
+  ip->PopPrompt();  // one pop is enough: the text was never stacked
+  EXPECT_NE(ip->CurrentPrompt(), L"The object is not geometric!");
+}
+
+TEST(ShatterEsc, PressBeforeTheCheckIsForgotten) {
+  kv::ResetKeys();
+  std::atomic<uint32_t> word{0};
+  kv::TapKey(VK_ESCAPE);
+  InitEscCheck(&word);
+  EXPECT_EQ(word.load(), GetCurrentProcessId());
+  EXPECT_FALSE(IsEscPressedInOwnWindow(&word));
+  kv::TapKey(VK_ESCAPE);
+  EXPECT_TRUE(IsEscPressedInOwnWindow(&word));
+  EXPECT_FALSE(IsEscPressedInOwnWindow(&word));  // the press was read
+  kv::ResetKeys();
+}
+
+}  // namespace
