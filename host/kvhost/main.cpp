@@ -7,6 +7,7 @@
 #include "host/core/interface.h"
 #include "host/kvhost/plugin_loader.h"
 #include "host/kvhost/scene_file.h"
+#include "host/mesh/primitive_objects.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_runner.h"
 #include "host/kvhost/script_scene.h"
@@ -55,7 +56,9 @@ const char* kHelp =
     "\n"
     "The scene: a class name creates an object with its parameters as keys;\n"
     "a geometry or helper object gets a node, placed by name:, pos:,\n"
-    "rotation:, scale:, wirecolor: (h = SomeHelper size:10 pos:[0,0,100]); a\n"
+    "rotation:, scale:, wirecolor: (b = Box length:10 width:10 height:10\n"
+    "pos:[0,0,100]; the host's own primitives are Box, Sphere, Cylinder, Torus\n"
+    "and Plane); a\n"
     "modifier is applied with addModifier node mod. $Name finds a node;\n"
     "nodes have .name .pos .rotation .scale .transform .wirecolor .modifiers\n"
     ".baseObject, and the parameters of their base object by internal name\n"
@@ -163,6 +166,7 @@ int main(int argc, char** argv) {
   if (int r = ParseArgs(argc, argv, opt)) return r == 1 ? 0 : 2;
 
   the_listener->edit_stream->SetEcho(stdout);
+  RegisterPrimitiveClasses();
   kv::SetMessageBoxObserver(PrintMessageBox);
   int status = 0;
   {

@@ -109,6 +109,18 @@ TEST_F(KvhostCli, SnippetsAndScriptsRunInOrderInOneSession) {
   EXPECT_EQ(r.out, "from file: 15.0\n\"end\"\n");
 }
 
+TEST_F(KvhostCli, HostPrimitivesFromAScriptExportAsMeshes) {
+  std::string out = (dir_ / "box.obj").string();
+  RunResult r = Kvhost({"--plugins", Plugins(), "-e",
+                        "b = Box length:10 width:10 height:10 pos:[0,0,100]\n"
+                        "format \"% % %\\n\" b.name b.height b.pos\n"
+                        "exportFile \"" + out + "\""});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "Box001 10.0 [0,0,100]\n");
+  std::string obj = Slurp(out);
+  EXPECT_NE(obj.find("g Box001"), std::string::npos) << obj;
+}
+
 TEST_F(KvhostCli, MessageBoxesAreAnsweredByTheScriptAndShown) {
   AddPlugin(SCRIPT_PLUGIN);
   RunResult r = Kvhost({"--plugins", Plugins(), "-e",
