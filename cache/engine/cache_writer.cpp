@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 
+#include "cache/engine/node_sampling.h"
 #include "host/util/strings.h"
 #include "host/util/time.h"
 
@@ -56,6 +57,11 @@ bool kvCacheWriter::AddSnapshot(NodeSnapshot snapshot) {
   if (snapshot.mesh.verts.empty() || snapshot.mesh.faces.empty()) return false;
   snapshots_.push_back(std::move(snapshot));
   return true;
+}
+
+bool kvCacheWriter::AddNode(INode* node, TimeValue t) {
+  NodeSnapshot snapshot;
+  return SnapshotNode(node, t, snapshot) && AddSnapshot(std::move(snapshot));
 }
 
 bool kvCacheWriter::Fail() {

@@ -10,6 +10,8 @@
 #include "cache/engine/element_spans.h"
 #include "cache/engine/node_snapshot.h"
 
+class INode;
+
 namespace KestrovTools {
 
 class kvCacheWriter : public kvCacheBase {
@@ -22,6 +24,9 @@ class kvCacheWriter : public kvCacheBase {
   // Appends a snapshot (element order = call order); false, nothing appended,
   // when its mesh has no vertex or no face.
   bool AddSnapshot(NodeSnapshot snapshot);
+  // A scene node's snapshot at time t (SnapshotNode); false, nothing added,
+  // when it yields no usable mesh.
+  bool AddNode(INode* node, TimeValue t);
   void ClearSnapshots() { snapshots_.clear(); }
   size_t NumSnapshots() const { return snapshots_.size(); }
   const std::vector<NodeSnapshot>& Snapshots() const { return snapshots_; }

@@ -84,7 +84,7 @@ void kvCacheReader::ComputeElementSample(int element, PlaybackState& state) cons
 }
 
 bool kvCacheReader::LoadSamplesForElements(PlaybackState& state, int element) {
-  if (!IsLoaded()) return false;
+  if (!IsLoaded()) { error_ = kErrNotOpen; Reset(); return false; }
   const int n = header_->nodeCount;
   if (element >= n) return false;
   if (int(state.elements.size()) < n) state.elements.resize(size_t(n));

@@ -42,7 +42,7 @@ class ModContextEnumProc {
   virtual BOOL proc(ModContext* mc) = 0;
 };
 
-class Modifier : public ReferenceTarget {
+class Modifier : public BaseObject {
  public:
   SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
 
@@ -75,7 +75,6 @@ class Modifier : public ReferenceTarget {
   virtual int Display(TimeValue, INode*, ViewExp*, int, ModContext*) { return 0; }
   virtual int HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) { return 0; }
   virtual void GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box, ModContext*) { box.Init(); }
-  virtual void ActivateSubobjSel(int, class XFormModes&) {}
 };
 
 // The host's object that holds a stack: a base object and modifiers applied

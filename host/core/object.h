@@ -4,10 +4,12 @@
 // the intersection of its channels' intervals.
 #include "host/core/reference.h"
 #include "host/geom/box3.h"
+#include "host/geom/quat.h"
 #include "host/util/tab.h"
 
 class INode;
 class Object;
+class CreateMouseCallBack;
 class Mesh;
 class View;
 class ViewExp;
@@ -39,7 +41,34 @@ class ObjectState {
   void SetTM(const Matrix3* m, Interval v) { tm = m ? *m : Matrix3(); tmValid = v; }
 };
 
-class Object : public ReferenceTarget {
+class ISubObjType;
+class XFormModes;
+class SubObjAxisCallback;
+class ModContext;
+
+// What objects and modifiers share: sub-object levels and their transforms.
+class BaseObject : public ReferenceTarget {
+ public:
+  // Level types (level i + 1 is type i); an index of -1 asks for the type of
+  // the stack's selection.
+  virtual int NumSubObjTypes() { return 0; }
+  virtual ISubObjType* GetSubObjType(int) { return nullptr; }
+  virtual void ActivateSubobjSel(int /*level*/, XFormModes& /*modes*/) {}
+  virtual void Move(TimeValue, Matrix3& /*partm*/, Matrix3& /*tmAxis*/, Point3& /*val*/, BOOL /*localOrigin*/ = FALSE) {}
+  virtual void Rotate(TimeValue, Matrix3& /*partm*/, Matrix3& /*tmAxis*/, Quat& /*val*/, BOOL /*localOrigin*/ = FALSE) {}
+  virtual void Scale(TimeValue, Matrix3& /*partm*/, Matrix3& /*tmAxis*/, Point3& /*val*/, BOOL /*localOrigin*/ = FALSE) {}
+  virtual void TransformStart(TimeValue) {}
+  virtual void TransformFinish(TimeValue) {}
+  virtual void TransformCancel(TimeValue) {}
+  virtual void GetSubObjectCenters(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}
+  virtual void GetSubObjectTMs(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}
+  virtual void ClearSelection(int) {}
+  virtual void SelectAll(int) {}
+  virtual void InvertSelection(int) {}
+  virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
+};
+
+class Object : public BaseObject {
  public:
   Object();
 

@@ -5,6 +5,7 @@
 
 #include "host/geom/quat.h"
 #include "host/kvhost/script_interp.h"
+#include "host/script/runtime_error.h"
 #include "host/script/listener.h"
 #include "host/win/msgbox.h"
 
@@ -100,9 +101,25 @@ FPValue AnswerMessageBox(Interpreter& in, const CallArgs& a) {
   in.Fail(L"answerMessageBox needs one of #ok, #cancel, #yes, #no, #abort, #retry, #ignore");
 }
 
+// interval start end: times, or numbers counted in frames.
+FPValue MakeInterval(Interpreter& in, const CallArgs& a) {
+  if (a.positional.size() != 2)
+    in.Fail(L"Argument count error: interval wanted 2, got " + std::to_wstring(a.positional.size()));
+  TimeValue ends[2];
+  for (int k = 0; k < 2; ++k) {
+    FPValue t;
+    if (!kv::ConvertValue(a.positional[size_t(k)], TYPE_TIMEVALUE, t)) in.Fail(kv::TakeRuntimeError().str());
+    ends[k] = t.t;
+  }
+  FPValue v;
+  v.Load(TYPE_INTERVAL, Interval(ends[0], ends[1]));
+  return v;
+}
+
 }  // namespace
 
 void AddStandardBuiltins(Interpreter& in) {
+  in.AddBuiltin(L"interval", MakeInterval);
   in.AddBuiltin(L"answerMessageBox", AnswerMessageBox);
   in.AddBuiltin(L"print", Print);
   in.AddBuiltin(L"format", Format);

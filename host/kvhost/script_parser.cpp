@@ -68,7 +68,18 @@ class Parser {
     return n;
   }
 
+  // Bounds the recursion, so hostile nesting is a syntax error, not a crash.
+  struct Depth {
+    explicit Depth(Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxDepth) p_.Fail(L"expression nested too deeply");
+    }
+    ~Depth() { --p_.depth_; }
+    Parser& p_;
+  };
+  static constexpr int kMaxDepth = 200;
+
   NodePtr Expr() {
+    Depth guard(*this);
     SkipNewlines();
     const Token& at = Peek();
     if (IsWord(L"if")) return If();
@@ -208,6 +219,7 @@ class Parser {
   }
 
   NodePtr Not() {
+    Depth guard(*this);
     if (IsWord(L"not")) {
       NodePtr n = Make(Kind::Unary, Next());
       n->op = L"not";
@@ -218,6 +230,7 @@ class Parser {
   }
 
   NodePtr Unary() {
+    Depth guard(*this);
     if (Peek().kind == Tok::Minus) {
       NodePtr n = Make(Kind::Unary, Next());
       n->op = L"-";
@@ -396,6 +409,7 @@ class Parser {
 
   std::vector<Token> t_;
   size_t i_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/geom/color.h"
 #include "host/geom/decomp.h"
 #include "host/kvhost/scene_file.h"
+#include "host/kvhost/script_files.h"
 #include "host/kvhost/script_params.h"
 #include "host/script/fpcall.h"
 #include "host/script/runtime_error.h"
@@ -117,7 +118,20 @@ class CoreScene : public SceneBinding {
     if (Is(name, L"addModifier")) return AddModifier(a, name, out);
     if (Is(name, L"delete")) return Delete(a, name, out);
     if (Is(name, L"select")) return Select(a, name, out);
-    if (Is(name, L"saveMaxFile") || Is(name, L"loadMaxFile")) return SceneFile(name, a, out);
+    if (Is(name, L"saveMaxFile") || Is(name, L"loadMaxFile")) {
+      SceneFile(name, a, out);
+      if (Is(name, L"loadMaxFile")) in.ForgetSceneObjects();
+      return true;
+    }
+    if (Is(name, L"importFile")) {
+      out = ImportMeshFile(kv::ToUTF8(Text(a, 0, name)));
+      return true;
+    }
+    if (Is(name, L"exportFile")) {
+      const FPValue* sel = a.Key(L"selectedOnly");
+      out = ExportMeshFile(kv::ToUTF8(Text(a, 0, name)), sel && sel->type == TYPE_BOOL && sel->i, t);
+      return true;
+    }
     if (Is(name, L"clearSelection")) {
       Ip()->ClearNodeSelection();
       out = FPValue();

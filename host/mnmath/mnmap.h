@@ -1,19 +1,19 @@
 #pragma once
 // Map channels of the polygon mesh: map vertices (UVW) and one map face per
 // mesh face, whose corner i carries the map vertex of the face's corner i.
+// Channels below 0 are the host's hidden ones (-2 alpha, -1 illumination),
+// numbered as in the triangle mesh.
 #include "host/geom/point.h"
+#include "host/mesh/meshmap.h"
+#include "host/mnmath/index_list.h"
 #include "host/util/tab.h"
 #include "host/win/wintypes.h"
 
-using UVVert = Point3;
-
-// Channels below 0 are the host's hidden ones (-2 alpha, -1 illumination).
-constexpr int NUM_HIDDENMAPS = 2;
 constexpr DWORD MN_MAP_DEAD = 1u << 1;
 
 struct MNMapFace {
   int deg = 0;
-  Tab<int> tv;
+  MNIndexList tv;
   void SetSize(int d) { deg = d; tv.SetCount(d); }
   // Inserts num corners at position pos, copies of the corner before them
   // (or of corner 0 when pos is 0); an empty face gets corners of map vertex 0.

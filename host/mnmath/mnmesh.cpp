@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/mnmath/mnmesh_facedata.h"
 #include "host/mnmath/pair_map.h"
 
 int MNFace::VertIndex(int vv) const {
@@ -24,27 +23,11 @@ void MNMapFace::Delete(int pos, int num) {
   deg = tv.Count();
 }
 
-MNMesh::MNMesh() : fdata_(new MNMeshFaceData(*this)) { SetMapNum(1); }
+MNMesh::MNMesh() : maps_(size_t(NUM_HIDDENMAPS)) {}
 
-MNMesh::MNMesh(const MNMesh& from)
-    : v(from.v), e(from.e), f(from.f), maps_(from.maps_), flags_(from.flags_),
-      fdata_(new MNMeshFaceData(*this)) {
-  fdata_->CopyFrom(*from.fdata_);
+BaseInterface* MNMesh::GetInterface(Interface_ID id) {
+  return id == FACEDATAMGR_INTERFACE ? &faceData_ : nullptr;
 }
-
-MNMesh& MNMesh::operator=(const MNMesh& from) {
-  if (this == &from) return *this;
-  v = from.v;
-  e = from.e;
-  f = from.f;
-  maps_ = from.maps_;
-  flags_ = from.flags_;
-  vlistsValid_ = false;
-  fdata_->CopyFrom(*from.fdata_);
-  return *this;
-}
-
-MNMesh::~MNMesh() { delete fdata_; }
 
 void MNMesh::ClearAndFree() {
   v.ZeroCount();
@@ -54,7 +37,7 @@ void MNMesh::ClearAndFree() {
   vedg_.clear();
   vfac_.clear();
   vlistsValid_ = false;
-  fdata_->AllFacesDeleted();
+  faceData_.AllFacesDeleted();
 }
 
 void MNMesh::setNumVerts(int n) {
@@ -67,12 +50,13 @@ void MNMesh::setNumFaces(int n) {
   if (n < old) {
     BitArray gone(old);
     for (int i = n; i < old; ++i) gone.Set(i);
-    fdata_->FacesDeleted(gone);
+    faceData_.FacesDeleted(gone);
   }
   f.SetCount(n);
   for (auto& m : maps_)
     if (!m.GetFlag(MN_MAP_DEAD) && m.FNum() > n) m.setNumFaces(n);
-  if (n > old) fdata_->FacesCreated(old, n - old);
+  if (n > old) faceData_.FacesCreated(ULONG(old), ULONG(n - old));
+  if (n > old) flags_ &= ~MN_MESH_FILLED_IN;
   vlistsValid_ = false;
 }
 
@@ -91,7 +75,13 @@ int MNMesh::NewVert(const Point3& p) {
 // Map channels
 
 void MNMesh::SetMapNum(int n) {
+  size_t old = maps_.size();
   maps_.resize(size_t(std::max(n, 0) + NUM_HIDDENMAPS));
+  for (size_t i = std::max(old, size_t(NUM_HIDDENMAPS)); i < maps_.size(); ++i) maps_[i].ClearFlag(MN_MAP_DEAD);
+}
+
+void MNMesh::EnsureFilledIn() {
+  if (!GetFlag(MN_MESH_FILLED_IN)) FillInMesh();
 }
 
 MNMap* MNMesh::M(int mp) {
@@ -110,7 +100,7 @@ bool MNMesh::MapSupported(int mp) const {
 }
 
 void MNMesh::InitMap(int mp) {
-  if (mp >= MNum()) SetMapNum(mp + 1);
+  if (mp >= MNum()) maps_.resize(size_t(mp + 1 + NUM_HIDDENMAPS));  // channels between stay off
   MNMap* m = M(mp);
   if (!m) return;
   m->ClearFlag(MN_MAP_DEAD);
@@ -166,8 +156,9 @@ int MNMesh::AddTri(int a, int b, int c, DWORD fl, MtlID mat, DWORD sm) {
   nf.smGroup = sm;
   int at = f.Append(nf);
   for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) DefaultMapFaces(mp, at);
-  fdata_->FacesCreated(at, 1);
+  faceData_.FacesCreated(ULONG(at), ULONG(1));
   vlistsValid_ = false;
+  flags_ &= ~MN_MESH_FILLED_IN;
   return at;
 }
 
@@ -205,15 +196,25 @@ void DropRepeatedCorners(MNFace& fc, std::vector<MNMapFace*>& mfs) {
 
 }  // namespace
 
-void MNMesh::FillInMesh() {
-  VertPairMap memo{size_t(e.Count())};
-  for (const MNEdge& ed : e)
-    if (!ed.GetFlag(MN_DEAD) && ed.v1 >= 0 && ed.v2 >= 0) memo.Set(ed.v1, ed.v2, int(ed.flags));
-  RebuildEdges(memo);
-}
+void MNMesh::FillInMesh() { RebuildEdges(nullptr); }
 
-void MNMesh::RebuildEdges(const VertPairMap& memo) {
-  e.ZeroCount();
+namespace {
+// Flags for the side a -> b of a face: an explicit entry in memo, else those
+// of the edge the face listed there before, when it joins the same vertices.
+DWORD SideFlags(const VertPairMap* memo, const Tab<MNEdge>& old, int was, int a, int b) {
+  int fl = memo ? memo->Find(a, b, -1) : -1;
+  if (fl >= 0) return DWORD(fl);
+  if (was >= 0 && was < old.Count()) {
+    const MNEdge& o = old[was];
+    if ((o.v1 == a && o.v2 == b) || (o.v1 == b && o.v2 == a)) return o.flags;
+  }
+  return 0;
+}
+}  // namespace
+
+void MNMesh::RebuildEdges(const VertPairMap* memo) {
+  Tab<MNEdge> old;
+  std::swap(old.vec(), e.vec());
   vlistsValid_ = false;
   std::vector<MNMapFace*> mfs;
   int nv = VNum();
@@ -221,7 +222,11 @@ void MNMesh::RebuildEdges(const VertPairMap& memo) {
   for (int fi = 0; fi < FNum(); ++fi) {
     MNFace& fc = f[fi];
     if (fc.GetFlag(MN_DEAD)) continue;
-    fc.edg.SetCount(fc.deg);
+    if (fc.edg.Count() != fc.deg) {
+      int had = std::min(fc.edg.Count(), fc.deg);
+      fc.edg.SetCount(fc.deg);
+      for (int i = had; i < fc.deg; ++i) fc.edg[i] = -1;
+    }
     bool bad = false;
     for (int i = 0; i < fc.deg; ++i) bad |= fc.vtx[i] < 0 || fc.vtx[i] >= nv;
     if (!bad) {
@@ -234,16 +239,22 @@ void MNMesh::RebuildEdges(const VertPairMap& memo) {
     else corners += size_t(fc.deg);
   }
   e.Resize(int(corners / 2 + 8));
-  VertPairMap open{corners / 2 + 8};  // pair -> edge still waiting for its second face
+  // Edges by their lower vertex, as singly linked lists.
+  std::vector<int> head(size_t(nv), -1), next;
+  next.reserve(corners / 2 + 8);
   for (int fi = 0; fi < FNum(); ++fi) {
     MNFace& fc = f[fi];
     if (fc.GetFlag(MN_DEAD)) continue;
     for (int i = 0; i < fc.deg; ++i) {
       int a = fc.vtx[i], b = fc.vtx[(i + 1) % fc.deg];
-      int x = open.Find(a, b);
-      if (x >= 0 && e[x].v1 == b && e[x].f2 < 0) {
+      int lo = std::min(a, b);
+      int x = -1;
+      for (int k = head[size_t(lo)]; k >= 0; k = next[size_t(k)]) {
+        const MNEdge& ed = e[k];
+        if (ed.f2 < 0 && ed.v1 == b && ed.v2 == a) { x = k; break; }
+      }
+      if (x >= 0) {
         e[x].f2 = fi;
-        open.Set(a, b, -1);
         fc.edg[i] = x;
         continue;
       }
@@ -251,9 +262,10 @@ void MNMesh::RebuildEdges(const VertPairMap& memo) {
       ne.v1 = a;
       ne.v2 = b;
       ne.f1 = fi;
-      ne.flags = DWORD(memo.Find(a, b, 0)) & ~MN_DEAD;
+      ne.flags = SideFlags(memo, old, fc.edg[i], a, b) & ~MN_DEAD;
       fc.edg[i] = e.Append(ne);
-      if (x < 0) open.Set(a, b, fc.edg[i]);
+      next.push_back(head[size_t(lo)]);
+      head[size_t(lo)] = fc.edg[i];
     }
   }
   flags_ |= MN_MESH_FILLED_IN;
@@ -508,7 +520,7 @@ void MNMesh::CollapseDeadFaces() {
   BitArray gone(FNum());
   for (int i = 0; i < FNum(); ++i)
     if (remap[size_t(i)] < 0) gone.Set(i);
-  fdata_->FacesDeleted(gone);
+  faceData_.FacesDeleted(gone);
   for (auto& ed : e) { ed.f1 = Remapped(remap, ed.f1); ed.f2 = Remapped(remap, ed.f2); }
   for (auto& m : maps_) {
     if (m.GetFlag(MN_MAP_DEAD)) continue;
@@ -558,7 +570,7 @@ MNMesh& MNMesh::operator+=(const MNMesh& from) {
     }
     f.Append(x);
   }
-  if (from.MNum() > MNum()) SetMapNum(from.MNum());
+  if (from.MNum() > MNum()) maps_.resize(from.maps_.size());  // new channels start off
   for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
     MNMap& dst = *M(mp);
     const MNMap* src = from.M(mp);
@@ -587,6 +599,6 @@ MNMesh& MNMesh::operator+=(const MNMesh& from) {
   }
   flags_ |= from.flags_;
   vlistsValid_ = false;
-  fdata_->Append(*from.fdata_, nf, from.FNum());
+  faceData_.AppendFrom(from.faceData_, ULONG(nf), ULONG(from.FNum()));
   return *this;
 }

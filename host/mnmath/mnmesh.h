@@ -9,18 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "host/core/baseinterface.h"
 #include "host/geom/point.h"
+#include "host/mesh/face.h"
+#include "host/mesh/facedata.h"
+#include "host/mnmath/index_list.h"
 #include "host/mnmath/mnmap.h"
 #include "host/util/bitarray.h"
 #include "host/util/tab.h"
 #include "host/win/wintypes.h"
 
-using MtlID = uint16_t;
-
 // Component flags shared by vertices, edges and faces.
 constexpr DWORD MN_SEL = 1u << 0;
 constexpr DWORD MN_DEAD = 1u << 1;
 constexpr DWORD MN_TARG = 1u << 2;
+constexpr DWORD MN_HIDDEN = 1u << 4;
 // Edge-only: the edge is not drawn (an inner diagonal of a polygon).
 constexpr DWORD MN_EDGE_INVIS = 1u << 8;
 // First of the bits left to plug-ins on every component.
@@ -56,8 +59,8 @@ struct MNEdge : MNFlagged {
 
 struct MNFace : MNFlagged {
   int deg = 0;
-  Tab<int> vtx;  // deg vertex indices, counter-clockwise seen from outside
-  Tab<int> edg;  // deg edge indices, edg[i] joins vtx[i] and vtx[i+1]
+  MNIndexList vtx;  // deg vertex indices, counter-clockwise seen from outside
+  MNIndexList edg;  // deg edge indices, edg[i] joins vtx[i] and vtx[i+1]
   MtlID material = 0;
   DWORD smGroup = 0;
   void SetDeg(int d) { deg = d; vtx.SetCount(d); edg.SetCount(d); }
@@ -82,15 +85,42 @@ class MNMeshBorder {
   std::vector<Tab<int>> loops_;
 };
 
-class MNMeshFaceData;
+class Mesh;
+class UVWMapper;
 class VertPairMap;
 
-class MNMesh {
+// Face data channels (FaceDataMgr, reached through GetInterface with
+// FACEDATAMGR_INTERFACE) are told of every face this mesh creates, deletes,
+// copies or appends, in the conversions both ways too.
+class MNMesh : public InterfaceServer {
  public:
   MNMesh();
-  MNMesh(const MNMesh& from);
-  MNMesh& operator=(const MNMesh& from);
-  ~MNMesh();
+  // Every triangle of the mesh becomes a face; vertex and face selections
+  // become MN_SEL, hidden faces MN_HIDDEN, an edge invisible in all its
+  // triangles MN_EDGE_INVIS. Map channels and face data channels come along.
+  explicit MNMesh(const Mesh& from);
+  MNMesh(const MNMesh& from) = default;
+  MNMesh& operator=(const MNMesh& from) = default;
+  ~MNMesh() override = default;
+
+  BaseInterface* GetInterface(Interface_ID id) override;
+  FaceDataMgr& FaceData() { return faceData_; }
+  const FaceDataMgr& FaceData() const { return faceData_; }
+
+  // Replaces this mesh by the triangles of from (see the constructor).
+  void SetFromTri(const Mesh& from);
+  // Writes the live part into a triangle mesh: polygons are triangulated
+  // (diagonals invisible, the first triangle of face i is triangle i's
+  // position among live faces, further triangles follow all of those), dead
+  // components are left out, and maps and face data follow.
+  void OutToTri(Mesh& out) const;
+  // Writes the mapper's coordinates into the map vertices the corners of
+  // every face (only faces with MN_SEL when useSel) use, in place; a channel
+  // that is off is first turned on with one map vertex per vertex. Box
+  // mapping picks the side by the face's normal.
+  void ApplyMapper(const UVWMapper& mapper, int channel = 1, BOOL useSel = FALSE);
+  // This stand-in keeps no specified normals on polygon meshes: nothing to clear.
+  void ClearSpecifiedNormals() {}
 
   // --- sizes and access ---------------------------------------------------
   int VNum() const { return v.Count(); }
@@ -104,8 +134,9 @@ class MNMesh {
   const MNFace* F(int i) const { return &f[i]; }
   Point3& P(int i) { return v[i].p; }
   const Point3& P(int i) const { return v[i].p; }
-  // Resizing keeps the leading components; new ones are empty. Face data
-  // channels are told of every face added or removed.
+  // Resizing keeps the leading components; new ones are empty, and new faces
+  // get edges at the next FillInMesh (the topology calls run it when due).
+  // Face data channels are told of every face added or removed.
   void setNumVerts(int n);
   void setNumFaces(int n);
   void setNumEdges(int n) { e.SetCount(n); }
@@ -114,6 +145,9 @@ class MNMesh {
 
   // --- map channels (-NUM_HIDDENMAPS .. MNum()-1) ---------------------------
   int MNum() const { return int(maps_.size()) - NUM_HIDDENMAPS; }
+  // Channels added here are on, with no map vertices or faces until the
+  // caller gives them some (the host's choice for this stand-in); channels
+  // at and above n go.
   void SetMapNum(int n);
   MNMap* M(int mp);
   const MNMap* M(int mp) const;
@@ -220,10 +254,6 @@ class MNMesh {
   void EliminateIsoMapVerts();
   void EliminateIsoMapVerts(int mp);
 
-  // Face data channels attached to this mesh (see mnmesh_facedata.h).
-  MNMeshFaceData& FaceData() { return *fdata_; }
-  const MNMeshFaceData& FaceData() const { return *fdata_; }
-
   // Checks the invariants the other calls rely on; returns a description of
   // the first problem, or an empty string. Meant for tests and debugging.
   std::string CheckTopology() const;
@@ -233,10 +263,13 @@ class MNMesh {
   Tab<MNFace> f;
 
  private:
-  friend class MNMeshFaceData;
   friend struct MNSlicer;
   void BuildVertLists();
-  void RebuildEdges(const VertPairMap& memo);
+  // Faces added without topology (AddTri, setNumFaces) get their edges now.
+  void EnsureFilledIn();
+  // Edge flags come from memo where it has the pair, else from the edge the
+  // face side listed before when it joins the same two vertices.
+  void RebuildEdges(const VertPairMap* memo);
   // Replaces face ff by triangles (the first keeps index ff, the others are
   // appended); diagonals are entered in memo as invisible. No topology update.
   void SplitFaceToTriangles(int ff, VertPairMap& memo);
@@ -249,5 +282,5 @@ class MNMesh {
   std::vector<Tab<int>> vedg_, vfac_;
   bool vlistsValid_ = false;
   DWORD flags_ = 0;
-  MNMeshFaceData* fdata_ = nullptr;
+  FaceDataMgr faceData_;
 };

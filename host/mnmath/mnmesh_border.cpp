@@ -4,7 +4,6 @@
 #include <numeric>
 
 #include "host/mnmath/mnmesh.h"
-#include "host/mnmath/mnmesh_facedata.h"
 #include "host/mnmath/pair_map.h"
 
 namespace {
@@ -44,6 +43,7 @@ static int NextBorderEdge(const MNMesh& m, int cur) {
 }
 
 void MNMesh::GetBorder(MNMeshBorder& brd, int selLevel, DWORD fl) {
+  EnsureFilledIn();
   brd.Clear();
   std::vector<char> seen(size_t(ENum()), 0);
   for (int start = 0; start < ENum(); ++start) {
@@ -58,16 +58,33 @@ void MNMesh::GetBorder(MNMeshBorder& brd, int selLevel, DWORD fl) {
       loop.Append(cur);
       cur = NextBorderEdge(*this, cur);
       if (cur == start) closed = true;
+      if (cur >= 0 && selLevel == MNM_SL_EDGE && !e[cur].GetFlag(fl)) cur = -1;  // leaves the flagged border
     }
     if (closed) brd.Append(std::move(loop));
   }
 }
 
 int MNMesh::CreateFace(int degg, const int* vv) {
+  EnsureFilledIn();
   if (degg < 3 || !vv) return -1;
   for (int i = 0; i < degg; ++i)
     if (vv[i] < 0 || vv[i] >= VNum() || v[vv[i]].GetFlag(MN_DEAD)) return -1;
-  if (!vlistsValid_) BuildVertLists();
+  // Existing edges among the face's vertices: from the vertex lists when
+  // they are up to date, else from one pass over the edges (cheaper than
+  // rebuilding the lists for a single face).
+  std::vector<int> local;
+  if (!vlistsValid_) {
+    std::vector<int> sorted(vv, vv + degg);
+    std::sort(sorted.begin(), sorted.end());
+    auto has = [&](int x) { return std::binary_search(sorted.begin(), sorted.end(), x); };
+    for (int x = 0; x < ENum(); ++x)
+      if (!e[x].GetFlag(MN_DEAD) && has(e[x].v1) && has(e[x].v2)) local.push_back(x);
+  }
+  auto between = [&](int a, int b, auto&& visit) {
+    const auto& pool = vlistsValid_ ? vedg_[size_t(a)].vec() : local;
+    for (int x : pool)
+      if (!e[x].GetFlag(MN_DEAD) && e[x].Uses(a) && e[x].OtherVert(a) == b) visit(x);
+  };
   // Check every side before changing anything.
   VertPairMap dir{size_t(degg)};  // pair -> bit 1: a<b direction used, bit 2: the other
   std::vector<int> join(size_t(degg), -1);
@@ -78,14 +95,13 @@ int MNMesh::CreateFace(int degg, const int* vv) {
     int have = dir.Find(a, b, 0);
     if (have & bit) return -1;  // the same side twice in one direction
     dir.Set(a, b, have | bit);
-    for (int x : vedg_[size_t(a)]) {
+    bool refuse = false;
+    between(a, b, [&](int x) {
       const MNEdge& ed = e[x];
-      if (ed.GetFlag(MN_DEAD) || ed.OtherVert(a) != b) continue;
-      if (ed.f2 >= 0) continue;            // closed already: looked at below
-      if (ed.v1 == a) return -1;           // runs our way: bad orientation
-      if (join[size_t(i)] < 0) join[size_t(i)] = x;
-    }
-    if (join[size_t(i)] < 0 && FindEdge(a, b) >= 0) return -1;  // would be non-manifold
+      if (ed.f2 >= 0 || ed.v1 == a) refuse = refuse || join[size_t(i)] < 0;  // closed, or runs our way
+      else if (join[size_t(i)] < 0) join[size_t(i)] = x;
+    });
+    if (join[size_t(i)] < 0 && refuse) return -1;
   }
   for (int i = 0; i < degg; ++i) {
     int a = vv[i], b = vv[(i + 1) % degg];
@@ -95,26 +111,33 @@ int MNMesh::CreateFace(int degg, const int* vv) {
   nf.SetDeg(degg);
   for (int i = 0; i < degg; ++i) nf.vtx[i] = vv[i];
   int fi = f.Append(nf);
+  VertPairMap made{size_t(degg)};  // sides created here, for bridges run both ways
   for (int i = 0; i < degg; ++i) {
     int a = vv[i], b = vv[(i + 1) % degg];
     int x = join[size_t(i)];
     if (x < 0) {
-      // A bridge runs both ways inside this face: the second run closes it.
-      int back = FindEdge(a, b);
-      if (back >= 0 && e[back].f1 == fi && e[back].f2 < 0 && e[back].v1 == b) x = back;
+      int back = made.Find(a, b);
+      if (back >= 0 && e[back].f2 < 0 && e[back].v1 == b) x = back;
     }
-    if (x >= 0) e[x].f2 = fi;
-    else x = NewEdge(a, b, fi);
+    if (x >= 0) {
+      e[x].f2 = fi;
+    } else {
+      x = NewEdge(a, b, fi);
+      made.Set(a, b, x);
+    }
     f[fi].edg[i] = x;
-    Tab<int>& fl = vfac_[size_t(a)];
-    if (fl.IsEmpty() || fl[fl.Count() - 1] != fi) fl.Append(fi);
+    if (vlistsValid_) {
+      Tab<int>& fl = vfac_[size_t(a)];
+      if (fl.IsEmpty() || fl[fl.Count() - 1] != fi) fl.Append(fi);
+    }
   }
   for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) DefaultMapFaces(mp, fi);
-  fdata_->FacesCreated(fi, 1);
+  faceData_.FacesCreated(ULONG(fi), ULONG(1));
   return fi;
 }
 
 bool MNMesh::WeldOpposingEdges(DWORD fl) {
+  EnsureFilledIn();
   VertPairMap openByPair{size_t(ENum())};
   std::vector<int> next(size_t(ENum()), -1);  // chains of open edges on one pair
   for (int i = ENum() - 1; i >= 0; --i) {
@@ -165,6 +188,7 @@ int Root(std::vector<int>& parent, int i) {
 }  // namespace
 
 bool MNMesh::WeldBorderVerts(float thresh, DWORD fl) {
+  EnsureFilledIn();
   std::vector<int> cand;
   std::vector<char> onBorder(size_t(VNum()), 0);
   for (const MNEdge& ed : e)
@@ -209,6 +233,6 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD fl) {
   for (MNFace& fc : f)
     if (!fc.GetFlag(MN_DEAD))
       for (int c = 0; c < fc.deg; ++c) fc.vtx[c] = Root(parent, fc.vtx[c]);
-  RebuildEdges(memo);
+  RebuildEdges(&memo);
   return true;
 }

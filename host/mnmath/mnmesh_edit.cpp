@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "host/mnmath/mnmesh.h"
-#include "host/mnmath/mnmesh_facedata.h"
 
 namespace {
 
@@ -16,6 +15,7 @@ void ListAdd(Tab<int>& l, int x) {
 }  // namespace
 
 bool MNMesh::RemoveVertex(int vv) {
+  EnsureFilledIn();
   if (vv < 0 || vv >= VNum() || v[vv].GetFlag(MN_DEAD)) return false;
   if (!vlistsValid_) BuildVertLists();
   std::vector<int> fan;
@@ -120,6 +120,7 @@ bool MNMesh::RemoveVertex(int vv) {
 }
 
 bool MNMesh::EliminateCollinearVerts() {
+  EnsureFilledIn();
   if (!vlistsValid_) BuildVertLists();
   bool any = false;
   for (int vi = 0; vi < VNum(); ++vi) {

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "host/mnmath/mnmesh.h"
-#include "host/mnmath/mnmesh_facedata.h"
 #include "host/mnmath/pair_map.h"
 
 namespace {
@@ -58,9 +57,6 @@ struct MNSlicer {
     for (const MNFace& fc : m.f)
       if (!fc.GetFlag(MN_DEAD))
         for (int c = 0; c < fc.deg; ++c) usedBefore[size_t(fc.vtx[c])] = 1;
-    memo.Reserve(size_t(m.ENum()));
-    for (const MNEdge& ed : m.e)
-      if (!ed.GetFlag(MN_DEAD)) memo.Set(ed.v1, ed.v2, int(ed.flags));
     mapCuts.resize(size_t(m.MNum() + NUM_HIDDENMAPS));
   }
 
@@ -89,7 +85,7 @@ struct MNSlicer {
 
   // The vertex where edge (a, b) meets the plane, made on first use. Computed
   // from the lower index so both faces of the edge get the same point.
-  int CutVertex(int a, int b, bool create) {
+  int CutVertex(int a, int b, int oldEdge, bool create) {
     int have = cutVert.Find(a, b);
     if (have >= 0 || !create) return have;
     int lo = std::min(a, b), hi = std::max(a, b);
@@ -104,7 +100,9 @@ struct MNSlicer {
     side.push_back(0);
     usedBefore.push_back(0);
     cutVert.Set(a, b, c);
-    int fl = memo.Find(a, b, 0);
+    int fl = memo.Find(a, b, 0);  // a diagonal made by this cut's own splitting
+    if (oldEdge >= 0 && oldEdge < m.ENum() && m.e[oldEdge].Uses(a) && m.e[oldEdge].Uses(b))
+      fl = int(m.e[oldEdge].flags);
     memo.Set(lo, c, fl);
     memo.Set(c, hi, fl);
     return c;
@@ -156,7 +154,7 @@ struct MNSlicer {
       if (sa >= 0 || !makeCuts) Push(pos, maps, fi, a, c);
       if (sa <= 0 && makeCuts) Push(neg, maps, fi, a, c);
       if (sa * sb >= 0) continue;
-      int cv = CutVertex(a, b, makeCuts);
+      int cv = CutVertex(a, b, c < fc.edg.Count() ? fc.edg[c] : -1, makeCuts);
       if (cv < 0) continue;
       pos.vtx.push_back(cv);
       if (makeCuts) neg.vtx.push_back(cv);
@@ -173,10 +171,16 @@ struct MNSlicer {
     for (size_t k = 0; k < maps.size(); ++k) out.tv[k].push_back(m.M(maps[k])->F(fi)->tv[corner]);
   }
 
-  void Assign(int fi, const Corners& cs) {
+  // Gives face fi the corners cs; sides it shares with the face it was cut
+  // from (was) keep that face's edge, so they keep their flags.
+  void Assign(int fi, const Corners& cs, const MNFace& was) {
     MNFace& fc = m.f[fi];
     fc.SetDeg(int(cs.vtx.size()));
     for (int c = 0; c < fc.deg; ++c) fc.vtx[c] = cs.vtx[size_t(c)];
+    for (int c = 0; c < fc.deg; ++c) {
+      int a = fc.vtx[c], b = fc.vtx[(c + 1) % fc.deg], k = was.VertIndex(a);
+      fc.edg[c] = k >= 0 && k < was.edg.Count() && was.vtx[(k + 1) % was.deg] == b ? was.edg[k] : -1;
+    }
     for (size_t k = 0; k < cs.maps.size(); ++k) {
       MNMap* map = m.M(cs.maps[k]);
       if (map->FNum() <= fi) map->setNumFaces(fi + 1);
@@ -208,13 +212,12 @@ struct MNSlicer {
     else if (split) SplitOff(fi);
   }
 
-  void AppendNegative(int fi, const Corners& neg) {
-    MNFace copy = m.f[fi];
-    int nf = m.f.Append(copy);
-    Assign(nf, neg);
+  void AppendNegative(const MNFace& was, int fi, const Corners& neg) {
+    int nf = m.f.Append(was);
+    Assign(nf, neg, was);
     for (int mp = -NUM_HIDDENMAPS; mp < m.MNum(); ++mp) m.DefaultMapFaces(mp, nf);
-    m.fdata_->FacesCreated(nf, 1);
-    m.fdata_->FaceCopy(fi, nf);
+    m.faceData_.FacesCreated(ULONG(nf), ULONG(1));
+    m.faceData_.FaceCopy(ULONG(fi), ULONG(nf));
     if (split) SplitOff(nf);
   }
 
@@ -240,8 +243,9 @@ struct MNSlicer {
       Corners p, q;
       CutFace(fi, true, p, q);
       changed = true;
-      Assign(fi, p);
-      if (!remove) AppendNegative(fi, q);
+      MNFace was = m.f[fi];
+      Assign(fi, p, was);
+      if (!remove) AppendNegative(was, fi, q);
     }
   }
 
@@ -252,7 +256,10 @@ struct MNSlicer {
       if (fc.GetFlag(MN_DEAD) || Relevant(fc)) continue;
       Corners p, q;
       CutFace(fi, false, p, q);
-      if (int(p.vtx.size()) != fc.deg) Assign(fi, p);
+      if (int(p.vtx.size()) != fc.deg) {
+        MNFace was = fc;
+        Assign(fi, p, was);
+      }
     }
   }
 
@@ -272,7 +279,7 @@ struct MNSlicer {
         vx.SetFlag(MN_SEL);
       }
     }
-    m.RebuildEdges(memo);
+    m.RebuildEdges(&memo);
   }
 };
 

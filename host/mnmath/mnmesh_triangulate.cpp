@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "host/mnmath/mnmesh.h"
-#include "host/mnmath/mnmesh_facedata.h"
 #include "host/mnmath/pair_map.h"
 #include "host/mnmath/polygon_triangulate.h"
 
@@ -25,8 +24,9 @@ void MNMesh::SplitFaceToTriangles(int ff, VertPairMap& memo) {
     MNFace& out = f[t == 0 ? ff : first + t - 1];
     out.SetDeg(3);
     for (int j = 0; j < 3; ++j) {
-      out.vtx[j] = src.vtx[tris[size_t(3 * t + j)]];
-      out.edg[j] = -1;
+      int ca = tris[size_t(3 * t + j)], cb = tris[size_t(3 * t + (j + 1) % 3)];
+      out.vtx[j] = src.vtx[ca];
+      out.edg[j] = cb == (ca + 1) % src.deg && ca < src.edg.Count() ? src.edg[ca] : -1;
     }
   }
   for (auto& m : maps_) {
@@ -43,24 +43,20 @@ void MNMesh::SplitFaceToTriangles(int ff, VertPairMap& memo) {
   }
   for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) DefaultMapFaces(mp, first);
   if (k > 1) {
-    fdata_->FacesCreated(first, k - 1);
-    for (int t = first; t < first + k - 1; ++t) fdata_->FaceCopy(ff, t);
+    faceData_.FacesCreated(ULONG(first), ULONG(k - 1));
+    for (int t = first; t < first + k - 1; ++t) faceData_.FaceCopy(ULONG(ff), ULONG(t));
   }
   vlistsValid_ = false;
 }
 
 void MNMesh::TriangulateFace(int ff) {
-  VertPairMap memo{size_t(ENum())};
-  for (const MNEdge& ed : e)
-    if (!ed.GetFlag(MN_DEAD)) memo.Set(ed.v1, ed.v2, int(ed.flags));
-  SplitFaceToTriangles(ff, memo);
-  RebuildEdges(memo);
+  VertPairMap diagonals{16};
+  SplitFaceToTriangles(ff, diagonals);
+  RebuildEdges(&diagonals);
 }
 
 void MNMesh::Triangulate() {
-  VertPairMap memo{size_t(ENum())};
-  for (const MNEdge& ed : e)
-    if (!ed.GetFlag(MN_DEAD)) memo.Set(ed.v1, ed.v2, int(ed.flags));
+  VertPairMap memo{64};
   bool any = false;
   int nf = FNum();
   for (int i = 0; i < nf; ++i)
@@ -68,5 +64,5 @@ void MNMesh::Triangulate() {
       SplitFaceToTriangles(i, memo);
       any = true;
     }
-  if (any || !GetFlag(MN_MESH_FILLED_IN)) RebuildEdges(memo);
+  if (any || !GetFlag(MN_MESH_FILLED_IN)) RebuildEdges(&memo);
 }

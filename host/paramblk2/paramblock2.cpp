@@ -194,6 +194,18 @@ void IParamBlock2::SetCells(int paramIdx, std::vector<Cell> cells) {
   }
 }
 
+// Changes of a cell's reference are held as a snapshot of the parameter's
+// cells (not by reference number), so undo stays right when a table
+// changes size in between.
+void IParamBlock2::RelinkSlot(int paramIdx, int tab, bool ctrl, ReferenceTarget* t) {
+  if (theHold.Holding()) theHold.Put(new PBlockRestore(this, paramIdx));
+  std::vector<Cell> cells = params_[size_t(paramIdx)].cells;
+  Cell& c = cells[size_t(tab)];
+  if (ctrl) c.ctrl = static_cast<Control*>(t);
+  else c.ref = t;
+  SetCells(paramIdx, std::move(cells));
+}
+
 ParamType2 IParamBlock2::GetParameterType(ParamID id) {
   int idx;
   const ParamDef* d = Def(id, idx);
@@ -258,12 +270,7 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value& v, int
 
   if (IsRefType(d->type)) {
     if (c->ref == v.r) return TRUE;
-    int slot = -1;
-    ForEachSlot([&](int s, int p, int tt, bool) {
-      if (p == idx && tt == tab) { slot = s; return true; }
-      return false;
-    });
-    ReplaceReference(slot, v.r, TRUE);
+    RelinkSlot(idx, tab, false, v.r);
     Notify(id, tab);
     return TRUE;
   }
@@ -274,12 +281,7 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value& v, int
       if (IsPointType(d->type)) ctrl->SetValue(0, &c->p, 1, CTRL_ABSOLUTE);
       else ctrl->SetValue(0, &c->f, 1, CTRL_ABSOLUTE);
       ResumeAnimate();
-      int slot = -1;
-      ForEachSlot([&](int s, int p, int tt, bool) {
-        if (p == idx && tt == tab) { slot = s; return true; }
-        return false;
-      });
-      ReplaceReference(slot, ctrl, TRUE);
+      RelinkSlot(idx, tab, true, ctrl);
       c = CellAt(id, tabIndex, d);
     }
     bool wasOn = notify_;
@@ -298,7 +300,7 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value& v, int
   switch (kind) {
     case K_INT: case K_FLOAT: c->i = v.i; c->f = IsIntType(d->type) ? float(v.i) : v.f; break;
     case K_POINT: case K_COLOR: c->p = v.p; break;
-    case K_ACOLOR: c->p = v.p; c->w = v.t == 0 ? c->w : c->w; break;
+    case K_ACOLOR: c->p = v.p; if (v.p4) c->w = v.p4->w; break;
     case K_STRING: c->s = v.s ? v.s : L""; break;
     case K_MATRIX: if (v.m) c->m = *v.m; break;
     case K_BITMAP: c->bm = v.bm; break;
@@ -330,16 +332,11 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, int v, int tab) { PB2Value 
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Point3& v, int tab) { PB2Value x; x.p = v; return Store(id, t, tab, x, K_POINT); }
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Color& v, int tab) { PB2Value x; x.p = Point3(v.r, v.g, v.b); return Store(id, t, tab, x, K_COLOR); }
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const AColor& v, int tab) {
-  const ParamDef* d;
-  Cell* c = CellAt(id, tab, d);
-  if (!c) return FALSE;
-  float oldW = c->w;
-  c->w = v.a;
+  Point4 p4(v.r, v.g, v.b, v.a);
   PB2Value x;
   x.p = Point3(v.r, v.g, v.b);
-  BOOL ok = Store(id, t, tab, x, K_ACOLOR);
-  if (!ok) c->w = oldW;
-  return ok;
+  x.p4 = &p4;
+  return Store(id, t, tab, x, K_ACOLOR);
 }
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const MCHAR* v, int tab) { PB2Value x; x.s = v; return Store(id, t, tab, x, K_STRING); }
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, ReferenceTarget* v, int tab) { PB2Value x; x.r = v; return Store(id, t, tab, x, K_REF); }
@@ -552,12 +549,7 @@ BOOL IParamBlock2::SetController(ParamID id, int tab, Control* ctrl, BOOL) {
   if (!c || !IsAnimParam(*d)) return FALSE;
   int idx = desc_->IDtoIndex(id);
   int t = is_tab(d->type) ? tab : 0;
-  int slot = -1;
-  ForEachSlot([&](int s, int p, int tt, bool) {
-    if (p == idx && tt == t) { slot = s; return true; }
-    return false;
-  });
-  ReplaceReference(slot, ctrl, TRUE);
+  RelinkSlot(idx, t, true, ctrl);
   Notify(id, t);
   return TRUE;
 }

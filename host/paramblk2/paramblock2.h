@@ -306,6 +306,7 @@ class IParamBlock2 : public ReferenceTarget {
   const ParamDef* Def(ParamID id, int& idx);
   bool HasSlot(const ParamDef& d) const;
   void SetCells(int paramIdx, std::vector<Cell> cells);
+  void RelinkSlot(int paramIdx, int tab, bool ctrl, ReferenceTarget* t);
   template <typename F> bool ForEachSlot(F&& f);
   Cell* CellAt(ParamID id, int tabIndex, const ParamDef*& def);
   void InitCell(const ParamDef& d, Cell& c);

@@ -32,11 +32,12 @@ const MCHAR* WindowStream::puts(const MCHAR* s) {
 
 void WindowStream::flush() {
   std::lock_guard lock(mutex_);
-  if (!echo_ || echoed_ >= text_.size()) return;
-  std::string out = kv::ToUTF8(std::wstring_view(text_).substr(echoed_));
+  if (!echo_ || text_.empty()) return;
+  std::string out = kv::ToUTF8(text_);
   std::fwrite(out.data(), 1, out.size(), echo_);
   std::fflush(echo_);
-  echoed_ = text_.size();
+  dropped_ += text_.size();
+  text_.clear();
 }
 
 std::wstring WindowStream::Text() const {
@@ -46,20 +47,30 @@ std::wstring WindowStream::Text() const {
 
 void WindowStream::Clear() {
   std::lock_guard lock(mutex_);
+  dropped_ += text_.size();
   text_.clear();
-  echoed_ = 0;
+}
+
+size_t WindowStream::Position() const {
+  std::lock_guard lock(mutex_);
+  return dropped_ + text_.size();
+}
+
+std::wstring WindowStream::TextSince(size_t position) const {
+  std::lock_guard lock(mutex_);
+  size_t skip = position > dropped_ ? position - dropped_ : 0;
+  return skip < text_.size() ? text_.substr(skip) : std::wstring();
 }
 
 void WindowStream::SetEcho(std::FILE* f) {
   std::lock_guard lock(mutex_);
   echo_ = f;
-  echoed_ = text_.size();
+  // What was written before the echo began stays out of the file.
+  dropped_ += f ? text_.size() : 0;
+  if (f) text_.clear();
 }
 
 namespace kv {
-ListenerCapture::ListenerCapture() : start_(the_listener->edit_stream->Text().size()) {}
-std::string ListenerCapture::Text() const {
-  std::wstring all = the_listener->edit_stream->Text();
-  return ToUTF8(start_ < all.size() ? std::wstring_view(all).substr(start_) : std::wstring_view());
-}
+ListenerCapture::ListenerCapture() : start_(the_listener->edit_stream->Position()) {}
+std::string ListenerCapture::Text() const { return ToUTF8(the_listener->edit_stream->TextSince(start_)); }
 }  // namespace kv

@@ -1,8 +1,8 @@
 #pragma once
 // The script listener's output stream. The host always has one, headless
-// or not: the_listener->edit_stream collects everything written to it (and
-// kvhost also copies it to standard output). Tests read or capture the text.
-// Writing is thread-safe.
+// or not: the_listener->edit_stream collects everything written to it, or,
+// when it echoes to a file (kvhost: standard output), what has not been
+// flushed there yet. Tests read or capture the text. Writing is thread-safe.
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -42,16 +42,20 @@ class WindowStream : public CharStream {
   wchar_t wputch(wchar_t c) { return putch(c); }
   void flush() override;
 
-  // What has been written since the last Clear.
+  // What has been written since the last Clear (less what an echo dropped).
   std::wstring Text() const;
   void Clear();
-  // Also copy every flushed character to f as UTF-8 (null: keep it only).
+  // Characters written so far, and the text written since such a count.
+  size_t Position() const;
+  std::wstring TextSince(size_t position) const;
+  // Writes every flushed character to f as UTF-8 and then drops it, so a
+  // long session does not grow the buffer (null: keep everything).
   void SetEcho(std::FILE* f);
 
  private:
   mutable std::mutex mutex_;
   std::wstring text_;
-  size_t echoed_ = 0;
+  size_t dropped_ = 0;  // characters written before text_ begins
   std::FILE* echo_ = nullptr;
 };
 

@@ -1,9 +1,7 @@
 #include "physics/plugin/node_mesh.h"
 
-#if __has_include("host/mesh/triobject.h")
+#include "host/core/shapeobj.h"
 #include "host/mesh/triobject.h"
-#define KVBP_HAS_TRIOBJECT 1
-#endif
 
 namespace kvbp {
 namespace {
@@ -21,18 +19,12 @@ bool TakeRenderMesh(Object* obj, INode* node, TimeValue t, NodeMeshHolder* holde
 }
 
 bool TakeConvertedMesh(Object* obj, TimeValue t, NodeMeshHolder* holder) {
-#ifndef KVBP_HAS_TRIOBJECT
-  // Without the host's triangle object there is nothing to convert to.
-  (void)obj, (void)t, (void)holder;
-  return false;
-#else
   if (!obj->CanConvertToType(triObjectClassID)) return false;
   auto* tri = static_cast<TriObject*>(obj->ConvertToType(t, triObjectClassID));
   if (!tri) return false;
   if (Usable(&tri->GetMesh())) holder->mesh = std::make_unique<Mesh>(tri->GetMesh());
   if (tri != obj) tri->MaybeAutoDelete();
   return holder->mesh != nullptr;
-#endif
 }
 
 }  // namespace
@@ -56,8 +48,15 @@ bool GetNodeRenderMesh(INode* node, NodeMeshHolder* holder, TimeValue t, bool us
     else
       TakeConvertedMesh(obj, t, holder);
   } else if (sc == SHAPE_CLASS_ID) {
-    // Shapes give their mesh through conversion to a triangle object.
-    TakeConvertedMesh(obj, t, holder);
+    auto* shape = static_cast<ShapeObject*>(obj);
+    if (shape->GetUseViewport()) {
+      if (!shape->GetDispRenderMesh()) return false;
+      TakeConvertedMesh(obj, t, holder);
+    } else if (shape->GetRenderable()) {
+      TakeRenderMesh(obj, node, t, holder);
+    } else {
+      TakeConvertedMesh(obj, t, holder);
+    }
   } else {
     return false;
   }

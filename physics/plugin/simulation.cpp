@@ -1,5 +1,9 @@
 #include "physics/plugin/simulation.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "host/core/interface.h"
 #include "physics/plugin/extension_state.h"
 
@@ -10,7 +14,9 @@ TimeValue KinematicSampleTime(TimeValue t, int ticksPerFrame, int pass, int numP
     numPass = 1;
     pass = 0;
   }
-  return t + (ticksPerFrame / numPass) * pass;
+  // In 64 bits and clamped, so that a huge pass from a script cannot overflow.
+  const int64_t ts = int64_t(t) + int64_t(ticksPerFrame / numPass) * pass;
+  return TimeValue(std::clamp<int64_t>(ts, INT_MIN, INT_MAX));
 }
 
 void Simulate(float val, int pass, int numPass) {

@@ -27,6 +27,17 @@ bool EnsurePointClassified(LatticeVertex& p, const SurfaceQuery& mesh, float tol
   return FlagsSet(p.flags, POINT_INSIDE);
 }
 
+// RayQueryMutex held for queries that must not run concurrently.
+class RayLock {
+ public:
+  explicit RayLock(const SurfaceQuery& q) {
+    if (!q.ConcurrentRays()) lock_.acquire(RayQueryMutex);
+  }
+
+ private:
+  tbb::spin_mutex::scoped_lock lock_;
+};
+
 }  // namespace
 
 float RayWalkStep(const Box3& meshBox, float tolerance) {
@@ -42,7 +53,7 @@ bool ClassifyLatticePoint(LatticeVertex& p, const SurfaceQuery& mesh, float tole
   if (box.Contains(P)) {
     const float eps = RayWalkStep(box, tolerance);
     int count = 0;
-    tbb::spin_mutex::scoped_lock lock(RayQueryMutex);
+    RayLock lock(mesh);
     // Faces entered below P, walking up from under the box.
     Ray up{Point3(P.x, P.y, box.pmin.z - eps), Point3(0, 0, 1)};
     const float D = P.z - up.p.z;
@@ -78,7 +89,7 @@ int ClassifyEdge(TetEdge& e, const SurfaceQuery& mesh, float tolerance) {
     float at = 0;
     bool crosses = false;
     if (L > 0) {
-      tbb::spin_mutex::scoped_lock lock(RayQueryMutex);
+      RayLock lock(mesh);
       crosses = mesh.FrontHit(Ray{a, d / L}, at) && at > 0 && at < L;
     }
     side = crosses ? 0 : in0 ? 1 : -1;

@@ -9,6 +9,7 @@
 #include <tbb/parallel_reduce.h>
 #include <tbb/partitioner.h>
 
+#include "host/mesh/uvwmapper.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/cell_tables.h"
 #include "shatter/engine/face_data_channel.h"
@@ -27,8 +28,7 @@ Range All(size_t n) { return Range(0, int(n), 1); }
 
 // New world positions; every point and edge is classified again.
 void ParallelVertProc(std::vector<LatticeVertex>& points, const Matrix3& tm) {
-  TaskRelease();
-  tbb::parallel_for(All(points.size()), [&](const Range& r) {
+  const auto body = [&](const Range& r) {
     TaskSyncScope sync;
     for (int i = r.begin(); i != r.end(); ++i) {
       LatticeVertex& p = points[size_t(i)];
@@ -37,29 +37,35 @@ void ParallelVertProc(std::vector<LatticeVertex>& points, const Matrix3& tm) {
       for (TetEdge* e : p.edges)
         std::atomic_ref<uint32_t>(e->flags).fetch_and(~EDGE_CLASSIFIED, std::memory_order_relaxed);
     }
-  }, tbb::auto_partitioner());
+  };
+  const Range range = All(points.size());
+  TaskRelease();
+  tbb::parallel_for(range, body, tbb::auto_partitioner());
   TaskAcquire();
 }
 
 void ParallelClearFacesInTetraProc(TetrahedronVector& tets) {
   if (tets.empty()) return;
-  TaskRelease();
-  tbb::parallel_for(All(tets.size()), [&](const Range& r) {
+  const auto body = [&](const Range& r) {
     TaskSyncScope sync;
     for (int i = r.begin(); i != r.end(); ++i) tets[size_t(i)].faceIndex.clear();
-  }, tbb::auto_partitioner());
+  };
+  const Range range = All(tets.size());
+  TaskRelease();
+  tbb::parallel_for(range, body, tbb::auto_partitioner());
   TaskAcquire();
 }
 
 // Whole inside tetrahedra as four triangles each, after the pieces.
 void ParallelInsideTetraOut(const std::vector<int32_t>& inside, const TetrahedronVector& tets, int32_t material,
-                            FragmentPieces& out) {
+                            size_t mapChannels, FragmentPieces& out) {
+  if (out.mapCorners.size() < mapChannels) out.mapCorners.resize(mapChannels);
   const size_t n = inside.size(), v0 = out.verts.size(), f0 = out.tris.size();
   out.verts.resize(v0 + 4 * n);
   out.tris.resize(f0 + 4 * n);
   out.records.resize(f0 + 4 * n);
-  TaskRelease();
-  tbb::parallel_for(All(n), [&](const Range& r) {
+  for (auto& corners : out.mapCorners) corners.resize(3 * (f0 + 4 * n));  // set by the box mapping
+  const auto body = [&](const Range& r) {
     TaskSyncScope sync;
     for (int j = r.begin(); j != r.end(); ++j) {
       const Tetrahedron& t = tets[size_t(inside[size_t(j)])];
@@ -75,12 +81,56 @@ void ParallelInsideTetraOut(const std::vector<int32_t>& inside, const Tetrahedro
         for (size_t c = 0; c < 3; ++c) rec.corners[c] = t.corners[size_t(fc[c])]->index;
       }
     }
-  }, tbb::auto_partitioner());
+  };
+  const Range range = All(n);
+  TaskRelease();
+  tbb::parallel_for(range, body, tbb::auto_partitioner());
   TaskAcquire();
 }
 
+// The input's supported map channels, hidden ones included.
+std::vector<PieceMapChannel> InputMaps(const Mesh& input) {
+  std::vector<PieceMapChannel> maps;
+  for (int ch = -NUM_HIDDENMAPS; ch < input.getNumMaps(); ++ch) {
+    if (!input.mapSupport(ch)) continue;
+    const MeshMap& m = input.Map(ch);
+    PieceMapChannel c{ch, m.tv, {}};
+    for (size_t f = 0; f < input.faces.size(); ++f) {
+      const TVFace t = f < m.tf.size() ? m.tf[f] : TVFace();
+      c.faces.push_back({int32_t(t.t[0]), int32_t(t.t[1]), int32_t(t.t[2])});
+    }
+    maps.push_back(std::move(c));
+  }
+  return maps;
+}
+
+// Map channels with one map vertex per face corner; the new faces get a box
+// mapping (identity gizmo, no cap, tiles 1), the others keep the input's values.
+void BuildFragmentMaps(const FragmentPieces& pieces, const std::vector<PieceMapChannel>& maps, Mesh& mesh) {
+  const UVWMapper box(MAP_BOX, Matrix3());
+  const int F = mesh.getNumFaces();
+  for (size_t c = 0; c < maps.size() && c < pieces.mapCorners.size(); ++c) {
+    const int ch = maps[c].channel;
+    mesh.setMapSupport(ch);
+    mesh.setNumMapVerts(ch, 3 * F);
+    mesh.setNumMapFaces(ch, F);
+    MeshMap& map = mesh.Map(ch);
+    for (int f = 0; f < F; ++f) {
+      map.tf[size_t(f)] = TVFace(DWORD(3 * f), DWORD(3 * f + 1), DWORD(3 * f + 2));
+      const Face& face = mesh.faces[size_t(f)];
+      const bool isNew = face.GetFlag(0x8000);
+      const Point3 n = isNew ? mesh.FaceNormal(f) : Point3();
+      for (size_t k = 0; k < 3; ++k) {
+        const size_t at = 3 * size_t(f) + k;
+        map.tv[at] = isNew ? box.MapPoint(mesh.verts[face.v[k]], n) : pieces.mapCorners[c][at];
+      }
+    }
+  }
+}
+
 // The fragment mesh: new faces (bit 15) selected and given material m.
-void BuildFragmentMesh(FragmentPieces& pieces, int32_t material, Mesh& mesh) {
+void BuildFragmentMesh(FragmentPieces& pieces, int32_t material, const std::vector<PieceMapChannel>& maps,
+                       Mesh& mesh) {
   mesh.setNumVerts(int(pieces.verts.size()));
   mesh.setNumFaces(int(pieces.tris.size()));
   for (size_t i = 0; i < pieces.verts.size(); ++i) mesh.setVert(int(i), pieces.verts[i]);
@@ -99,6 +149,7 @@ void BuildFragmentMesh(FragmentPieces& pieces, int32_t material, Mesh& mesh) {
     }
   }
   mesh.ClearFlag(0x2000000);
+  BuildFragmentMaps(pieces, maps, mesh);
   AttachFaceDataChanel(mesh, std::move(pieces.records));
 }
 
@@ -224,7 +275,8 @@ FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, Lat
   ParallelClearFacesInTetraProc(lattice.tetrahedra);
 
   const MeshSurfaceQuery query(input);
-  const auto cutterPtr = MakePieceCutter(input.verts, input.faces, tolerance);
+  const std::vector<PieceMapChannel> maps = InputMaps(input);
+  const auto cutterPtr = MakePieceCutter(input.verts, input.faces, maps, lattice.tetrahedra, tolerance);
   const PieceCutter<FragmentPieces>& cutter = *cutterPtr;
   SliceControl control;
   control.escPressed = callbacks.escPressed;
@@ -246,9 +298,9 @@ FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, Lat
   result.sliceTetLists[2] = all.insideTets;
   result.sliceTetLists[2].insert(result.sliceTetLists[2].end(), all.capsOnlyTets.begin(), all.capsOnlyTets.end());
 
-  ParallelInsideTetraOut(all.insideTets, lattice.tetrahedra, material, all.mesh);
+  ParallelInsideTetraOut(all.insideTets, lattice.tetrahedra, material, maps.size(), all.mesh);
   result.capFailures = all.mesh.capFailures;
-  BuildFragmentMesh(all.mesh, material, result.mesh);
+  BuildFragmentMesh(all.mesh, material, maps, result.mesh);
   LinkFacesToTetrahedra(result.mesh, lattice.tetrahedra);
   result.fragmentCount = all.fragmentCount;
   result.maxTetVolume = ParallelCalcVolumeTetra(lattice.tetrahedra, result.mesh);

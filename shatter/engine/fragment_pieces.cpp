@@ -9,6 +9,9 @@ FragmentPieces& FragmentPieces::operator+=(const FragmentPieces& o) {
     tris.push_back(t);
   }
   records.insert(records.end(), o.records.begin(), o.records.end());
+  if (mapCorners.size() < o.mapCorners.size()) mapCorners.resize(o.mapCorners.size());
+  for (size_t c = 0; c < o.mapCorners.size(); ++c)
+    mapCorners[c].insert(mapCorners[c].end(), o.mapCorners[c].begin(), o.mapCorners[c].end());
   capFailures += o.capFailures;
   return *this;
 }

@@ -15,10 +15,20 @@ struct PieceTriangle {
   uint32_t smGroup = 0;
 };
 
+// A map channel of the input: map vertices and one map triangle per face.
+struct PieceMapChannel {
+  int32_t channel = 1;
+  std::vector<Point3> verts;
+  std::vector<std::array<int32_t, 3>> faces;
+};
+
 struct FragmentPieces {
   std::vector<Point3> verts;
   std::vector<PieceTriangle> tris;
   std::vector<FaceRecord> records;  // one per triangle
+  // Per input map channel (in the cutter's order): three map values per
+  // triangle, so no map vertex is shared between faces.
+  std::vector<std::vector<Point3>> mapCorners;
   int capFailures = 0;              // openings no cap could close
 
   FragmentPieces& operator+=(const FragmentPieces& o);

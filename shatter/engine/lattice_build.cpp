@@ -15,7 +15,7 @@ Matrix3 GizmoRotation(const Matrix3& gizmo) {
   return rot;
 }
 
-LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeGrid& grid, bool mayCancel) {
+LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid, bool mayCancel) {
   using namespace lattice_param;
   LatticeBuildResult r;
   const bool typed = host.HasFragmentTypes();
@@ -69,7 +69,7 @@ LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeGrid& grid, bool may
 
 }  // namespace
 
-LatticeBuildResult BuildLattice(LatticeBuildHost& host, LatticeGrid& grid) {
+LatticeBuildResult BuildLattice(LatticeBuildHost& host, LatticeData& grid) {
   host.InitEscCheck();
   LatticeBuildResult r = BuildOnce(host, grid, true);
   if (!r.cancelled) return r;

@@ -4,7 +4,7 @@
 // lattice inside the lattice gizmo. Runs on the main thread.
 #include "host/util/strings.h"
 #include "shatter/engine/lattice_frame.h"
-#include "shatter/engine/lattice_grid.h"
+#include "shatter/engine/lattice.h"
 
 // Parameter ids the lattice build reads.
 namespace lattice_param {
@@ -33,7 +33,7 @@ class LatticeBuildHost {
   virtual Box3 RefreshObjectBox() = 0;
   // Fits the gizmos and the type's counts when due, marking grid.gizmoFitted;
   // true when it fitted (such a build cannot be cancelled).
-  virtual bool FitGizmos(int32_t fragmentType, const LatticeFrame& frame, LatticeGrid& grid) = 0;
+  virtual bool FitGizmos(int32_t fragmentType, const LatticeFrame& frame, LatticeData& grid) = 0;
   virtual void InitEscCheck() = 0;
   virtual bool EscPressed() = 0;
   virtual void PushPrompt(const MCHAR* text) = 0;
@@ -56,4 +56,4 @@ struct LatticeBuildResult {
   bool cancelled = false;  // Esc stopped a first attempt, which was rebuilt fitted
 };
 
-LatticeBuildResult BuildLattice(LatticeBuildHost& host, LatticeGrid& grid);
+LatticeBuildResult BuildLattice(LatticeBuildHost& host, LatticeData& grid);

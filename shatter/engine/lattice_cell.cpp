@@ -27,7 +27,7 @@ Point3 LatticeCorner(int32_t fragmentType, bool evenCell, int slot) {
   return {c[0], c[1], c[2]};
 }
 
-Point3 LatticeCellOffset(const LatticeGrid& lattice, float i, float j, float k, const Matrix3& m,
+Point3 LatticeCellOffset(const LatticeData& lattice, float i, float j, float k, const Matrix3& m,
                          const Point3& scale) {
   Point3 grid;
   if (lattice.fragmentType == 0) {

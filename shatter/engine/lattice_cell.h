@@ -7,7 +7,7 @@
 
 #include "host/geom/matrix3.h"
 #include "host/geom/random.h"
-#include "shatter/engine/lattice_grid.h"
+#include "shatter/engine/lattice.h"
 
 // Corners per cell for a fragment type: 8 for cubes, 12 for density cells,
 // 0 for any other type (such a lattice is never grown).
@@ -21,7 +21,7 @@ Point3 LatticeCorner(int32_t fragmentType, bool evenCell, int slot);
 
 // Grid offset of cell (i, j, k) for the lattice's type, scaled component-wise
 // by `scale`, then multiplied by m in the matrix-first form.
-Point3 LatticeCellOffset(const LatticeGrid& lattice, float i, float j, float k, const Matrix3& m,
+Point3 LatticeCellOffset(const LatticeData& lattice, float i, float j, float k, const Matrix3& m,
                          const Point3& scale);
 
 // Exact location of corner s of cell (i, j, k): cube cells in cell units,

@@ -16,7 +16,7 @@ struct SortedCell {
   const LatticeCorners* corners;
 };
 
-std::vector<SortedCell> CellsInGridOrder(const LatticeGrid& grid) {
+std::vector<SortedCell> CellsInGridOrder(const LatticeData& grid) {
   std::vector<SortedCell> out;
   for (const auto& [i, byJ] : grid.cells)
     for (const auto& [j, byK] : byJ)
@@ -54,7 +54,7 @@ std::vector<std::pair<int, int>> CellEdges(int32_t type, const std::array<int32_
 
 }  // namespace
 
-void WriteLatticeTable(const LatticeGrid& grid, std::ostream& out) {
+void WriteLatticeTable(const LatticeData& grid, std::ostream& out) {
   out << "fragment_type " << grid.fragmentType << "\n";
   out << "points " << grid.points.size() << "\n";
   for (const LatticeVertex& p : grid.points)
@@ -69,7 +69,7 @@ void WriteLatticeTable(const LatticeGrid& grid, std::ostream& out) {
   out << "boundary_faces " << grid.boundaryFaces.size() << "\n";
 }
 
-void WriteLatticeObj(const LatticeGrid& grid, std::ostream& out, bool world) {
+void WriteLatticeObj(const LatticeData& grid, std::ostream& out, bool world) {
   out << "# lattice: " << grid.points.size() << " points, " << grid.CellCount() << " cells\n";
   for (const LatticeVertex& p : grid.points) {
     const Point3& v = world ? p.worldPos : p.latticePos;
@@ -87,7 +87,7 @@ void WriteLatticeObj(const LatticeGrid& grid, std::ostream& out, bool world) {
   }
 }
 
-bool WriteLatticeFiles(const LatticeGrid& grid, const std::string& tablePath, const std::string& objPath) {
+bool WriteLatticeFiles(const LatticeData& grid, const std::string& tablePath, const std::string& objPath) {
   std::ofstream table(tablePath), obj(objPath);
   if (!table || !obj) return false;
   WriteLatticeTable(grid, table);

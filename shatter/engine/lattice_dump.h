@@ -5,11 +5,11 @@
 #include <ostream>
 #include <string>
 
-#include "shatter/engine/lattice_grid.h"
+#include "shatter/engine/lattice.h"
 
-void WriteLatticeTable(const LatticeGrid& grid, std::ostream& out);
+void WriteLatticeTable(const LatticeData& grid, std::ostream& out);
 // Vertices are the lattice positions; with `world` the fragment stage's world
 // positions instead.
-void WriteLatticeObj(const LatticeGrid& grid, std::ostream& out, bool world = false);
+void WriteLatticeObj(const LatticeData& grid, std::ostream& out, bool world = false);
 // Both files at once; false when one cannot be written.
-bool WriteLatticeFiles(const LatticeGrid& grid, const std::string& tablePath, const std::string& objPath);
+bool WriteLatticeFiles(const LatticeData& grid, const std::string& tablePath, const std::string& objPath);

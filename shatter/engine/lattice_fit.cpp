@@ -10,7 +10,7 @@ void NoteObjectBoxRefreshed(LatticeFitState& s, const Box3& objectBox) {
   if (!s.loadedFromScene && !objectBox.IsEmpty()) s.resetPending = true;
 }
 
-FitDecision DecideFit(LatticeFitState& s, const LatticeGrid& grid, int32_t fragmentType) {
+FitDecision DecideFit(LatticeFitState& s, const LatticeData& grid, int32_t fragmentType) {
   FitDecision d;
   const bool typeFitted = fragmentType >= 0 && fragmentType < 2 && grid.gizmoFitted[size_t(fragmentType)];
   d.fit = !s.loadedFromScene && (s.resetPending || !s.latticeBuilt || !typeFitted);
@@ -23,7 +23,7 @@ FitDecision DecideFit(LatticeFitState& s, const LatticeGrid& grid, int32_t fragm
   return d;
 }
 
-void FinishFit(LatticeFitState& s, LatticeGrid& grid, int32_t fragmentType, bool fitted) {
+void FinishFit(LatticeFitState& s, LatticeData& grid, int32_t fragmentType, bool fitted) {
   if (fitted) s.resetPending = false;
   if (s.loadedFromScene)
     grid.gizmoFitted = {1, 1};

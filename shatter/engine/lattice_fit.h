@@ -6,7 +6,7 @@
 
 #include "host/geom/box3.h"
 #include "shatter/engine/lattice_frame.h"
-#include "shatter/engine/lattice_grid.h"
+#include "shatter/engine/lattice.h"
 
 struct LatticeFitState {
   bool resetPending = true;     // a reset is requested (a new modifier starts so)
@@ -27,11 +27,11 @@ struct FitDecision {
   bool record = false;  // record the state before it as one undo step
 };
 // The decision for fragment type 0 or 1. Consumes redoReset when it applies.
-FitDecision DecideFit(LatticeFitState& s, const LatticeGrid& grid, int32_t fragmentType);
+FitDecision DecideFit(LatticeFitState& s, const LatticeData& grid, int32_t fragmentType);
 // Runs in every build after the decision (and after a fitting): marks the
 // type fitted (both types after a load), ends the loaded state, notes the
 // lattice as built, and clears the reset request when a fitting was done.
-void FinishFit(LatticeFitState& s, LatticeGrid& grid, int32_t fragmentType, bool fitted);
+void FinishFit(LatticeFitState& s, LatticeData& grid, int32_t fragmentType, bool fitted);
 
 // The six gizmos by reference number 1..6: Lattice, Mapping, Damage,
 // Clusters, Center, Map.

@@ -12,7 +12,7 @@ using CellKey = std::array<int32_t, 3>;
 
 // The box a cell occupies once placed: the (turned) cell box moved to the
 // cell's centre.
-Box3 PlacedCellBox(const LatticeGrid& grid, const LatticeGrowth& g, const Box3& cellBox, const CellKey& c) {
+Box3 PlacedCellBox(const LatticeData& grid, const LatticeGrowth& g, const Box3& cellBox, const CellKey& c) {
   const Point3 centre = (g.rotation * g.cellSize) * 0.5f +
                         LatticeCellOffset(grid, float(c[0]), float(c[1]), float(c[2]), g.rotation, g.cellSize);
   return Box3(cellBox.pmin + centre, cellBox.pmax + centre);
@@ -33,7 +33,7 @@ struct Neighbour {
 
 class Grower {
  public:
-  Grower(const LatticeGrowth& g, LatticeGrid& grid)
+  Grower(const LatticeGrowth& g, LatticeData& grid)
       : g_(g), grid_(grid), cellBox_(CellBox(g)), cornerCount_(LatticeCornerCount(g.fragmentType)) {
     if (g.jitter) random_.srand(g.seed);
   }
@@ -109,7 +109,7 @@ class Grower {
   }
 
   const LatticeGrowth& g_;
-  LatticeGrid& grid_;
+  LatticeData& grid_;
   const Box3 cellBox_;
   const int cornerCount_;
   Random random_;
@@ -118,7 +118,7 @@ class Grower {
 
 }  // namespace
 
-bool GrowLattice(const LatticeGrowth& growth, LatticeGrid& grid, const LatticeCancel& cancelled) {
+bool GrowLattice(const LatticeGrowth& growth, LatticeData& grid, const LatticeCancel& cancelled) {
   grid.ClearGeometry();
   grid.fragmentType = growth.fragmentType;
   // Without a cell shape nothing would ever cover the box: refuse the type.

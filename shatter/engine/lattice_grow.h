@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "host/geom/box3.h"
-#include "shatter/engine/lattice_grid.h"
+#include "shatter/engine/lattice.h"
 
 struct LatticeGrowth {
   int32_t fragmentType = 0;
@@ -23,4 +23,4 @@ using LatticeCancel = std::function<bool()>;
 // Replaces the grid's points, cells and hull faces and sets its type. Returns
 // false when cancelled (the grid then holds the cells grown so far) and when
 // the type has no cell shape (the grid is left empty).
-bool GrowLattice(const LatticeGrowth& growth, LatticeGrid& grid, const LatticeCancel& cancelled = {});
+bool GrowLattice(const LatticeGrowth& growth, LatticeData& grid, const LatticeCancel& cancelled = {});

@@ -15,12 +15,9 @@ struct TetEdge;
 struct TetFace;
 struct Tetrahedron;
 
-// One lattice point. x, y, z are views of latticePos; a copy binds them to its
-// own position and starts with a free lock.
+// One lattice point. A copy starts with a free lock. (The point is laid out
+// as the fragment engine has always read it.)
 struct LatticeVertex {
-  float& x;
-  float& y;
-  float& z;
   int32_t index = 0;
   Point3 latticePos;
   Point3 worldPos;  // written by the fragment stage
@@ -30,27 +27,14 @@ struct LatticeVertex {
   uint32_t flags = 0;
   tbb::spin_mutex lock;
 
-  LatticeVertex() : x(latticePos.x), y(latticePos.y), z(latticePos.z) {}
-  LatticeVertex(int32_t i, const Point3& p)
-      : x(latticePos.x), y(latticePos.y), z(latticePos.z), index(i), latticePos(p) {}
+  LatticeVertex() = default;
+  LatticeVertex(int32_t i, const Point3& p) : index(i), latticePos(p) {}
   LatticeVertex(const LatticeVertex& o)
-      : x(latticePos.x), y(latticePos.y), z(latticePos.z), index(o.index), latticePos(o.latticePos),
-        worldPos(o.worldPos), edges(o.edges), faces(o.faces), tetrahedra(o.tetrahedra), flags(o.flags) {}
-  LatticeVertex(LatticeVertex&& o) noexcept
-      : x(latticePos.x), y(latticePos.y), z(latticePos.z), index(o.index), latticePos(o.latticePos),
-        worldPos(o.worldPos), edges(std::move(o.edges)), faces(std::move(o.faces)),
-        tetrahedra(std::move(o.tetrahedra)), flags(o.flags) {}
+      : index(o.index), latticePos(o.latticePos), worldPos(o.worldPos), edges(o.edges), faces(o.faces),
+        tetrahedra(o.tetrahedra), flags(o.flags) {}
   LatticeVertex& operator=(const LatticeVertex& o) {
-    if (this != &o) {
-      index = o.index; latticePos = o.latticePos; worldPos = o.worldPos;
-      edges = o.edges; faces = o.faces; tetrahedra = o.tetrahedra; flags = o.flags;
-    }
-    return *this;
-  }
-  LatticeVertex& operator=(LatticeVertex&& o) noexcept {
     index = o.index; latticePos = o.latticePos; worldPos = o.worldPos;
-    edges = std::move(o.edges); faces = std::move(o.faces); tetrahedra = std::move(o.tetrahedra);
-    flags = o.flags;
+    edges = o.edges; faces = o.faces; tetrahedra = o.tetrahedra; flags = o.flags;
     return *this;
   }
 };

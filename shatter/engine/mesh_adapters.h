@@ -12,6 +12,8 @@ class MeshSurfaceQuery : public SurfaceQuery {
     Point3 normal;
     return mesh_.IntersectRay(ray, at, normal) != FALSE;
   }
+  // The host's ray query on a mesh nobody writes is safe from many threads.
+  bool ConcurrentRays() const override { return true; }
   bool ReachesInto(const Point3 (&tet)[4]) const override {
     return grid_.OverlapsTetra({tet[0], tet[1], tet[2], tet[3]});
   }

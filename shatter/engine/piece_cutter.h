@@ -11,7 +11,10 @@
 #include "shatter/engine/fragment_pieces.h"
 #include "shatter/engine/parallel_slice.h"
 
-// The input triangles (vertices, faces with material and smoothing) become
-// the polygon mesh the cuts copy.
+// The input triangles (vertices, faces with material and smoothing, map
+// channels) become the polygon mesh the cuts copy. The tetrahedra (at their
+// world positions) choose the closed slabs of the input worth preparing.
 std::unique_ptr<PieceCutter<FragmentPieces>> MakePieceCutter(const std::vector<Point3>& verts,
-                                                             const std::vector<Face>& faces, float tolerance);
+                                                             const std::vector<Face>& faces,
+                                                             const std::vector<PieceMapChannel>& maps,
+                                                             const TetrahedronVector& tets, float tolerance);

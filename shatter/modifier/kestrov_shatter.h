@@ -66,6 +66,11 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   // the button's parameter change re-evaluates nothing.
   void RefreshRolloutButton(HWND rollout, int controlId, bool press);
 
+  // The input step on the incoming mesh, whose topology and geometry stay
+  // valid over `candidate`: keeps a repaired copy in the context's record.
+  // False when the mesh is refused (or its validity does not cover t).
+  bool PreShatter(TimeValue t, Mesh& incoming, const Interval& candidate, ShatterModData* data);
+
   // The lattice stage of one context (also fits the gizmos when due).
   void BuildLattice(TimeValue t, ShatterModData* data);
   // The matrix a gizmo is drawn and edited with.
@@ -103,7 +108,7 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   friend class ResetRestore;
   friend class ShatterLatticeHost;
   void RefreshObjectBox();
-  bool FitGizmos(TimeValue t, int32_t fragmentType, const LatticeFrame& frame, LatticeGrid& grid);
+  bool FitGizmos(TimeValue t, int32_t fragmentType, const LatticeFrame& frame, LatticeData& grid);
   void RevalidateLattice(TimeValue t, ShatterModData* data);
   // Sets a gizmo controller at t to m (committed, absolute).
   void SetGizmoValue(int ref, TimeValue t, const Matrix3& m);
@@ -111,6 +116,10 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
 
   std::array<Control*, 6> gizmos_{};  // by reference number 1..6
 };
+
+// The object of the pipeline slot as a triangle object: itself, a converted
+// copy put in the slot (unlocked), or null when it cannot be one.
+TriObject* ConvertToTriObject(Object** slot, TimeValue t);
 
 // Runs proc over every context of the modifier.
 void ForEachShatterData(KestrovShatter* mod, void (*action)(ShatterModData&));

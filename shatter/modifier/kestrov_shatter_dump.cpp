@@ -20,7 +20,7 @@ bool KestrovShatter::WriteLattice(ModContext* mc, const char* tablePath, const c
   Matrix3 place = LatticeGizmoDrawMatrix(GizmoValue(kRefLattice, t));
   if (mc->tm) place = place * Inverse(*mc->tm);
   // Placed copies of the points; cells and hull as they are.
-  LatticeGrid placed;
+  LatticeData placed;
   placed.fragmentType = d->lattice.fragmentType;
   placed.cells = d->lattice.cells;
   placed.boundaryFaces = d->lattice.boundaryFaces;

@@ -49,7 +49,7 @@ class ShatterLatticeHost : public LatticeBuildHost {
     mod_.RefreshObjectBox();
     return mod_.objectBox;
   }
-  bool FitGizmos(int32_t type, const LatticeFrame& frame, LatticeGrid& grid) override {
+  bool FitGizmos(int32_t type, const LatticeFrame& frame, LatticeData& grid) override {
     return mod_.FitGizmos(t_, type, frame, grid);
   }
   void InitEscCheck() override { shatter::InitEscCheck(&EscCheckProcessId); }
@@ -121,7 +121,7 @@ void KestrovShatter::SetGizmoValue(int ref, TimeValue t, const Matrix3& m) {
   }
 }
 
-bool KestrovShatter::FitGizmos(TimeValue t, int32_t type, const LatticeFrame& frame, LatticeGrid& grid) {
+bool KestrovShatter::FitGizmos(TimeValue t, int32_t type, const LatticeFrame& frame, LatticeData& grid) {
   const FitDecision d = DecideFit(fit, grid, type);
   if (d.fit && pblock) {
     const int countId = lattice_param::CountIds(type);

@@ -261,3 +261,10 @@ TEST(CacheReader, NodesListingDifferentChannelsStayAligned) {
   EXPECT_EQ(ch.faces[1], (std::array<int32_t, 3>{3, 3, 3}));
   EXPECT_EQ(ch.verts[3], Point3());
 }
+
+TEST(CacheReader, AFolderIsNoCacheFile) {
+  TempDir dir;
+  kvCacheReader r(dir.Path(""));
+  EXPECT_TRUE(r.HasError());
+  EXPECT_FALSE(r.IsLoaded());
+}

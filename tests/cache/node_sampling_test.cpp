@@ -2,7 +2,10 @@
 // and visibility sampled over time.
 #include <gtest/gtest.h>
 
+#include "cache/engine/cache_reader.h"
+#include "cache/engine/cache_writer.h"
 #include "cache/engine/node_sampling.h"
+#include "cache_test_util.h"
 #include "host/core/interface.h"
 #include "host/core/object.h"
 #include "host/mesh/mesh.h"
@@ -80,4 +83,20 @@ TEST_F(NodeSampling, NothingToSnapshot) {
   EXPECT_FALSE(SnapshotNode(ip->CreateObjectNode(emptyObject), 0, s));
   EXPECT_FALSE(SnapshotNode(ip->CreateObjectNode(new HelperThing()), 0, s));
   EXPECT_FALSE(SnapshotNode(nullptr, 0, s));
+}
+
+TEST_F(NodeSampling, WriterRecordsNodesOverTheRange) {
+  INode* node = ip->CreateObjectNode(new TriangleObject());
+  node->SetNodeTM(0, TransMatrix(Point3(4, 0, 0)));
+  cachetest::TempDir dir;
+  kvCacheWriter w(dir.Path("nodes.kvc"), TransMatrix(Point3(-4, 0, 0)), Interval(0, 320), 160);
+  EXPECT_TRUE(w.AddNode(node, 0));
+  EXPECT_FALSE(w.AddNode(ip->CreateObjectNode(new HelperThing()), 0));
+  ASSERT_TRUE(w.Write({}));
+  kvCacheReader r(dir.Path("nodes.kvc"));
+  ASSERT_TRUE(r.IsLoaded());
+  EXPECT_EQ(r.GetNumElements(), 1);
+  EXPECT_EQ(r.GetNodeData()->nodes[0].name, std::wstring(node->GetName()));
+  ASSERT_TRUE(r.LoadSample(2, true));
+  EXPECT_EQ(r.Sample(2, 0)->tm.GetTrans(), Point3(0, 0, 0));  // relative to the cache object
 }

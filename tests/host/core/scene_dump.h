@@ -26,7 +26,9 @@ inline std::string Dump() {
       IParamBlock2* pb = f->pblock;
       INode* ref = pb->GetINode(pf_node);
       o << " i" << pb->GetInt(pf_int) << " f" << pb->GetFloat(pf_float) << " s" << kv::ToUTF8(pb->GetStr(pf_string))
-        << " n" << (ref ? kv::ToUTF8(ref->GetName()) : "-") << " tab" << pb->Count(pf_int_tab) << " a"
+        << " n" << (ref ? kv::ToUTF8(ref->GetName()) : "-") << " tab" << pb->Count(pf_int_tab) << " alpha" << pb->GetAColor(pf_frgba).a << " nt" << pb->Count(pf_node_tab)
+        << (pb->Count(pf_node_tab) > 1 && pb->GetINode(pf_node_tab, 0, 1) ? kv::ToUTF8(pb->GetINode(pf_node_tab, 0, 1)->GetName()) : "-")
+        << " a"
         << pb->GetFloat(pf_anim_float, 160) << " k" << (pb->GetController(pf_anim_float) ? pb->GetController(pf_anim_float)->NumKeys() : -1);
     }
     if (auto* p = dynamic_cast<PointsObject*>(obj)) o << " pts" << p->pts.size();

@@ -70,6 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         EditCase{"node reference replaced", [](Interface* ip) { BlockOf(ip, L"A")->SetValue(pf_node, 0, ip->GetINodeByName(L"P")); }},
         EditCase{"node reference cleared", [](Interface* ip) { BlockOf(ip, L"A")->SetValue(pf_node, 0, (ReferenceTarget*)nullptr); }},
+        EditCase{"colour with alpha", [](Interface* ip) { BlockOf(ip, L"A")->SetValue(pf_frgba, 0, AColor(1, 1, 1, 0.9f)); }},
+        EditCase{"node table grown then filled", [](Interface* ip) {
+                   IParamBlock2* pb = BlockOf(ip, L"A");
+                   pb->SetCount(pf_node_tab, 2);
+                   pb->SetValue(pf_node_tab, 0, ip->GetINodeByName(L"P"), 1);
+                   pb->Delete(pf_node_tab, 0, 1);
+                   pb->SetCount(pf_node_tab, 3);
+                 }},
         EditCase{"node created", [](Interface* ip) { ip->CreateObjectNode(new PointsObject(), L"New"); }},
         EditCase{"node deleted", [](Interface* ip) { ip->DeleteNode(ip->GetINodeByName(L"B")); }},
         EditCase{"node moved", [](Interface* ip) { ip->GetINodeByName(L"P")->SetNodeTM(0, TransMatrix(Point3(1, 2, 3))); }},

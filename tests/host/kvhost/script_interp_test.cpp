@@ -40,6 +40,8 @@ TEST(ScriptInterpreter, PrintsWhatTheListenerShows) {
       {"(\n  local s = 0\n  for i = 1 to 4 do s += i\n  print s\n)", "10\n"},
       {"i = 0; while i < 3 do i += 1; print i", "3\n"},
       {"print 10f; print 5t", "10f\n5t\n"},
+      {"print (interval 0 10); print (interval 5t 2f)", "(interval 0f 10f)\n(interval 5t 2f)\n"},
+      {"print (color 1 2 3); print (quat 0 0 0 1)", "(color 1 2 3)\n(quat 0 0 0 1)\n"},
       {"at time 20f print currentTime", "20f\n"},
       {"sliderTime = 5; print sliderTime", "5f\n"},
       {"print (kvfix.echo \"hi\")", "\"hi\"\n"},
@@ -144,6 +146,15 @@ TEST(ScriptParser, HostileInputFailsCleanly) {
     kvhost::script::SyntaxError err;
     EXPECT_FALSE(kvhost::script::Parse(kv::FromUTF8(s), stmts, err)) << s;
     EXPECT_FALSE(err.message.empty()) << s;
+  }
+  // Deep nesting and long operator chains are refused or parsed, never a stack overflow.
+  for (const std::wstring& deep : {std::wstring(100000, L'(') + L"1" + std::wstring(100000, L')'),
+                                   [] { std::wstring m; for (int k = 0; k < 50000; ++k) m += L"- "; return m + L"1"; }(),
+                                   [] { std::wstring m; for (int k = 0; k < 50000; ++k) m += L"not "; return m + L"true"; }(),
+                                   L"x = " + std::wstring(100000, L'[')}) {
+    std::vector<kvhost::script::NodePtr> stmts;
+    kvhost::script::SyntaxError err;
+    EXPECT_FALSE(kvhost::script::Parse(deep, stmts, err)) << deep.size();
   }
 }
 

@@ -2,11 +2,16 @@
 // parameters set and read by name, its mixin functions called with key
 // arguments, node properties, modifiers, and failed statements undone.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "host/core/classdirectory.h"
 #include "host/core/hold.h"
 #include "host/core/inode.h"
 #include "host/core/interface.h"
+#include "host/kvhost/obj_io.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_scene.h"
 #include "host/script/listener.h"
@@ -110,10 +115,10 @@ TEST_F(ScriptScene, ModifiersAddedAndTheirParametersSetByName) {
                 "addModifier b (KVFixtureMod strength:2)\n"
                 "addModifier b (KVFixtureMod())\n"
                 "$Box001.modifiers[2].fragment_go = true\n"
-                "print $Box001.modifiers.count\n"
+                "print $Box001.modifiers.count; print $Box001.modifiers\n"
                 "print $Box001.modifiers[1].fragment_go; print $Box001.modifiers[2].fragment_go\n"
                 "print $Box001.modifiers[2].strength"),
-            "2\nfalse\ntrue\n2.0\n");
+            "2\n#(<KVFixtureMod>, <KVFixtureMod>)\nfalse\ntrue\n2.0\n");
   EXPECT_EQ(Run("$Box001.modifiers[3].fragment_go = true", false),
             "-- Runtime error: Array index out of bounds: 3\n-- in t, line 1\n");
   EXPECT_EQ(Run("$Box001.modifiers[1].fragment_go = 1", false),
@@ -130,6 +135,42 @@ TEST_F(ScriptScene, ValuesOfNodesFromAReplacedSceneAreRefused) {
   EXPECT_EQ(Run("a.count = 1", false), "-- Runtime error: Attempt to access deleted scene object\n-- in t, line 1\n");
   EXPECT_EQ(Run("a.bump()", false), "-- Runtime error: Attempt to access deleted scene object\n-- in t, line 1\n");
   EXPECT_EQ(Run("select keep", false), "-- Runtime error: Attempt to access deleted scene object\n-- in t, line 1\n");
+}
+
+TEST_F(ScriptScene, MeshFilesImportAndExportInWorldSpace) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("kv_script_obj_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string in = (dir / "tri.obj").string(), out = (dir / "out.obj").string();
+  std::ofstream(in) << "g Plate\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  std::string script = "importFile \"" + in + "\"\nimportFile \"" + in + "\"\n$Plate.pos = [10, 0, 0]\n"
+                       "select $Plate\nexportFile \"" + out + "\" selectedOnly:true\nprint (getNodeByName \"Plate001\")";
+  EXPECT_EQ(Run(script.c_str()), "$Plate001\n");
+  std::vector<NamedMesh> back;
+  std::string err;
+  ASSERT_TRUE(ReadObj(out, back, &err)) << err;
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].name, "Plate");
+  ASSERT_EQ(back[0].mesh.getNumVerts(), 3);
+  EXPECT_FLOAT_EQ(back[0].mesh.getVert(1).x, 11.0f);
+  int nodes = NodeCount();
+  std::ofstream(dir / "bad.obj") << "v 0 0\nf 1 2 9\n";
+  std::string bad = "importFile \"" + (dir / "bad.obj").string() + "\"";
+  Run(bad.c_str(), false);
+  std::string missing = "importFile \"" + (dir / "none.obj").string() + "\"";
+  Run(missing.c_str(), false);
+  EXPECT_EQ(NodeCount(), nodes);
+  fs::remove_all(dir);
+}
+
+TEST_F(ScriptScene, LoadingASceneForgetsObjectsOfTheOldOne) {
+  std::string path = (std::filesystem::temp_directory_path() / ("kv_script_scene_" + std::to_string(::getpid()) + ".kvs")).string();
+  std::string save = "b = KVMixinFixture name:\"B\"\naddModifier b (KVFixtureMod strength:3)\nm = b.modifiers[1]\n"
+                     "keep = #(m, 1)\nsaveMaxFile \"" + path + "\"";
+  Run(save.c_str());
+  std::string load = "loadMaxFile \"" + path + "\"\nprint m; print keep; print $B.modifiers[1].strength";
+  EXPECT_EQ(Run(load.c_str()), "undefined\n#(undefined, 1)\n3.0\n");
+  std::filesystem::remove(path);
 }
 
 TEST_F(ScriptScene, TimeAndSliderTime) {

@@ -225,3 +225,70 @@ TEST(MNMeshCollapse, DeletedFacesTakeTheirEdgesAndVertices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MNMeshBorder, EdgeLevelFollowsOnlyFlaggedOpenEdges) {
+  MNMesh m = OpenBox();
+  for (auto& e : m.e)
+    if (e.f2 < 0) e.SetFlag(MN_USER);
+  MNMeshBorder b;
+  m.GetBorder(b, MNM_SL_EDGE, MN_USER);
+  EXPECT_EQ(b.Num(), 1);
+  for (auto& e : m.e)
+    if (e.f2 < 0) { e.ClearFlag(MN_USER); break; }
+  m.GetBorder(b, MNM_SL_EDGE, MN_USER);
+  EXPECT_EQ(b.Num(), 0) << "a loop broken by an unflagged edge is no loop";
+  m.GetBorder(b, MNM_SL_OBJECT);
+  EXPECT_EQ(b.Num(), 1);
+}
+
+TEST(MNMeshBorder, PinchedVertexSplitsIntoTwoLoops) {
+  // Two triangles touching only at vertex 0 (a bow tie).
+  MNMesh m = FromPolys({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}}, {{0, 1, 2}, {0, 3, 4}});
+  MNMeshBorder b;
+  m.GetBorder(b);
+  ASSERT_EQ(b.Num(), 2);
+  EXPECT_EQ(b.Loop(0)->Count(), 3);
+  EXPECT_EQ(b.Loop(1)->Count(), 3);
+  EXPECT_EQ(m.FillInBorders(), 2);
+  EXPECT_TRUE(IsClosed(m));
+}
+
+}  // namespace
+
+namespace {
+
+// Removing every inner vertex of a flat quad grid one after another leaves one
+// polygon; dropping its collinear border vertices leaves the square.
+TEST(MNMeshRemoveVertex, RepeatedRemovalThenCollinearCleanup) {
+  MNMesh m = Grid(4, 4, false, false, [](int i, int j) { return Point3(float(i), float(j), 0.f); }, false);
+  for (int vi = m.VNum() - 1; vi >= 0; --vi) {
+    Point3 p = m.P(vi);
+    bool inner = p.x > 0 && p.x < 4 && p.y > 0 && p.y < 4;
+    if (!inner) continue;
+    ASSERT_TRUE(m.RemoveVertex(vi)) << vi;
+    ASSERT_EQ(m.CheckTopology(), "") << vi;
+    EXPECT_NEAR(Area(m), 16.0, 1e-5);
+  }
+  m.CollapseDeadStructs();
+  ASSERT_EQ(m.FNum(), 1);
+  EXPECT_EQ(m.F(0)->deg, 16);
+  EXPECT_TRUE(m.EliminateCollinearVerts());
+  m.CollapseDeadStructs();
+  EXPECT_EQ(m.CheckTopology(), "");
+  EXPECT_EQ(m.F(0)->deg, 4);
+  EXPECT_NEAR(Area(m), 16.0, 1e-5);
+}
+
+TEST(MNMeshRemoveVertex, RefusesWhatItCannotMerge) {
+  MNMesh m = Cube();
+  EXPECT_FALSE(m.RemoveVertex(-1));
+  EXPECT_FALSE(m.RemoveVertex(m.VNum()));
+  // A vertex whose faces do not form one fan: the bow tie's shared corner.
+  MNMesh bow = FromPolys({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}}, {{0, 1, 2}, {0, 3, 4}});
+  EXPECT_FALSE(bow.RemoveVertex(0));
+  EXPECT_EQ(bow.CheckTopology(), "");
+}
+
+}  // namespace

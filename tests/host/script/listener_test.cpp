@@ -19,6 +19,28 @@ TEST(Listener, CapturesCharactersLinesAndFormattedText) {
   EXPECT_EQ(cap.Text(), "ab\xc3\xa9\nn=3\n");
 }
 
+TEST(Listener, EchoWritesFlushedTextOnceAndKeepsTheBufferSmall) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  WindowStream s;
+  s.puts(L"before ");  // written before the echo: not copied
+  s.SetEcho(f);
+  size_t at = s.Position();
+  s.puts(L"one\n");
+  s.flush();
+  s.puts(L"two\n");
+  EXPECT_EQ(s.TextSince(at), L"two\n");  // flushed text has left the buffer
+  s.flush();
+  s.flush();
+  EXPECT_EQ(s.Text(), L"");
+  EXPECT_EQ(s.Position(), at + 8);
+  std::rewind(f);
+  char buf[64] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  EXPECT_EQ(std::string(buf, n), "one\ntwo\n");
+  std::fclose(f);
+}
+
 TEST(Listener, WritesFromSeveralThreadsAreNotLost) {
   kv::ListenerCapture cap;
   std::vector<std::thread> ts;

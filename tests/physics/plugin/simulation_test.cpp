@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <set>
 
@@ -34,7 +35,8 @@ TEST(SampleTime, PassesSplitTheFrame) {
   struct Case {
     int pass, numPass;
     TimeValue expected;
-  } cases[] = {{2, 3, 1000 + 106}, {0, 4, 1000}, {3, 4, 1000 + 120}, {5, 0, 1000}, {1, -2, 1000}, {7, 3, 1000 + 371}};
+  } cases[] = {{2, 3, 1000 + 106}, {0, 4, 1000}, {3, 4, 1000 + 120}, {5, 0, 1000}, {1, -2, 1000}, {7, 3, 1000 + 371},
+                {INT_MAX, 1, INT_MAX}, {INT_MIN, 1, INT_MIN}};
   for (const Case& c : cases)
     EXPECT_EQ(KinematicSampleTime(1000, 160, c.pass, c.numPass), c.expected) << c.pass << "/" << c.numPass;
 }

@@ -5,6 +5,7 @@
 #include <tbb/global_control.h>
 
 #include "host/geom/random.h"
+#include "host/mesh/uvwmapper.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/face_data_channel.h"
 #include "shatter/engine/fragment.h"
@@ -228,6 +229,15 @@ TEST(FragmentOutput, NewFacesSelectedWithTheirMaterialAndRecordsLinked) {
       ++caps;
       EXPECT_EQ(m.faces[size_t(f)].getMatID(), 2);  // mesh_material_id 3
     }
+    if (isNew) {
+      EXPECT_EQ(r.sourceFace, -1);
+    } else {  // a surface face lies in the plane of the input face it was cut from
+      ASSERT_GE(r.sourceFace, 0);
+      ASSERT_LT(r.sourceFace, input.getNumFaces());
+      const Point3 n = input.FaceNormal(r.sourceFace);
+      const Point3 a = input.verts[input.faces[size_t(r.sourceFace)].v[0]];
+      for (DWORD v : m.faces[size_t(f)].v) EXPECT_NEAR((m.verts[v] - a) % n, 0.0f, 1e-4f);
+    }
     const Tetrahedron& t = run.lattice.tetrahedra[r.tetrahedron];
     auto [b, e] = t.faceIndex.equal_range(r.tetFace);
     EXPECT_TRUE(std::any_of(b, e, [&](const auto& kv) { return kv.second == f; }));
@@ -238,6 +248,30 @@ TEST(FragmentOutput, NewFacesSelectedWithTheirMaterialAndRecordsLinked) {
   for (const Tetrahedron& t : run.lattice.tetrahedra)
     if (t.HasFlags(TET_SURFACE)) best = std::max(best, t.size);
   EXPECT_FLOAT_EQ(run.result.maxTetVolume, best);
+}
+
+TEST(FragmentOutput, SurfaceKeepsItsMappingAndNewFacesAreBoxMapped) {
+  Mesh input = ToMesh(SphereShape());
+  input.setMapSupport(1);
+  MeshMap& uv = input.Map(1);
+  for (int v = 0; v < input.getNumVerts(); ++v) uv.tv[size_t(v)] = Point3(input.verts[size_t(v)].x * 0.5f, input.verts[size_t(v)].y, 0);
+  StageRun run;
+  Fragmented(run, input, 0, 3, 1.0f, {0, 0, 0});
+  ASSERT_EQ(run.result.status, FragmentStatus::Done);
+  const Mesh& m = run.result.mesh;
+  ASSERT_TRUE(m.mapSupport(1));
+  const MeshMap& out = m.Map(1);
+  ASSERT_EQ(out.getNumVerts(), 3 * m.getNumFaces());  // no map vertex shared between faces
+  const UVWMapper box(MAP_BOX, Matrix3());
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    const Face& face = m.faces[size_t(f)];
+    for (int k = 0; k < 3; ++k) {
+      const Point3 p = m.verts[face.v[k]];
+      const Point3 got = out.tv[out.tf[size_t(f)].t[k]];
+      const Point3 want = face.GetFlag(0x8000) ? box.MapPoint(p, m.FaceNormal(f)) : Point3(p.x * 0.5f, p.y, 0);
+      EXPECT_TRUE(got.Equals(want, 1e-4f)) << "face " << f;
+    }
+  }
 }
 
 TEST(FragmentOutput, RootClusterHoldsEveryNonEmptyTetrahedronAscending) {

@@ -31,7 +31,7 @@ class FakeLatticeHost : public LatticeBuildHost {
   }
   Matrix3 LatticeGizmo() override { return gizmo; }
   Box3 RefreshObjectBox() override { return objectBox; }
-  bool FitGizmos(int32_t type, const LatticeFrame& frame, LatticeGrid& grid) override {
+  bool FitGizmos(int32_t type, const LatticeFrame& frame, LatticeData& grid) override {
     if (!fitWhenUnfitted || grid.gizmoFitted[size_t(type)]) return false;
     ++fits;
     const std::array<int, 3> counts = FitLatticeCounts(type, frame.size);

@@ -11,7 +11,7 @@ using kvtest::FakeLatticeHost;
 
 TEST(LatticeBuild, UnfittedCubeBuildUsesTheObjectBoxAsOneCell) {
   FakeLatticeHost host;
-  LatticeGrid grid;
+  LatticeData grid;
   const LatticeBuildResult r = BuildLattice(host, grid);
   EXPECT_EQ(r.status, LatticeBuildStatus::Built);
   EXPECT_FALSE(r.cancelled);
@@ -25,7 +25,7 @@ TEST(LatticeBuild, UnfittedCubeBuildUsesTheObjectBoxAsOneCell) {
 
 TEST(LatticeBuild, NoNoiseReadsNoSeed) {
   FakeLatticeHost host;
-  LatticeGrid grid;
+  LatticeData grid;
   BuildLattice(host, grid);
   EXPECT_FALSE(host.WasRead(lattice_param::kFragmentSeed));
   host.params[lattice_param::kNoiseScale] = 100;
@@ -44,7 +44,7 @@ TEST(LatticeBuild, JitterAmplitudeIsAShareOfTheSmallestCellEdge) {
     host.params[lattice_param::kDensityX + 2] = 1;
     FakeLatticeHost still = host;
     still.params[lattice_param::kNoiseScale] = 0;
-    LatticeGrid jittered, plain;
+    LatticeData jittered, plain;
     BuildLattice(host, jittered);
     BuildLattice(still, plain);
     ASSERT_EQ(jittered.points.size(), plain.points.size());
@@ -66,7 +66,7 @@ TEST(LatticeBuild, VersionOneKnowsCubesOnly) {
   host.typed = false;
   host.params[lattice_param::kFragmentType] = 1;
   host.params[lattice_param::kStretching[0]] = 50;
-  LatticeGrid grid;
+  LatticeData grid;
   const LatticeBuildResult r = BuildLattice(host, grid);
   EXPECT_EQ(grid.fragmentType, 0);
   EXPECT_EQ(grid.CellCount(), 8u);
@@ -78,7 +78,7 @@ TEST(LatticeBuild, VersionOneKnowsCubesOnly) {
 
 TEST(LatticeBuild, EmptyObjectBoxKeepsThePreviousLattice) {
   FakeLatticeHost host;
-  LatticeGrid grid;
+  LatticeData grid;
   BuildLattice(host, grid);
   const size_t points = grid.points.size();
   host.objectBox = Box3();
@@ -91,7 +91,7 @@ TEST(LatticeBuild, EmptyObjectBoxKeepsThePreviousLattice) {
 TEST(LatticeBuild, UnknownFragmentTypeBuildsNoLatticeAndReturns) {
   for (int type : {-1, 2, 99}) {
     FakeLatticeHost host;
-    LatticeGrid grid;
+    LatticeData grid;
     BuildLattice(host, grid);
     host.params[lattice_param::kFragmentType] = type;
     const LatticeBuildResult r = BuildLattice(host, grid);
@@ -108,7 +108,7 @@ TEST(LatticeBuild, EscCancelsAndTheRebuildFitsWithoutChecking) {
   host.params[lattice_param::kNumCubesX] = 4;
   host.params[lattice_param::kNumCubesX + 1] = 4;
   host.params[lattice_param::kNumCubesX + 2] = 4;
-  LatticeGrid grid;
+  LatticeData grid;
   BuildLattice(host, grid);  // the first build fits: no Esc check at all
   EXPECT_EQ(host.escPolls, 0);
   EXPECT_EQ(host.fits, 1);
@@ -131,7 +131,7 @@ TEST(LatticeBuild, EscCancelsAndTheRebuildFitsWithoutChecking) {
 
 TEST(LatticeBuild, TurnedGizmoTurnsTheLatticeMovedGizmoDoesNot) {
   FakeLatticeHost host;
-  LatticeGrid plain, moved, turned;
+  LatticeData plain, moved, turned;
   BuildLattice(host, plain);
   host.gizmo.SetTrans(Point3(10, 20, 30));
   host.gizmo.Scale(Point3(2, 2, 2));

@@ -9,12 +9,12 @@
 
 namespace {
 
-LatticeGrid OneCellGrid(int type) {
+LatticeData OneCellGrid(int type) {
   LatticeGrowth g;
   g.fragmentType = type;
   g.latticeBox = Box3({-0.25f, -0.25f, -0.25f}, {0.25f, 0.25f, 0.25f});
   g.cellSize = Point3(1, 1, 1);
-  LatticeGrid grid;
+  LatticeData grid;
   GrowLattice(g, grid);
   return grid;
 }
@@ -27,7 +27,7 @@ int CountLines(const std::string& text, const std::string& prefix) {
 }
 
 TEST(LatticeDump, CubeLatticeObjHasEveryPointAndEveryUnitEdgeOnce) {
-  const LatticeGrid grid = OneCellGrid(0);  // 2 x 2 x 2 cells on a 3 x 3 x 3 grid
+  const LatticeData grid = OneCellGrid(0);  // 2 x 2 x 2 cells on a 3 x 3 x 3 grid
   ASSERT_EQ(grid.points.size(), 27u);
   std::ostringstream obj;
   WriteLatticeObj(grid, obj);
@@ -36,11 +36,11 @@ TEST(LatticeDump, CubeLatticeObjHasEveryPointAndEveryUnitEdgeOnce) {
 }
 
 TEST(LatticeDump, TableListsCellsInGridOrder) {
-  const LatticeGrid grid = OneCellGrid(0);
+  const LatticeData grid = OneCellGrid(0);
   std::ostringstream a, b;
   WriteLatticeTable(grid, a);
-  LatticeGrid copy = grid;
-  WriteLatticeTable(copy, b);
+  const LatticeData again = OneCellGrid(0);
+  WriteLatticeTable(again, b);
   EXPECT_EQ(a.str(), b.str());
   const std::string text = a.str();
   EXPECT_NE(text.find("points 27\n"), std::string::npos);
@@ -49,7 +49,7 @@ TEST(LatticeDump, TableListsCellsInGridOrder) {
 }
 
 TEST(LatticeDump, DensityObjReferencesOnlyExistingPoints) {
-  const LatticeGrid grid = OneCellGrid(1);
+  const LatticeData grid = OneCellGrid(1);
   std::ostringstream obj;
   WriteLatticeObj(grid, obj);
   std::istringstream in(obj.str());

@@ -9,7 +9,7 @@ namespace {
 
 TEST(LatticeFit, NewModifierFitsOnceWithoutAnUndoStep) {
   LatticeFitState s;
-  LatticeGrid grid;
+  LatticeData grid;
   const Box3 box({0, 0, 0}, {1, 1, 1});
   EXPECT_TRUE(ShouldRefreshObjectBox(s, box));
   const FitDecision first = DecideFit(s, grid, 0);
@@ -31,7 +31,7 @@ TEST(LatticeFit, NewModifierFitsOnceWithoutAnUndoStep) {
 
 TEST(LatticeFit, ResetRecordsUnlessItIsARedo) {
   LatticeFitState s;
-  LatticeGrid grid;
+  LatticeData grid;
   FinishFit(s, grid, 0, DecideFit(s, grid, 0).fit);
   s.resetPending = true;  // the reset button
   const FitDecision reset = DecideFit(s, grid, 0);
@@ -49,7 +49,7 @@ TEST(LatticeFit, LoadedModifierKeepsItsGizmosAndMarksBothTypes) {
   LatticeFitState s;
   s.resetPending = false;
   s.loadedFromScene = true;
-  LatticeGrid grid;
+  LatticeData grid;
   const Box3 box({0, 0, 0}, {1, 2, 3});
   ASSERT_TRUE(ShouldRefreshObjectBox(s, box));
   NoteObjectBoxRefreshed(s, box);

@@ -22,7 +22,7 @@ LatticeGrowth UnitGrowth(int type, const Point3& cell, const Point3& counts) {
   return g;
 }
 
-std::set<std::tuple<int, int, int>> CellKeys(const LatticeGrid& grid) {
+std::set<std::tuple<int, int, int>> CellKeys(const LatticeData& grid) {
   std::set<std::tuple<int, int, int>> keys;
   for (const auto& [i, byJ] : grid.cells)
     for (const auto& [j, byK] : byJ)
@@ -32,7 +32,7 @@ std::set<std::tuple<int, int, int>> CellKeys(const LatticeGrid& grid) {
 
 TEST(LatticeGrow, OneCubeCountBuildsEightCellsOnAThreeByThreeGrid) {
   const Point3 cell(2, 4, 6);
-  LatticeGrid grid;
+  LatticeData grid;
   ASSERT_TRUE(GrowLattice(UnitGrowth(0, cell, {1, 1, 1}), grid));
   std::set<std::tuple<int, int, int>> expected;
   for (int i = -1; i <= 0; ++i)
@@ -50,7 +50,7 @@ TEST(LatticeGrow, OneCubeCountBuildsEightCellsOnAThreeByThreeGrid) {
 
 TEST(LatticeGrow, FirstEightPointsFollowTheEvenCellNumbering) {
   const Point3 cell(2, 4, 6);
-  LatticeGrid grid;
+  LatticeData grid;
   ASSERT_TRUE(GrowLattice(UnitGrowth(0, cell, {1, 1, 1}), grid));
   const Point3 expected[8] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0},
                               {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}};
@@ -61,7 +61,7 @@ TEST(LatticeGrow, FirstEightPointsFollowTheEvenCellNumbering) {
 TEST(LatticeGrow, EveryCornerSitsAtItsCellsLocation) {
   for (int type : {0, 1}) {
     const Point3 cell(1, 2, 3);
-    LatticeGrid grid;
+    LatticeData grid;
     ASSERT_TRUE(GrowLattice(UnitGrowth(type, cell, {2, 3, 2}), grid));
     for (const auto& [i, byJ] : grid.cells)
       for (const auto& [j, byK] : byJ)
@@ -79,7 +79,7 @@ TEST(LatticeGrow, EveryCornerSitsAtItsCellsLocation) {
 }
 
 TEST(LatticeGrow, DensityCellsShareCornersWithTheirXNeighbour) {
-  LatticeGrid grid;
+  LatticeData grid;
   ASSERT_TRUE(GrowLattice(UnitGrowth(1, {1, 1, 1}, {3, 3, 3}), grid));
   int pairs = 0;
   for (const auto& [i, byJ] : grid.cells)
@@ -95,13 +95,13 @@ TEST(LatticeGrow, DensityCellsShareCornersWithTheirXNeighbour) {
   // Shared means shared: no two points at one place.
   std::map<std::tuple<long, long, long>, int> seen;
   for (const LatticeVertex& p : grid.points) {
-    auto key = std::make_tuple(std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f));
+    auto key = std::make_tuple(std::lround(p.latticePos.x * 1e4f), std::lround(p.latticePos.y * 1e4f), std::lround(p.latticePos.z * 1e4f));
     EXPECT_TRUE(seen.emplace(key, p.index).second) << "point " << p.index << " duplicates " << seen[key];
   }
 }
 
 TEST(LatticeGrow, DensityCellOffsetsFollowTheShearedGrid) {
-  LatticeGrid grid;
+  LatticeData grid;
   grid.fragmentType = 1;
   struct Case { float i, j, k; Point3 want; };
   const Case cases[] = {
@@ -125,7 +125,7 @@ TEST(LatticeGrow, DensityCellOffsetsFollowTheShearedGrid) {
 }
 
 TEST(LatticeGrow, OddCountsCutThroughCellsEvenCountsFollowTheHostsBoxTest) {
-  LatticeGrid grid;
+  LatticeData grid;
   ASSERT_TRUE(GrowLattice(UnitGrowth(0, {1, 1, 1}, {3, 1, 1}), grid));
   std::set<int> is;
   for (const auto& [i, byJ] : grid.cells) is.insert(i);
@@ -133,7 +133,7 @@ TEST(LatticeGrow, OddCountsCutThroughCellsEvenCountsFollowTheHostsBoxTest) {
 }
 
 TEST(LatticeGrow, HullFacesPointOutOfTheLattice) {
-  LatticeGrid grid;
+  LatticeData grid;
   ASSERT_TRUE(GrowLattice(UnitGrowth(0, {1, 1, 1}, {1, 1, 1}), grid));
   // 2x2x2 cells: four faces on each of the six sides.
   ASSERT_EQ(grid.boundaryFaces.size(), 24u);
@@ -146,7 +146,7 @@ TEST(LatticeGrow, HullFacesPointOutOfTheLattice) {
 
 TEST(LatticeGrow, JitterRepeatsBySeedAndStaysWithinTheAmplitude) {
   LatticeGrowth g = UnitGrowth(0, {1, 1, 1}, {2, 2, 2});
-  LatticeGrid plain, a, b, other;
+  LatticeData plain, a, b, other;
   ASSERT_TRUE(GrowLattice(g, plain));
   g.jitter = true;
   g.amplitude = 0.3f;
@@ -173,7 +173,7 @@ TEST(LatticeGrow, JitterDrawsGoToZThenYThenX) {
   g.jitter = true;
   g.amplitude = 0.25f;
   g.seed = 42;
-  LatticeGrid grid;
+  LatticeData grid;
   ASSERT_TRUE(GrowLattice(g, grid));
   Random r(42);
   const float r1 = RandomRange(r, 0.25f, -0.25f), r2 = RandomRange(r, 0.25f, -0.25f),
@@ -190,7 +190,7 @@ TEST(LatticeGrow, RandomRangeMapsTheDrawOntoTheRange) {
 
 TEST(LatticeGrow, TurnedGizmoTurnsThePointsAboutTheCentre) {
   LatticeGrowth g = UnitGrowth(0, {1, 2, 3}, {1, 1, 1});
-  LatticeGrid plain, turned;
+  LatticeData plain, turned;
   ASSERT_TRUE(GrowLattice(g, plain));
   g.rotation.SetRotateZ(0.3f);
   ASSERT_TRUE(GrowLattice(g, turned));
@@ -204,7 +204,7 @@ TEST(LatticeGrow, TurnedGizmoTurnsThePointsAboutTheCentre) {
 }
 
 TEST(LatticeGrow, UnknownTypeBuildsNothing) {
-  LatticeGrid grid;
+  LatticeData grid;
   ASSERT_TRUE(GrowLattice(UnitGrowth(0, {1, 1, 1}, {1, 1, 1}), grid));
   EXPECT_FALSE(GrowLattice(UnitGrowth(2, {1, 1, 1}, {1, 1, 1}), grid));
   EXPECT_TRUE(grid.points.empty());
@@ -213,7 +213,7 @@ TEST(LatticeGrow, UnknownTypeBuildsNothing) {
 }
 
 TEST(LatticeGrow, CancelStopsAfterTheCurrentCell) {
-  LatticeGrid grid;
+  LatticeData grid;
   int polls = 0;
   EXPECT_FALSE(GrowLattice(UnitGrowth(0, {1, 1, 1}, {4, 4, 4}), grid, [&] { return ++polls == 2; }));
   EXPECT_EQ(polls, 2);

@@ -1,0 +1,17 @@
+#pragma once
+// The listener's mesh files: importFile "a.obj" makes one mesh node per
+// OBJ group (named after the group, made unique); exportFile "b.obj"
+// writes every geometry node (or, with selectedOnly:true, the selected
+// ones) as one group each, vertices in world space at the given time.
+// Both return true, or throw ScriptError with the reason; a failed import
+// creates no node.
+#include <string>
+
+#include "host/kvhost/script_interp.h"
+
+namespace kvhost::script {
+
+FPValue ImportMeshFile(const std::string& path);
+FPValue ExportMeshFile(const std::string& path, bool selectedOnly, TimeValue t);
+
+}  // namespace kvhost::script
