@@ -117,6 +117,10 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   std::array<Control*, 6> gizmos_{};  // by reference number 1..6
 };
 
+// The object of the pipeline slot as a triangle object: itself, a converted
+// copy put in the slot (unlocked), or null when it cannot be one.
+TriObject* ConvertToTriObject(Object** slot, TimeValue t);
+
 // Runs proc over every context of the modifier.
 void ForEachShatterData(KestrovShatter* mod, void (*action)(ShatterModData&));
 // Lattice, tetrahedra, fragment and fragment-material work to NEVER.

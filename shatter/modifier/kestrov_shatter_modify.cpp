@@ -1,31 +1,43 @@
-// Evaluation of one modifier context: the object check, the context's record
-// and the lattice stage. The input step and the later stages take the
-// triangle mesh, which comes with the host's triangle object.
+// Evaluation of one modifier context: conversion to a triangle object, the
+// context's record, the lattice stage, the input step, the stages and the
+// output. The fragment, damage and clustering stages are not attached yet:
+// until they are, the (checked and repaired) input goes up the stack.
+#include "host/mesh/triobject.h"
 #include "shatter/modifier/kestrov_shatter.h"
 #include "shatter/modifier/shatter_input.h"
 
 namespace shatter {
 
 namespace {
+
 constexpr const MCHAR* kNotGeometric = L"The object is not geometric!";
+constexpr const MCHAR* kNoSelection = L"Sub-object selection: No selected items";
+constexpr const MCHAR* kInputInvalid = L"PreShatter: Input mesh invalid";
+constexpr const MCHAR* kReady = L"Kestrov Shatter Ready";
+constexpr ParamID kFragmentGo = 1001;
+constexpr int kFragmentButton = 1001;
+
+void ReplacePrompt(const MCHAR* text) {
+  if (Interface* ip = GetCOREInterface()) ip->ReplacePrompt(text);
+}
+
+void UpdateChannels(Object* obj, int lastChannel, const Interval& valid) {
+  for (int c = 0; c <= lastChannel; ++c) obj->UpdateValidity(c, valid);
+}
+
 }  // namespace
 
-void KestrovShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode*) {
-  if (!os || !os->obj) return;
-  Object* obj = os->obj;
-  if (!obj->IsSubClassOf(triObjectClassID) && !obj->CanConvertToType(triObjectClassID)) {
-    // Replaced, not pushed: this runs at every evaluation and nothing pops it.
-    if (Interface* ip = GetCOREInterface()) ip->ReplacePrompt(kNotGeometric);
-    return;
+TriObject* ConvertToTriObject(Object** slot, TimeValue t) {
+  Object* obj = slot ? *slot : nullptr;
+  if (!obj) return nullptr;
+  if (obj->IsSubClassOf(triObjectClassID)) return dynamic_cast<TriObject*>(obj);
+  if (!obj->CanConvertToType(triObjectClassID)) return nullptr;
+  auto* tri = dynamic_cast<TriObject*>(obj->ConvertToType(t, triObjectClassID));
+  if (tri && tri != obj) {
+    *slot = tri;
+    tri->UnlockObject();
   }
-  if (!mc.localData) mc.localData = new ShatterModData(this, nullptr);
-  ShatterModData* data = ShatterDataOf(&mc);
-  if (!data) return;
-  data->outputValidity = FOREVER;
-  if (data->latticeValidity.InInterval(t))
-    RevalidateLattice(t, data);
-  else
-    BuildLattice(t, data);
+  return tri;
 }
 
 bool KestrovShatter::PreShatter(TimeValue t, Mesh& incoming, const Interval& candidate, ShatterModData* data) {
@@ -54,6 +66,49 @@ bool KestrovShatter::PreShatter(TimeValue t, Mesh& incoming, const Interval& can
   }
   data->outputValidity &= data->inputValidity;
   return true;
+}
+
+void KestrovShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode*) {
+  TriObject* tri = os ? ConvertToTriObject(&os->obj, t) : nullptr;
+  if (!tri) {
+    // Replaced, not pushed: this runs at every evaluation and nothing would pop it.
+    ReplacePrompt(kNotGeometric);
+    return;
+  }
+  if (!mc.localData) mc.localData = new ShatterModData(this, tri);
+  ShatterModData* data = ShatterDataOf(&mc);
+  if (!data) return;
+  data->outputValidity = FOREVER;
+
+  if (data->latticeValidity.InInterval(t))
+    RevalidateLattice(t, data);
+  else
+    BuildLattice(t, data);
+
+  const bool hasBox = mc.box && !mc.box->IsEmpty();
+  const Interval candidate = FOREVER & tri->ChannelValidity(t, TOPO_CHAN_NUM) & tri->ChannelValidity(t, GEOM_CHAN_NUM);
+  if (!hasBox || !PreShatter(t, tri->GetMesh(), candidate, data)) {
+    RefreshRolloutButton(rollouts[0], kFragmentButton, false);
+    if (!hasBox) {
+      ReplacePrompt(kNoSelection);
+      return;
+    }
+    ReplacePrompt(kInputInvalid);
+    // A mesh refused by the checks shows its copy, with the face by the open
+    // edge selected; one refused for its validity was never copied and passes
+    // on as it came.
+    if (!candidate.Empty() && candidate.InInterval(t)) tri->GetMesh() = data->inputMesh;
+    UpdateChannels(tri, DISP_ATTRIB_CHAN_NUM, data->outputValidity);
+    return;
+  }
+
+  ReplacePrompt(kReady);
+  levelMask = 0;
+  (void)PeekIntParam(kFragmentGo, t);  // the fragment stage answers it once attached
+  stageReached = 0;
+  data->outputMesh = &data->inputMesh;
+  tri->GetMesh() = *data->outputMesh;
+  UpdateChannels(tri, VERT_COLOR_CHAN_NUM, data->outputValidity);
 }
 
 }  // namespace shatter

@@ -160,6 +160,30 @@ TEST_F(ShatterScene, LatticeStaysWhileItsIntervalHoldsAndRebuildsOnAChange) {
   EXPECT_LT(d->lattice.CellCount(), cells);
 }
 
+TEST_F(ShatterScene, AnimatedLatticeGizmoRebuildsTheLatticeOnlyOutsideItsInterval) {
+  Evaluate(0);  // fits new gizmo controllers
+  Matrix3 a, b;
+  a.SetRotateZ(0.1f);
+  b.SetRotateZ(0.6f);
+  SetXFormPacket first(a), second(b);
+  AnimateOn();
+  mod->Gizmo(kRefLattice)->SetValue(0, &first, 1, CTRL_ABSOLUTE);
+  mod->Gizmo(kRefLattice)->SetValue(1600, &second, 1, CTRL_ABSOLUTE);
+  AnimateOff();
+  ShatterModData* d = Data();
+  // A rebuild lapses the tetrahedra; a revalidation leaves them.
+  auto rebuilt = [&](TimeValue t) {
+    d->tetraValidity = FOREVER;
+    Evaluate(t);
+    return d->tetraValidity.Empty();
+  };
+  struct Step { TimeValue t; bool rebuilds; };
+  // Between keys the gizmo is valid at the instant only; from the last key on, for good.
+  const Step steps[] = {{800, true}, {800, false}, {900, true}, {1600, true}, {2000, false}, {3000, false}};
+  for (const Step& s : steps) EXPECT_EQ(rebuilt(s.t), s.rebuilds) << "t " << s.t;
+  EXPECT_TRUE(d->latticeValidity.InInterval(3000));
+}
+
 TEST_F(ShatterScene, UnknownFragmentTypeBuildsNoLattice) {
   Evaluate();
   Set(lattice_param::kFragmentType, 3);
@@ -181,7 +205,7 @@ TEST_F(ShatterScene, ResetThenUndoRestoresGizmosCountsAndBox) {
   const Box3 box = mod->objectBox;
   Matrix3 before[6];
   for (int r = 1; r <= 6; ++r) before[r - 1] = GizmoAt(r);
-  base->SetBox(Point3(-10, -10, -10), Point3(10, 10, 10));  // the object changed since
+  kvtest::SetBoxMesh(base, Point3(-10, -10, -10), Point3(10, 10, 10));  // the object changed since
 
   theHold.Begin();
   mod->pblock->SetValue(1021, 0, 1);  // the reset button
@@ -294,7 +318,7 @@ TEST_F(ShatterScene, EscInAnotherProcesssWindowIsIgnored) {
 }
 
 TEST_F(ShatterScene, LatticeDumpPlacesThePointsInTheObject) {
-  base->SetBox(Point3(10, 20, 30), Point3(12, 22, 32));
+  kvtest::SetBoxMesh(base, Point3(10, 20, 30), Point3(12, 22, 32));
   Evaluate();
   auto* dump = static_cast<IShatterLatticeDump*>(mod->GetInterface(kShatterLatticeDumpID));
   ASSERT_NE(dump, nullptr);
@@ -411,6 +435,84 @@ TEST_F(ShatterScene, RolloutButtonIsReleasedWithTwoCommandsAndNotificationsOff) 
   }
   EXPECT_TRUE(mod->pblock->NotificationsEnabled());
   DestroyWindow(rollout);
+}
+
+void RemoveTopSide(Mesh& m) {
+  BitArray top(m.getNumFaces());
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    const Face& face = m.faces[size_t(f)];
+    const Point3 a = m.verts[face.v[0]], b = m.verts[face.v[1]], c = m.verts[face.v[2]];
+    if (((b - a) ^ (c - a)).Normalize().z > 0.9f) top.Set(f);
+  }
+  m.DeleteFaceSet(top);
+}
+void KeepVerticesOnly(Mesh& m) { m.setNumFaces(0); }
+void EmptyMesh(Mesh& m) { m = Mesh(); }
+void Unchanged(Mesh&) {}
+
+TEST_F(ShatterScene, InputStepPromptsAndOutputByCase) {
+  struct Case {
+    const char* name;
+    void (*prepare)(Mesh&);
+    int weld, cap;
+    const wchar_t* prompt;
+    int faces;      // of the mesh passed up
+    int selected;   // faces selected in it
+    bool released;  // the Fragment button was released
+  };
+  const Case cases[] = {
+      {"closed box", Unchanged, 1, 1, L"Kestrov Shatter Ready", 12, 0, false},
+      {"open box, repairs off", RemoveTopSide, 0, 0, L"PreShatter: Input mesh invalid", 10, 1, true},
+      {"open box, cap on", RemoveTopSide, 0, 1, L"Kestrov Shatter Ready", 12, 1, false},
+      {"vertices without faces", KeepVerticesOnly, 1, 1, L"PreShatter: Input mesh invalid", 0, 0, true},
+      {"empty mesh", EmptyMesh, 1, 1, L"Sub-object selection: No selected items", 0, 0, true},
+  };
+  HWND rollout = CreateDialogParamW(nullptr, MAKEINTRESOURCE(950), nullptr, RecordingProc, 0);
+  for (const Case& c : cases) {
+    TriObject* tri = CreateNewTriObject();
+    kvtest::SetBoxMesh(tri, Point3(0, 0, 0), Point3(4, 4, 4));
+    c.prepare(tri->mesh);
+    IDerivedObject* d = CreateDerivedObject(tri);
+    INode* n = ip->CreateObjectNode(d);
+    auto* m = new KestrovShatter();
+    m->pblock->SetValue(1070, 0, c.weld);
+    m->pblock->SetValue(1073, 0, c.cap);
+    d->AddModifier(m);
+    m->rollouts[0] = rollout;
+    g_watched = m->pblock;
+    g_sent.clear();
+    const ObjectState os = n->EvalWorldState(0);
+    EXPECT_EQ(ip->CurrentPrompt(), c.prompt) << c.name;
+    auto* out = dynamic_cast<TriObject*>(os.obj);
+    ASSERT_NE(out, nullptr) << c.name;
+    EXPECT_EQ(out->mesh.getNumFaces(), c.faces) << c.name;
+    EXPECT_EQ(out->mesh.faceSel.NumberSet(), c.selected) << c.name;
+    ASSERT_EQ(g_sent.size(), c.released ? 2u : 0u) << c.name;
+    for (const SentCommand& sent : g_sent) {
+      EXPECT_EQ(sent.wParam, 1001u);
+      EXPECT_EQ(sent.lParam, 1623);
+    }
+    EXPECT_EQ(m->stageReached, 0);
+  }
+  DestroyWindow(rollout);
+}
+
+class NotGeometry : public HelperObject {
+ public:
+  ObjectState Eval(TimeValue) override { return ObjectState(this); }
+};
+
+TEST_F(ShatterScene, ObjectThatIsNoMeshIsPassedOnWithItsPrompt) {
+  NotGeometry helper;
+  ObjectState os(&helper);
+  ModContext mc;
+  ip->PushPrompt(L"earlier");
+  for (int n = 0; n < 3; ++n) mod->ModifyObject(0, mc, &os, nullptr);
+  EXPECT_EQ(os.obj, &helper);
+  EXPECT_EQ(mc.localData, nullptr);
+  EXPECT_EQ(ip->CurrentPrompt(), L"The object is not geometric!");
+  ip->PopPrompt();  // one pop is enough: the text was never stacked
+  EXPECT_NE(ip->CurrentPrompt(), L"The object is not geometric!");
 }
 
 TEST(ShatterEsc, PressBeforeTheCheckIsForgotten) {

@@ -1,11 +1,11 @@
 #pragma once
-// A scene with one node whose base object stands in for a triangle object (a
-// point list carrying the triangle object's class id) and a shatter modifier
-// on its stack.
+// A scene with one node: a box mesh with a shatter modifier on its stack.
 #include <gtest/gtest.h>
 
 #include "host/core/hold.h"
 #include "host/core/inode.h"
+#include "host/mesh/primitives.h"
+#include "host/mesh/triobject.h"
 #include "host/win/keys.h"
 #include "host/win/process.h"
 #include "shatter/modifier/kestrov_shatter.h"
@@ -13,36 +13,25 @@
 
 namespace kvtest {
 
-class BoxPoints : public GeomObject {
- public:
-  std::vector<Point3> pts;
-  Class_ID ClassID() override { return triObjectClassID; }
-  void GetClassName(MSTR& s) override { s = L"BoxPoints"; }
-  void InitNodeName(MSTR& s) override { s = L"Box"; }
-  ObjectState Eval(TimeValue) override { return ObjectState(this); }
-  int NumPoints() override { return int(pts.size()); }
-  Point3 GetPoint(int i) override { return pts[size_t(i)]; }
-  void SetPoint(int i, const Point3& p) override { pts[size_t(i)] = p; }
-  ReferenceTarget* Clone(RemapDir& remap) override {
-    auto* c = new BoxPoints();
-    c->pts = pts;
-    BaseClone(this, c, remap);
-    return c;
-  }
-  void SetBox(const Point3& lo, const Point3& hi) { pts = {lo, hi}; }
-};
+// Replaces the object's mesh with a box from lo to hi.
+inline void SetBoxMesh(TriObject* tri, const Point3& lo, const Point3& hi) {
+  const Point3 size = hi - lo;
+  BuildBoxMesh(tri->mesh, size.y, size.x, size.z);  // length runs along y
+  const Point3 shift = lo + Point3(size.x * 0.5f, size.y * 0.5f, 0.0f);
+  for (Point3& v : tri->mesh.verts) v += shift;
+}
 
 struct ShatterScene : ::testing::Test {
   Interface* ip = GetCOREInterface();
   HINSTANCE module = kv::CreateModuleHandle(shatter::ShatterStringTable());
-  BoxPoints* base = new BoxPoints();
+  TriObject* base = CreateNewTriObject();
   IDerivedObject* dobj = CreateDerivedObject(base);
   shatter::KestrovShatter* mod = new shatter::KestrovShatter();
   INode* node = nullptr;
 
   ShatterScene() {
     shatter::SetModuleInstance(module);
-    base->SetBox(Point3(0, 0, 0), Point3(100, 50, 20));
+    SetBoxMesh(base, Point3(0, 0, 0), Point3(100, 50, 20));
     node = ip->CreateObjectNode(dobj);
     dobj->AddModifier(mod);
     theHold.Reset();

@@ -1,0 +1,106 @@
+// The loaded 2018 plug-in driven from a script: a modifier made by class name
+// and put on a node, every parameter read back by name at its default, and
+// stored values outside the clamp bounds read back clamped.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/core/interface.h"
+#include "host/kvhost/plugin_loader.h"
+#include "host/kvhost/script_interp.h"
+#include "host/kvhost/script_scene.h"
+#include "host/mesh/primitives.h"
+#include "host/mesh/triobject.h"
+#include "host/script/listener.h"
+#include "shatter/modifier/shatter_params.h"
+
+namespace {
+
+using kvhost::script::Interpreter;
+
+class ShatterScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(loader_.LoadLibrary(std::string(KV_PLUGIN_DIR) + "/KVShatter_Max_2018_x64.dlm"));
+    scene_ = kvhost::script::MakeSceneBinding();
+    in_.SetScene(scene_.get());
+    TriObject* tri = CreateNewTriObject();
+    BuildBoxMesh(tri->mesh, 50, 100, 20);
+    GetCOREInterface()->CreateObjectNode(tri, L"Box001");
+    Run("m = KestrovShatter()\naddModifier $Box001 m");
+  }
+  void TearDown() override { GetCOREInterface()->ResetScene(); }
+  std::string Run(const std::string& src) {
+    kv::ListenerCapture cap;
+    EXPECT_TRUE(in_.Run(kv::FromUTF8(src), L"t")) << src << "\n" << cap.Text();
+    return cap.Text();
+  }
+  std::string Print(const std::wstring& name) {
+    return Run("print $Box001.modifiers[1]." + kv::ToUTF8(name));
+  }
+
+  kvhost::PluginLoader loader_;
+  std::unique_ptr<kvhost::script::SceneBinding> scene_;
+  Interpreter in_;
+};
+
+TEST_F(ShatterScript, EveryParameterReadsItsDefaultByName) {
+  for (const shatter::ParamInfo& p : shatter::ShatterParams()) {
+    const std::string printed = Print(p.name);
+    const std::string name = kv::ToUTF8(p.name);
+    switch (p.type) {
+      case shatter::PType::Bool:
+        EXPECT_EQ(printed, p.def != 0 ? "true\n" : "false\n") << name;
+        break;
+      case shatter::PType::Int:
+        EXPECT_EQ(printed, std::to_string(int(p.def)) + "\n") << name;
+        break;
+      case shatter::PType::Float:
+        EXPECT_FLOAT_EQ(std::stof(printed), float(p.def)) << name;
+        break;
+      case shatter::PType::String:
+        EXPECT_EQ(printed, "\"" + kv::ToUTF8(p.defString) + "\"\n") << name;
+        break;
+      case shatter::PType::Texmap:
+        EXPECT_EQ(printed, "undefined\n") << name;
+        break;
+    }
+  }
+}
+
+TEST_F(ShatterScript, StoredValuesReadBackClamped) {
+  struct Case { const char* name; const char* stored; const char* read; };
+  const Case cases[] = {
+      {"damage_noise_type_ui", "7", "4"},      {"num_cubes_x", "0", "1"},
+      {"max_tet_amount", "10", "1000"},        {"clusters_seed", "500", "99"},
+      {"mesh_pre_weld_threshold", "-5", "-5.0"}, {"damage_noise_octaves", "500", "500"},
+  };
+  for (const Case& c : cases) {
+    Run(std::string("$Box001.modifiers[1].") + c.name + " = " + c.stored);
+    EXPECT_EQ(Print(kv::FromUTF8(c.name)), std::string(c.read) + "\n") << c.name;
+  }
+  Run("$Box001.modifiers[1].clusters_bias = 0.995");
+  EXPECT_FLOAT_EQ(std::stof(Print(L"clusters_bias")), 0.995f);
+  Run("$Box001.modifiers[1].clusters_bias = 1.5");
+  EXPECT_FLOAT_EQ(std::stof(Print(L"clusters_bias")), 1.0f);
+  Run("$Box001.modifiers[1].abs_err = 0");
+  EXPECT_NEAR(std::stof(Print(L"abs_err")), 1.1920929e-07f, 1e-12f);  // printed to six digits
+}
+
+TEST_F(ShatterScript, WholeBlockSurvivesASceneFile) {
+  const std::string path = ::testing::TempDir() + "/shatter_block.kvs";
+  Run("$Box001.modifiers[1].num_cubes_y = 9\n$Box001.modifiers[1].damage_noise_type_ui = 7\n"
+      "$Box001.modifiers[1].explode_suffix = \"_piece_\"\n$Box001.modifiers[1].mesh_relax = 0.75\n"
+      "$Box001.modifiers[1].clusters_go = true");
+  std::string before;
+  for (const shatter::ParamInfo& p : shatter::ShatterParams()) before += Print(p.name);
+  Run("saveMaxFile \"" + path + "\"");
+  GetCOREInterface()->ResetScene();
+  Run("loadMaxFile \"" + path + "\"");
+  std::string after;
+  for (const shatter::ParamInfo& p : shatter::ShatterParams()) after += Print(p.name);
+  EXPECT_EQ(after, before);
+  EXPECT_NE(after.find("\"_piece_\""), std::string::npos);
+}
+
+}  // namespace
