@@ -286,6 +286,20 @@ TEST_F(ShatterScene, LoadedModifierKeepsItsGizmosOnTheFirstBuild) {
   EXPECT_EQ(Data()->lattice.gizmoFitted, (std::array<uint8_t, 2>{1, 1}));
 }
 
+TEST_F(ShatterScene, LoadWhileEditedLapsesTheLatticeAndFragmentWork) {
+  Evaluate();
+  ShatterModData* d = Data();
+  d->tetraValidity = d->fragmentValidity = d->fragMaterialValidity = FOREVER;
+  ip->BeginEditing(mod);
+  EXPECT_NE(mod->ip, nullptr);
+  ILoad empty(std::vector<uint8_t>{});
+  mod->Load(&empty);
+  for (const Interval* i : {&d->latticeValidity, &d->tetraValidity, &d->fragmentValidity, &d->fragMaterialValidity})
+    EXPECT_TRUE(i->Empty());
+  ip->EndEditing();
+  EXPECT_EQ(mod->ip, nullptr);
+}
+
 TEST_F(ShatterScene, BuildShowsItsPromptAndEscCancelsIntoAFittedRebuild) {
   Evaluate();
   for (int id : {1009, 1010, 1011}) Set(id, 30);
