@@ -190,6 +190,22 @@ TEST_F(ShatterScene, UnknownFragmentTypeBuildsNoLattice) {
   Evaluate();
   EXPECT_TRUE(Data()->lattice.points.empty());
   EXPECT_TRUE(Data()->lattice.cells.empty());
+  // Back to a known type, even on a new modifier whose reset is still pending.
+  Set(lattice_param::kFragmentType, 0);
+  Evaluate();
+  EXPECT_FALSE(Data()->lattice.points.empty());
+  auto* fresh = new KestrovShatter();
+  fresh->pblock->SetValue(lattice_param::kFragmentType, 0, 7);
+  dobj->AddModifier(fresh);
+  Evaluate();
+  ShatterModData* fd = ShatterDataOf(dobj->GetModContext(0));
+  ASSERT_NE(fd, nullptr);
+  EXPECT_TRUE(fd->lattice.points.empty());
+  EXPECT_TRUE(fresh->fit.resetPending);
+  fresh->pblock->SetValue(lattice_param::kFragmentType, 0, 1);
+  Evaluate();
+  EXPECT_FALSE(fd->lattice.points.empty());
+  EXPECT_FALSE(fresh->fit.resetPending);
 }
 
 TEST_F(ShatterScene, ResetThenUndoRestoresGizmosCountsAndBox) {
