@@ -184,6 +184,24 @@ TEST_F(ShatterScene, AnimatedLatticeGizmoRebuildsTheLatticeOnlyOutsideItsInterva
   EXPECT_TRUE(d->latticeValidity.InInterval(3000));
 }
 
+TEST_F(ShatterScene, LockedCountsFollowInsideAHoldWithoutOverflow) {
+  Evaluate();
+  mod->lockRatios = {1.0f, 2.0f, 0.5f};
+  Set(1010, 7);
+  Set(1011, 7);
+  Set(1009, 3);  // outside a hold: the others stay
+  EXPECT_EQ(Int(1010), 7);
+  struct Case { int x; int y; int z; };
+  const Case cases[] = {{3, 6, 2}, {1, 2, 1}, {2000000000, 2147483647, 1000000000}};
+  for (const Case& c : cases) {
+    theHold.Begin();
+    Set(1009, c.x);
+    theHold.Accept(L"count");
+    EXPECT_EQ(Int(1010), c.y) << c.x;
+    EXPECT_EQ(Int(1011), c.z) << c.x;
+  }
+}
+
 TEST_F(ShatterScene, UnknownFragmentTypeBuildsNoLattice) {
   Evaluate();
   Set(lattice_param::kFragmentType, 3);
