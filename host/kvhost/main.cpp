@@ -10,6 +10,7 @@
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_runner.h"
 #include "host/kvhost/script_scene.h"
+#include "host/script/fpinterface.h"
 #include "host/script/listener.h"
 #include "host/win/msgbox.h"
 
@@ -32,7 +33,9 @@ const char* kHelp =
     "                 directory beside the kvhost binary's directory)\n"
     "  --list         print one block per loaded library: file, description,\n"
     "                 host version, and each class with its name, category,\n"
-    "                 superclass and Class_ID\n"
+    "                 superclass and Class_ID; then each published interface\n"
+    "                 (core or mixin) with its id and its numbers of\n"
+    "                 functions and properties\n"
     "  --scene FILE   load the scene FILE before any script runs\n"
     "  -e SNIPPET     run SNIPPET, a piece of script text (may be repeated)\n"
     "  SCRIPT         run the script file SCRIPT (may be repeated)\n"
@@ -127,6 +130,24 @@ void PrintMessageBox(const kv::MessageBoxRecord& box) {
   the_listener->edit_stream->flush();
 }
 
+// The published interfaces the libraries registered, for --list.
+std::string DescribeInterfaces() {
+  std::vector<FPInterfaceDesc*> all;
+  for (int i = 0; i < NumCOREInterfaces(); ++i)
+    if (FPInterface* f = GetCOREInterfaceAt(i)) all.push_back(f->GetDesc());
+  for (FPInterfaceDesc* d : kv::MixinDescriptors(nullptr)) all.push_back(d);
+  std::string out;
+  char line[256];
+  for (FPInterfaceDesc* d : all) {
+    std::snprintf(line, sizeof line,
+                  "interface: %s (%s)\n  id: Interface_ID(0x%08lx, 0x%08lx)\n  functions: %d\n  properties: %d\n",
+                  kv::ToUTF8(d->internal_name.str()).c_str(), (d->flags & FP_MIXIN) ? "mixin" : "core", d->ID.PartA(),
+                  d->ID.PartB(), d->NumFunctions(), int(d->props.size()));
+    out += line;
+  }
+  return out;
+}
+
 bool LoadSceneFile(const std::string& path) {
   std::string error;
   if (kvhost::LoadScene(path, error)) return true;
@@ -148,7 +169,10 @@ int main(int argc, char** argv) {
     kvhost::PluginLoader loader;
     if (!loader.LoadDirectory(opt.pluginDir)) status = 1;
     for (const auto& e : loader.Errors()) std::fprintf(stderr, "kvhost: %s: %s\n", e.file.c_str(), e.reason.c_str());
-    if (opt.list) std::fputs(kvhost::DescribeLibraries(loader).c_str(), stdout);
+    if (opt.list) {
+      std::fputs(kvhost::DescribeLibraries(loader).c_str(), stdout);
+      std::fputs(DescribeInterfaces().c_str(), stdout);
+    }
     std::fflush(stdout);
     if (!opt.scene.empty() && !LoadSceneFile(opt.scene)) {
       GetCOREInterface()->ResetScene();

@@ -121,6 +121,21 @@ Interpreter::Interpreter() {
 
 void Interpreter::AddBuiltin(const std::wstring& name, Builtin fn) { builtins_[Lower(name)] = std::move(fn); }
 
+namespace {
+void Forget(FPValue& v) {
+  if (IsTabType(v.type)) {
+    for (FPValue& x : v.tab) Forget(x);
+  } else if (v.r || v.ctrl) {
+    v = FPValue();
+  }
+}
+}  // namespace
+
+void Interpreter::ForgetSceneObjects() {
+  for (Scope& s : scopes_)
+    for (auto& [name, v] : s.vars) Forget(v);
+}
+
 void Interpreter::Fail(const std::wstring& message) const { throw ScriptError{message, line_}; }
 
 FPValue Interpreter::Global(const std::wstring& name) const {

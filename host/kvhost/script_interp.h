@@ -71,6 +71,10 @@ class Interpreter {
   void SetGlobal(const std::wstring& name, const FPValue& v);
   TimeValue Time() const { return time_; }
   void AddBuiltin(const std::wstring& name, Builtin fn);
+  // Sets every variable's scene-object values (objects, modifiers,
+  // controllers; also inside arrays) to undefined: the scene that owned
+  // them was replaced. Node values need not be: they are checked on use.
+  void ForgetSceneObjects();
   [[noreturn]] void Fail(const std::wstring& message) const;
 
  private:

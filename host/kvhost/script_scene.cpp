@@ -118,7 +118,11 @@ class CoreScene : public SceneBinding {
     if (Is(name, L"addModifier")) return AddModifier(a, name, out);
     if (Is(name, L"delete")) return Delete(a, name, out);
     if (Is(name, L"select")) return Select(a, name, out);
-    if (Is(name, L"saveMaxFile") || Is(name, L"loadMaxFile")) return SceneFile(name, a, out);
+    if (Is(name, L"saveMaxFile") || Is(name, L"loadMaxFile")) {
+      SceneFile(name, a, out);
+      if (Is(name, L"loadMaxFile")) in.ForgetSceneObjects();
+      return true;
+    }
     if (Is(name, L"importFile")) {
       out = ImportMeshFile(kv::ToUTF8(Text(a, 0, name)));
       return true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "host/mesh/mesh.h"
 
@@ -44,10 +46,27 @@ bool IntersectFace(const Mesh& m, DWORD f, const Ray& ray, RayHit& hit) {
   return true;
 }
 
+template <typename Items, typename Node>
+void NormalCone(const Items& items, uint32_t begin, uint32_t end, Node& nd) {
+  double sum[3] = {0, 0, 0};
+  for (uint32_t i = begin; i < end; ++i)
+    for (int k = 0; k < 3; ++k) sum[k] += items[i].n[k];
+  double len = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+  if (!(len > 1e-9)) return;
+  double minCos = 1;
+  for (uint32_t i = begin; i < end; ++i)
+    minCos = std::min(minCos, (sum[0] * items[i].n[0] + sum[1] * items[i].n[1] + sum[2] * items[i].n[2]) / len);
+  if (minCos <= 0) return;  // spread of 90 degrees or more: never skipped
+  for (int k = 0; k < 3; ++k) nd.axis[k] = float(sum[k] / len);
+  // sin of the half angle, rounded up a little for the float axis.
+  nd.sinSpread = float(std::sqrt(std::max(0.0, 1 - minCos * minCos))) + 1e-5f;
+}
+
 MeshRayBVH::MeshRayBVH(const Mesh& m)
     : vertCount(m.verts.size()), faceCount(m.faces.size()), vertData(m.verts.data()), faceData(m.faces.data()) {
   struct Item {
     float lo[3], hi[3], c[3];
+    double n[3];  // unit normal
     DWORD f;
   };
   std::vector<Item> items;
@@ -66,6 +85,12 @@ MeshRayBVH::MeshRayBVH(const Mesh& m)
       it.hi[k] += pad;
       it.c[k] = 0.5f * (it.lo[k] + it.hi[k]);
     }
+    D3 nn = Cross(Sub(b, a), Sub(c, a));
+    double len = std::sqrt(Dot(nn, nn));
+    if (!(len > 0)) continue;  // degenerate: never hit
+    it.n[0] = nn.x / len;
+    it.n[1] = nn.y / len;
+    it.n[2] = nn.z / len;
     it.f = f;
     items.push_back(it);
   }
@@ -77,7 +102,7 @@ MeshRayBVH::MeshRayBVH(const Mesh& m)
   while (!todo.empty()) {
     Task tk = todo.back();
     todo.pop_back();
-    Node nd{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}, 0, 0};
+    Node nd{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}, 0, 0, {0, 0, 0}, 2.f};
     float clo[3] = {INFINITY, INFINITY, INFINITY}, chi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (uint32_t i = tk.begin; i < tk.end; ++i)
       for (int k = 0; k < 3; ++k) {
@@ -87,6 +112,7 @@ MeshRayBVH::MeshRayBVH(const Mesh& m)
         chi[k] = std::max(chi[k], items[i].c[k]);
       }
     const uint32_t n = tk.end - tk.begin;
+    NormalCone(items, tk.begin, tk.end, nd);
     int axis = 0;
     for (int k = 1; k < 3; ++k)
       if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
@@ -118,29 +144,39 @@ bool MeshRayBVH::Intersect(const Mesh& m, const Ray& ray, RayHit& best) const {
   const double d[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
   double inv[3];
   for (int k = 0; k < 3; ++k) inv[k] = 1.0 / d[k];
-  // Entry distance of the ray into a node's box, or infinity when it misses.
+  const double dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double du[3] = {d[0] / dl, d[1] / dl, d[2] / dl};
+  // Every normal below within 90 degrees of the ray: only back faces there.
+  auto behind = [&](const Node& nd) {
+    return nd.sinSpread <= 1.f && nd.axis[0] * du[0] + nd.axis[1] * du[1] + nd.axis[2] * du[2] > nd.sinSpread;
+  };
+  // Entry distance of the ray into a node's box; NaN when it misses, so a
+  // miss fails every distance comparison.
+  constexpr double kMiss = std::numeric_limits<double>::quiet_NaN();
   auto enter = [&](const Node& nd) {
     double t0 = 0, t1 = INFINITY;
     for (int k = 0; k < 3; ++k) {
       if (d[k] == 0) {
-        if (o[k] < nd.lo[k] || o[k] > nd.hi[k]) return double(INFINITY);
+        if (!(o[k] >= nd.lo[k] && o[k] <= nd.hi[k])) return kMiss;
         continue;
       }
       double a = (nd.lo[k] - o[k]) * inv[k], b = (nd.hi[k] - o[k]) * inv[k];
       if (a > b) std::swap(a, b);
       t0 = std::max(t0, a);
       t1 = std::min(t1, b);
-      if (t0 > t1) return double(INFINITY);
+      if (!(t0 <= t1)) return kMiss;
     }
     return t0;
   };
   bool found = false;
   best = RayHit{INFINITY, UNDEFINED, 0, 0};
-  std::vector<uint32_t> stack{0};
-  stack.reserve(64);
-  while (!stack.empty()) {
-    const Node& nd = nodes_[stack.back()];
-    stack.pop_back();
+  // Median splits keep the depth near log2 of the leaf count, far below this.
+  uint32_t stack[128];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const Node& nd = nodes_[stack[--top]];
+    if (behind(nd)) continue;
     double te = enter(nd);
     if (!(te <= best.t)) continue;  // a tie may still hold a lower face index
     if (nd.count) {
@@ -154,14 +190,18 @@ bool MeshRayBVH::Intersect(const Mesh& m, const Ray& ray, RayHit& best) const {
       }
       continue;
     }
-    // Nearer child last so it is visited first.
+    // Children the ray enters soon enough, the nearer pushed last so it is
+    // visited first.
     double ta = enter(nodes_[nd.first]), tb = enter(nodes_[nd.first + 1]);
-    if (ta <= tb) {
-      stack.push_back(nd.first + 1);
-      stack.push_back(nd.first);
-    } else {
-      stack.push_back(nd.first);
-      stack.push_back(nd.first + 1);
+    const bool useA = ta <= best.t, useB = tb <= best.t;
+    if (top + 2 > int(std::size(stack))) continue;  // cannot happen with median splits
+    if (useA && useB) {
+      stack[top++] = ta <= tb ? nd.first + 1 : nd.first;
+      stack[top++] = ta <= tb ? nd.first : nd.first + 1;
+    } else if (useA) {
+      stack[top++] = nd.first;
+    } else if (useB) {
+      stack[top++] = nd.first + 1;
     }
   }
   return found;

@@ -34,6 +34,10 @@ class MeshRayBVH {
   struct Node {
     float lo[3], hi[3];
     uint32_t first, count;  // leaf: faces [first, first+count); inner: count 0, children first, first+1
+    // Cone holding every face normal below: axis and the sine of its half
+    // angle (above 1: no cone). A ray within 90 degrees of every normal can
+    // only see the faces from behind, so the node is skipped.
+    float axis[3], sinSpread;
   };
   std::vector<Node> nodes_;
   std::vector<DWORD> faces_;

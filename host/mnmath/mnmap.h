@@ -5,6 +5,7 @@
 // numbered as in the triangle mesh.
 #include "host/geom/point.h"
 #include "host/mesh/meshmap.h"
+#include "host/mnmath/index_list.h"
 #include "host/util/tab.h"
 #include "host/win/wintypes.h"
 
@@ -12,7 +13,7 @@ constexpr DWORD MN_MAP_DEAD = 1u << 1;
 
 struct MNMapFace {
   int deg = 0;
-  Tab<int> tv;
+  MNIndexList tv;
   void SetSize(int d) { deg = d; tv.SetCount(d); }
   // Inserts num corners at position pos, copies of the corner before them
   // (or of corner 0 when pos is 0); an empty face gets corners of map vertex 0.

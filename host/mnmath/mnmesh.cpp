@@ -222,7 +222,11 @@ void MNMesh::RebuildEdges(const VertPairMap* memo) {
   for (int fi = 0; fi < FNum(); ++fi) {
     MNFace& fc = f[fi];
     if (fc.GetFlag(MN_DEAD)) continue;
-    if (fc.edg.Count() != fc.deg) fc.edg.vec().resize(size_t(fc.deg), -1);
+    if (fc.edg.Count() != fc.deg) {
+      int had = std::min(fc.edg.Count(), fc.deg);
+      fc.edg.SetCount(fc.deg);
+      for (int i = had; i < fc.deg; ++i) fc.edg[i] = -1;
+    }
     bool bad = false;
     for (int i = 0; i < fc.deg; ++i) bad |= fc.vtx[i] < 0 || fc.vtx[i] >= nv;
     if (!bad) {

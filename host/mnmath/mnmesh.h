@@ -13,6 +13,7 @@
 #include "host/geom/point.h"
 #include "host/mesh/face.h"
 #include "host/mesh/facedata.h"
+#include "host/mnmath/index_list.h"
 #include "host/mnmath/mnmap.h"
 #include "host/util/bitarray.h"
 #include "host/util/tab.h"
@@ -58,8 +59,8 @@ struct MNEdge : MNFlagged {
 
 struct MNFace : MNFlagged {
   int deg = 0;
-  Tab<int> vtx;  // deg vertex indices, counter-clockwise seen from outside
-  Tab<int> edg;  // deg edge indices, edg[i] joins vtx[i] and vtx[i+1]
+  MNIndexList vtx;  // deg vertex indices, counter-clockwise seen from outside
+  MNIndexList edg;  // deg edge indices, edg[i] joins vtx[i] and vtx[i+1]
   MtlID material = 0;
   DWORD smGroup = 0;
   void SetDeg(int d) { deg = d; vtx.SetCount(d); edg.SetCount(d); }

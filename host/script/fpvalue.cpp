@@ -6,6 +6,7 @@
 
 #include "host/core/inode.h"
 #include "host/core/interface.h"
+#include "host/core/reference.h"
 #include "host/script/fpinterface.h"
 #include "host/util/time.h"
 
@@ -220,7 +221,12 @@ MSTR PrintValue(const FPValue& v) {
           return FormatFloat(v.Number());
         return MSTR(std::to_wstring(v.i));
       }
-      return MSTR(v.r ? L"<MAXObject>" : L"undefined");
+      if (!v.r) return MSTR(L"undefined");
+      {
+        MSTR cls;
+        v.r->GetClassName(cls);
+        return MSTR(L"<") + (cls.isNull() ? MSTR(L"MAXObject") : cls) + MSTR(L">");
+      }
   }
 }
 

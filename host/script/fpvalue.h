@@ -88,7 +88,8 @@ namespace kv {
 // How the listener prints a value: strings quoted ("abc"), names #abc,
 // arrays #(1, 2), bit arrays #{1..3, 5} (1-based), points [1,2,3], floats
 // always with a point (1.0), undefined, true/false, time 10f, nodes $Name
-// (or $'any name'; <Deleted scene node> once the node is gone).
+// (or $'any name'; <Deleted scene node> once the node is gone), other
+// scene objects <ClassName>.
 MSTR PrintValue(const FPValue& v);
 // The same, but a string or name as its bare text (what format and print of
 // a string inside text show).

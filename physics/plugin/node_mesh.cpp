@@ -1,5 +1,6 @@
 #include "physics/plugin/node_mesh.h"
 
+#include "host/core/shapeobj.h"
 #include "host/mesh/triobject.h"
 
 namespace kvbp {
@@ -47,8 +48,15 @@ bool GetNodeRenderMesh(INode* node, NodeMeshHolder* holder, TimeValue t, bool us
     else
       TakeConvertedMesh(obj, t, holder);
   } else if (sc == SHAPE_CLASS_ID) {
-    // Shapes give their mesh through conversion to a triangle object.
-    TakeConvertedMesh(obj, t, holder);
+    auto* shape = static_cast<ShapeObject*>(obj);
+    if (shape->GetUseViewport()) {
+      if (!shape->GetDispRenderMesh()) return false;
+      TakeConvertedMesh(obj, t, holder);
+    } else if (shape->GetRenderable()) {
+      TakeRenderMesh(obj, node, t, holder);
+    } else {
+      TakeConvertedMesh(obj, t, holder);
+    }
   } else {
     return false;
   }

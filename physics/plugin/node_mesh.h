@@ -24,8 +24,10 @@ class NullView : public View {
 };
 
 // Evaluates the node at t and copies its mesh into the holder: the render
-// mesh of geometry when useRenderMesh is set, otherwise (and for shapes) the
-// object converted to a triangle mesh. Isolated vertices and map vertices
+// mesh of geometry when useRenderMesh is set, otherwise the object converted
+// to a triangle mesh. A shape that follows its viewport settings is converted
+// when it displays its render mesh and refused otherwise; one that follows
+// its render settings gives its render mesh when renderable, else converts. Isolated vertices and map vertices
 // are removed from the copy. False, and no mesh, for anything that is not
 // geometry or a shape, or whose mesh has no vertex or no face.
 bool GetNodeRenderMesh(INode* node, NodeMeshHolder* holder, TimeValue t, bool useRenderMesh);

@@ -28,8 +28,7 @@ Range All(size_t n) { return Range(0, int(n), 1); }
 
 // New world positions; every point and edge is classified again.
 void ParallelVertProc(std::vector<LatticeVertex>& points, const Matrix3& tm) {
-  TaskRelease();
-  tbb::parallel_for(All(points.size()), [&](const Range& r) {
+  const auto body = [&](const Range& r) {
     TaskSyncScope sync;
     for (int i = r.begin(); i != r.end(); ++i) {
       LatticeVertex& p = points[size_t(i)];
@@ -38,17 +37,22 @@ void ParallelVertProc(std::vector<LatticeVertex>& points, const Matrix3& tm) {
       for (TetEdge* e : p.edges)
         std::atomic_ref<uint32_t>(e->flags).fetch_and(~EDGE_CLASSIFIED, std::memory_order_relaxed);
     }
-  }, tbb::auto_partitioner());
+  };
+  const Range range = All(points.size());
+  TaskRelease();
+  tbb::parallel_for(range, body, tbb::auto_partitioner());
   TaskAcquire();
 }
 
 void ParallelClearFacesInTetraProc(TetrahedronVector& tets) {
   if (tets.empty()) return;
-  TaskRelease();
-  tbb::parallel_for(All(tets.size()), [&](const Range& r) {
+  const auto body = [&](const Range& r) {
     TaskSyncScope sync;
     for (int i = r.begin(); i != r.end(); ++i) tets[size_t(i)].faceIndex.clear();
-  }, tbb::auto_partitioner());
+  };
+  const Range range = All(tets.size());
+  TaskRelease();
+  tbb::parallel_for(range, body, tbb::auto_partitioner());
   TaskAcquire();
 }
 
@@ -61,8 +65,7 @@ void ParallelInsideTetraOut(const std::vector<int32_t>& inside, const Tetrahedro
   out.tris.resize(f0 + 4 * n);
   out.records.resize(f0 + 4 * n);
   for (auto& corners : out.mapCorners) corners.resize(3 * (f0 + 4 * n));  // set by the box mapping
-  TaskRelease();
-  tbb::parallel_for(All(n), [&](const Range& r) {
+  const auto body = [&](const Range& r) {
     TaskSyncScope sync;
     for (int j = r.begin(); j != r.end(); ++j) {
       const Tetrahedron& t = tets[size_t(inside[size_t(j)])];
@@ -78,7 +81,10 @@ void ParallelInsideTetraOut(const std::vector<int32_t>& inside, const Tetrahedro
         for (size_t c = 0; c < 3; ++c) rec.corners[c] = t.corners[size_t(fc[c])]->index;
       }
     }
-  }, tbb::auto_partitioner());
+  };
+  const Range range = All(n);
+  TaskRelease();
+  tbb::parallel_for(range, body, tbb::auto_partitioner());
   TaskAcquire();
 }
 
@@ -270,7 +276,7 @@ FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, Lat
 
   const MeshSurfaceQuery query(input);
   const std::vector<PieceMapChannel> maps = InputMaps(input);
-  const auto cutterPtr = MakePieceCutter(input.verts, input.faces, maps, tolerance);
+  const auto cutterPtr = MakePieceCutter(input.verts, input.faces, maps, lattice.tetrahedra, tolerance);
   const PieceCutter<FragmentPieces>& cutter = *cutterPtr;
   SliceControl control;
   control.escPressed = callbacks.escPressed;

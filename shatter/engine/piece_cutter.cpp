@@ -3,9 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include <tbb/parallel_for.h>
+
 #include "host/mnmath/mnmesh.h"
 #include "shatter/engine/cap_slice.h"
 #include "shatter/engine/lattice.h"
+#include "shatter/engine/tsan_sync.h"
 
 namespace {
 
@@ -14,9 +17,17 @@ class MNMeshPieceCutter : public PieceCutter<FragmentPieces> {
   MNMeshPieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces,
                     const std::vector<PieceMapChannel>& maps, float tolerance);
   PieceOutcome Cut(const Tetrahedron& t, FragmentPieces& out) const override;
+  void PrepareSlabs(const TetrahedronVector& tets);
 
  private:
+  const MNMesh& SourceFor(const Tetrahedron& t) const;
+
   MNMesh input_;
+  // Closed slabs of the input between two parallel planes; a tetrahedron
+  // that lies well inside one is cut from the slab, a much smaller copy.
+  int axis_ = 0;
+  float slabLo_ = 0, slabWidth_ = 0, margin_ = 0;
+  std::vector<std::unique_ptr<MNMesh>> slabs_[2];  // two families, offset by half a width
   float tolerance_;
   int sourceMap_ = 0;  // map channel carrying each face's input index
   std::vector<int32_t> channels_;
@@ -138,8 +149,101 @@ void MarkCut(MNMesh& piece) {
   piece.PropegateComponentFlags(MNM_SL_EDGE, kCutEdge | kCutMark | MN_SEL, MNM_SL_VERTEX, MN_SEL, true, true);
 }
 
+void AxisBounds(const Tetrahedron& t, int axis, float& lo, float& hi) {
+  lo = hi = t.corners[0]->worldPos[axis];
+  for (const LatticeVertex* v : t.corners) {
+    lo = std::min(lo, v->worldPos[axis]);
+    hi = std::max(hi, v->worldPos[axis]);
+  }
+}
+
+// Slab k of a family: [slabLo + (k + family / 2) W, ... + W).
+bool SlabOf(float lo, float hi, float slabLo, float W, float margin, int family, int& k) {
+  const float origin = slabLo + 0.5f * W * float(family);
+  k = int(std::floor((lo - origin) / W));
+  return k >= 0 && lo >= origin + float(k) * W + margin && hi <= origin + float(k + 1) * W - margin;
+}
+
+void CapCut(MNMesh& m, const Point3& N, float d, float tolerance, int& failures) {
+  m.Slice(N, d, tolerance, false, true, true, MN_SEL);
+  MarkCut(m);
+  failures += CapSlice(N, d, m).holesOpen;
+}
+
+void MNMeshPieceCutter::PrepareSlabs(const TetrahedronVector& tets) {
+  Box3 box;
+  for (int i = 0; i < input_.VNum(); ++i) box += input_.P(i);
+  if (tets.empty() || box.IsEmpty()) return;
+  const Point3 w = box.Width();
+  axis_ = w.x >= w.y && w.x >= w.z ? 0 : w.y >= w.z ? 1 : 2;
+  float extent = 0;
+  for (const Tetrahedron& t : tets) {
+    float lo, hi;
+    AxisBounds(t, axis_, lo, hi);
+    extent = std::max(extent, hi - lo);
+  }
+  margin_ = 4 * tolerance_ + w[axis_] * 1e-5f;
+  slabWidth_ = 2 * (extent + 2 * margin_);
+  const int count = int(std::ceil(w[axis_] / slabWidth_)) + 1;
+  if (!(slabWidth_ > 0) || count < 3 || count > 4096) return;  // too few slabs to pay off
+  slabLo_ = box.pmin[axis_] - slabWidth_ * 0.25f;
+  // Only the slabs some tetrahedron crossing the mesh's box needs.
+  std::vector<char> used[2] = {std::vector<char>(size_t(count), 0), std::vector<char>(size_t(count), 0)};
+  for (const Tetrahedron& t : tets) {
+    float lo, hi;
+    AxisBounds(t, axis_, lo, hi);
+    for (int fam = 0; fam < 2; ++fam) {
+      int k;
+      if (SlabOf(lo, hi, slabLo_, slabWidth_, margin_, fam, k) && k < count) {
+        used[fam][size_t(k)] = 1;
+        break;
+      }
+    }
+  }
+  std::vector<std::pair<int, int>> todo;
+  for (int fam = 0; fam < 2; ++fam) {
+    slabs_[fam].resize(size_t(count));
+    for (int k = 0; k < count; ++k)
+      if (used[fam][size_t(k)]) todo.emplace_back(fam, k);
+  }
+  Point3 N;
+  N[axis_] = 1;
+  const auto build = [&](int j) {
+    TaskSyncScope sync;
+    const auto [fam, k] = todo[size_t(j)];
+    const float start = slabLo_ + 0.5f * slabWidth_ * float(fam) + float(k) * slabWidth_;
+    auto slab = std::make_unique<MNMesh>(input_);
+    int failures = 0;
+    CapCut(*slab, N, start, tolerance_, failures);
+    CapCut(*slab, -N, -(start + slabWidth_), tolerance_, failures);
+    if (failures) return;  // its tetrahedra are cut from the whole input
+    slab->CollapseDeadStructs();
+    slab->ClearVFlags(MN_SEL | kCutEdge | kCutMark);
+    slab->ClearEFlags(MN_SEL | kCutEdge | kCutMark);
+    slabs_[fam][size_t(k)] = std::move(slab);
+  };
+  TaskRelease();
+  tbb::parallel_for(0, int(todo.size()), build);
+  TaskAcquire();
+}
+
+const MNMesh& MNMeshPieceCutter::SourceFor(const Tetrahedron& t) const {
+  if (slabWidth_ > 0) {
+    float lo, hi;
+    AxisBounds(t, axis_, lo, hi);
+    for (int fam = 0; fam < 2; ++fam) {
+      int k;
+      if (SlabOf(lo, hi, slabLo_, slabWidth_, margin_, fam, k) && size_t(k) < slabs_[fam].size()) {
+        if (slabs_[fam][size_t(k)]) return *slabs_[fam][size_t(k)];
+        break;
+      }
+    }
+  }
+  return input_;
+}
+
 PieceOutcome MNMeshPieceCutter::Cut(const Tetrahedron& t, FragmentPieces& out) const {
-  MNMesh piece(input_);
+  MNMesh piece(SourceFor(t));
   const auto planes = Planes(t);
   int capFailures = 0;
   for (const TetPlane& p : planes) {
@@ -176,6 +280,8 @@ PieceOutcome MNMeshPieceCutter::Cut(const Tetrahedron& t, FragmentPieces& out) c
 std::unique_ptr<PieceCutter<FragmentPieces>> MakePieceCutter(const std::vector<Point3>& verts,
                                                              const std::vector<Face>& faces,
                                                              const std::vector<PieceMapChannel>& maps,
-                                                             float tolerance) {
-  return std::make_unique<MNMeshPieceCutter>(verts, faces, maps, tolerance);
+                                                             const TetrahedronVector& tets, float tolerance) {
+  auto cutter = std::make_unique<MNMeshPieceCutter>(verts, faces, maps, tolerance);
+  cutter->PrepareSlabs(tets);
+  return cutter;
 }

@@ -12,8 +12,9 @@
 #include "shatter/engine/parallel_slice.h"
 
 // The input triangles (vertices, faces with material and smoothing, map
-// channels) become the polygon mesh the cuts copy.
+// channels) become the polygon mesh the cuts copy. The tetrahedra (at their
+// world positions) choose the closed slabs of the input worth preparing.
 std::unique_ptr<PieceCutter<FragmentPieces>> MakePieceCutter(const std::vector<Point3>& verts,
                                                              const std::vector<Face>& faces,
                                                              const std::vector<PieceMapChannel>& maps,
-                                                             float tolerance);
+                                                             const TetrahedronVector& tets, float tolerance);

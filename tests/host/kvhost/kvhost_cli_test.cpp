@@ -79,6 +79,18 @@ TEST_F(KvhostCli, ListShowsGoodLibrariesAndReportsTheOthers) {
   EXPECT_NE(r.err.find("notes.txt: not a loadable library"), std::string::npos) << r.err;
 }
 
+TEST_F(KvhostCli, ListShowsPublishedInterfaces) {
+  AddPlugin(SCRIPT_PLUGIN);
+  AddPlugin(MIXIN_PLUGIN);
+  RunResult r = Kvhost({"--plugins", Plugins(), "--list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("interface: kvfix (core)\n  id: Interface_ID(0x6b766678, 0x00000001)\n  functions: 5\n"
+                       "  properties: 1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("interface: KV_Fixture_Fns (mixin)"), std::string::npos) << r.out;
+}
+
 TEST_F(KvhostCli, HelpExplainsEveryOption) {
   RunResult r = Kvhost({"--help"});
   EXPECT_EQ(r.status, 0);

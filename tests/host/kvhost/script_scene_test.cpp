@@ -115,10 +115,10 @@ TEST_F(ScriptScene, ModifiersAddedAndTheirParametersSetByName) {
                 "addModifier b (KVFixtureMod strength:2)\n"
                 "addModifier b (KVFixtureMod())\n"
                 "$Box001.modifiers[2].fragment_go = true\n"
-                "print $Box001.modifiers.count\n"
+                "print $Box001.modifiers.count; print $Box001.modifiers\n"
                 "print $Box001.modifiers[1].fragment_go; print $Box001.modifiers[2].fragment_go\n"
                 "print $Box001.modifiers[2].strength"),
-            "2\nfalse\ntrue\n2.0\n");
+            "2\n#(<KVFixtureMod>, <KVFixtureMod>)\nfalse\ntrue\n2.0\n");
   EXPECT_EQ(Run("$Box001.modifiers[3].fragment_go = true", false),
             "-- Runtime error: Array index out of bounds: 3\n-- in t, line 1\n");
   EXPECT_EQ(Run("$Box001.modifiers[1].fragment_go = 1", false),
@@ -161,6 +161,16 @@ TEST_F(ScriptScene, MeshFilesImportAndExportInWorldSpace) {
   Run(missing.c_str(), false);
   EXPECT_EQ(NodeCount(), nodes);
   fs::remove_all(dir);
+}
+
+TEST_F(ScriptScene, LoadingASceneForgetsObjectsOfTheOldOne) {
+  std::string path = (std::filesystem::temp_directory_path() / ("kv_script_scene_" + std::to_string(::getpid()) + ".kvs")).string();
+  std::string save = "b = KVMixinFixture name:\"B\"\naddModifier b (KVFixtureMod strength:3)\nm = b.modifiers[1]\n"
+                     "keep = #(m, 1)\nsaveMaxFile \"" + path + "\"";
+  Run(save.c_str());
+  std::string load = "loadMaxFile \"" + path + "\"\nprint m; print keep; print $B.modifiers[1].strength";
+  EXPECT_EQ(Run(load.c_str()), "undefined\n#(undefined, 1)\n3.0\n");
+  std::filesystem::remove(path);
 }
 
 TEST_F(ScriptScene, TimeAndSliderTime) {

@@ -237,3 +237,21 @@ TEST(MNMeshConvert, PolygonsAndDeadFacesOutToTriangles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MNMeshConvert, FacesWithBadIndicesAreDroppedNotFollowed) {
+  Mesh in = SampleMesh();
+  in.faces[2].v[1] = 999;  // points past the vertices
+  Attach(in, in.getNumFaces());
+  MNMesh mn(in);
+  EXPECT_EQ(mn.CheckTopology(), "");
+  EXPECT_TRUE(mn.F(2)->GetFlag(MN_DEAD));
+  Mesh out;
+  mn.OutToTri(out);
+  EXPECT_EQ(out.getNumFaces(), in.getNumFaces() - 1);
+  ASSERT_EQ(Chan(out)->rec.size(), size_t(out.getNumFaces()));
+  EXPECT_EQ(Chan(out)->rec[2], 3) << "the record of the dropped face went with it";
+}
+
+}  // namespace

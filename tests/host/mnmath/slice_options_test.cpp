@@ -156,6 +156,17 @@ TEST(MNMeshSliceRobust, PlanesMissingOrRejected) {
   EXPECT_EQ(m.FNum(), 0);
 }
 
+TEST(MNMeshSliceRobust, NonFiniteVerticesDoNotSpreadOrCrash) {
+  MNMesh m = Sphere(1.f, 16);
+  m.P(5) = Point3(NAN, 0.f, 0.f);
+  m.Slice(Point3(0.f, 0.f, 1.f), 0.1f, 1e-6f, false, true);
+  EXPECT_EQ(m.CheckTopology(), "");
+  for (int i = 0; i < m.VNum(); ++i) {
+    bool check = i != 5 && !m.V(i)->GetFlag(MN_DEAD);
+    EXPECT_TRUE(!check || IsFinite(m.P(i))) << i;
+  }
+}
+
 TEST(PolygonTriangulate, CoversNonConvexAndCollinearOutlines) {
   struct Case { const char* name; std::vector<Point3> pts; double area; } cases[] = {
       {"L", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, 3.0},

@@ -57,39 +57,44 @@ TEST_F(BodyCreation, UnknownTypeNamesPrintOneLineAndCreateNothing) {
 
 TEST_F(BodyCreation, ShapeTableForBoxAndSphereNodes) {
   const float kSphereOfUnitBox = 0.125f * 4.186666791439056f;
+  const float kSphereOfRadius2 = 8 * 4.186666791439056f;
+  // The sphere node's mesh encloses a little less than the true ball of radius 2.
+  const float kBall = 4.0f / 3 * 3.14159265f * 8;
   struct Case {
     const wchar_t *rb, *sh;
     bool sphereNode;
     int shapeClass;
-    float volume, mass;
+    float volumeLo, volumeHi;
+    bool massive;
   } cases[] = {
-      {L"Dynamic", L"Sphere", false, SPHERE_SHAPE_PROXYTYPE, kSphereOfUnitBox, kSphereOfUnitBox},
-      {L"dynamic", L"Box", false, BOX_SHAPE_PROXYTYPE, 1, 1},
-      {L"Static", L"Box", false, BOX_SHAPE_PROXYTYPE, 1, 0},
-      {L"Sleeping", L"convex", false, CONVEX_HULL_SHAPE_PROXYTYPE, 1, 1},
-      {L"Kinematic", L"Concave", false, CONVEX_HULL_SHAPE_PROXYTYPE, 1, 0},
-      {L"Dynamic", L"Original", false, TRIANGLE_MESH_SHAPE_PROXYTYPE, 0, 0},
-      {L"Dynamic", L"Sphere", true, SPHERE_SHAPE_PROXYTYPE, 8 * 4.186666791439056f, 8 * 4.186666791439056f},
-      {L"Dynamic", L"Box", true, BOX_SHAPE_PROXYTYPE, 64, 64},
-      {L"Static", L"Sphere", true, SPHERE_SHAPE_PROXYTYPE, 8 * 4.186666791439056f, 0},
+      {L"Dynamic", L"Sphere", false, SPHERE_SHAPE_PROXYTYPE, kSphereOfUnitBox, kSphereOfUnitBox, true},
+      {L"dynamic", L"Box", false, BOX_SHAPE_PROXYTYPE, 1, 1, true},
+      {L"Static", L"Box", false, BOX_SHAPE_PROXYTYPE, 1, 1, false},
+      {L"Sleeping", L"convex", false, CONVEX_HULL_SHAPE_PROXYTYPE, 1, 1, true},
+      {L"Kinematic", L"Concave", false, CONVEX_HULL_SHAPE_PROXYTYPE, 1, 1, false},
+      {L"Dynamic", L"Original", false, TRIANGLE_MESH_SHAPE_PROXYTYPE, 0, 0, false},
+      {L"Dynamic", L"Sphere", true, SPHERE_SHAPE_PROXYTYPE, kSphereOfRadius2, kSphereOfRadius2, true},
+      {L"Static", L"Sphere", true, SPHERE_SHAPE_PROXYTYPE, kSphereOfRadius2, kSphereOfRadius2, false},
+      {L"Dynamic", L"Box", true, BOX_SHAPE_PROXYTYPE, 64, 64, true},
+      {L"Dynamic", L"Convex", true, CONVEX_HULL_SHAPE_PROXYTYPE, 0.95f * kBall, kBall, true},
+      {L"Dynamic", L"Concave", true, CONVEX_HULL_SHAPE_PROXYTYPE, 0.95f * kBall, kBall, true},
+      {L"Static", L"Original", true, TRIANGLE_MESH_SHAPE_PROXYTYPE, 0, 0, false},
   };
   for (const Case& c : cases) {
+    const std::string what = kv::ToUTF8(c.rb) + " " + kv::ToUTF8(c.sh) + (c.sphereNode ? " sphere" : " box");
     Mesh mesh = c.sphereNode ? SphereMesh(2) : BoxMesh({0, 0, 0}, {1, 1, 1});
     INode* node = scene_.AddNode(mesh, {5, 0, 0});
     scene_.Call(L"addrigidbody", {NodeArg(node), Str(c.rb), Str(c.sh)});
     const BodyRecord* r = world_.Find(node->GetHandle());
-    ASSERT_NE(r, nullptr) << kv::ToUTF8(c.sh);
-    EXPECT_EQ(r->shape->getShapeType(), c.shapeClass) << kv::ToUTF8(c.sh);
-    EXPECT_NEAR(scene_.Call(L"getvolume", {NodeArg(node)}).f, c.volume, 2e-3f * (1 + c.volume)) << kv::ToUTF8(c.sh);
-    EXPECT_NEAR(scene_.Call(L"getmass", {NodeArg(node)}).f, c.mass, 2e-3f * (1 + c.mass)) << kv::ToUTF8(c.sh);
-    EXPECT_EQ(scene_.Call(L"getdensity", {NodeArg(node)}).f, 1.0f);
+    ASSERT_NE(r, nullptr) << what;
+    EXPECT_EQ(r->shape->getShapeType(), c.shapeClass) << what;
+    const float v = scene_.Call(L"getvolume", {NodeArg(node)}).f;
+    EXPECT_GE(v, c.volumeLo * (1 - 1e-4f)) << what;
+    EXPECT_LE(v, c.volumeHi * (1 + 1e-4f)) << what;
+    const float mass = scene_.Call(L"getmass", {NodeArg(node)}).f;
+    EXPECT_NEAR(mass, c.massive ? v : 0.0f, 1e-4f * (1 + v)) << what;
+    EXPECT_EQ(scene_.Call(L"getdensity", {NodeArg(node)}).f, 1.0f) << what;
   }
-  // The convex forms of the sphere node hold the mesh's own volume.
-  INode* node = scene_.AddNode(SphereMesh(2), {0, 0, 0});
-  scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Dynamic"), Str(L"Convex")});
-  const float v = scene_.Call(L"getvolume", {NodeArg(node)}).f;
-  EXPECT_LT(v, 4.0f / 3 * 3.14159265f * 8);
-  EXPECT_GT(v, 0.9f * 4.0f / 3 * 3.14159265f * 8);
 }
 
 TEST_F(BodyCreation, ConcaveLShapeGivesSeveralParts) {
@@ -211,6 +216,65 @@ TEST_F(BodyCreation, HostTriangleObjectsGiveTheirMesh) {
   EXPECT_NEAR((world_.GetCenterOffset(node->GetHandle()) - btVector3(0.5f, 1, 1.5f)).length(), 0, 1e-5);
   scene_.Call(L"removerigidbody", {NodeArg(node)});
   GetCOREInterface()->DeleteNode(node, FALSE);
+}
+
+}  // namespace
+}  // namespace kvbp::test
+
+#include "host/core/shapeobj.h"
+
+namespace kvbp::test {
+namespace {
+
+// A shape whose render mesh is a unit box and whose triangle-mesh
+// conversion is a 2 x 2 x 2 box, so the volume tells which one was taken.
+class TestShape : public ShapeObject {
+ public:
+  TestShape(bool useViewport, bool dispRenderMesh, bool renderable)
+      : useViewport_(useViewport), dispRenderMesh_(dispRenderMesh), renderable_(renderable),
+        render_(BoxMesh({0, 0, 0}, {1, 1, 1})) {}
+  Class_ID ClassID() override { return Class_ID(0x6b760003, 0x70687973); }
+  ObjectState Eval(TimeValue) override { return ObjectState(this); }
+  BOOL GetUseViewport() override { return useViewport_; }
+  BOOL GetDispRenderMesh() override { return dispRenderMesh_; }
+  BOOL GetRenderable() override { return renderable_; }
+  Mesh* GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) override {
+    needDelete = FALSE;
+    return &render_;
+  }
+  int CanConvertToType(Class_ID c) override { return c == triObjectClassID; }
+  Object* ConvertToType(TimeValue, Class_ID c) override {
+    if (c != triObjectClassID) return nullptr;
+    TriObject* tri = CreateNewTriObject();
+    tri->GetMesh() = BoxMesh({0, 0, 0}, {2, 2, 2});
+    return tri;
+  }
+
+ private:
+  bool useViewport_, dispRenderMesh_, renderable_;
+  Mesh render_;
+};
+
+TEST_F(BodyCreation, ShapeSourceFollowsItsSwitches) {
+  struct Case {
+    bool useViewport, dispRenderMesh, renderable;
+    float volume;  // 0: refused
+  } cases[] = {
+      {true, true, false, 8},    // viewport settings, render mesh displayed: converted
+      {true, false, true, 0},    // viewport settings, render mesh not displayed: refused
+      {false, false, true, 1},   // render settings, renderable: render mesh
+      {false, false, false, 8},  // render settings, not renderable: converted
+  };
+  for (const Case& c : cases) {
+    INode* node = GetCOREInterface()->CreateObjectNode(new TestShape(c.useViewport, c.dispRenderMesh, c.renderable),
+                                                       L"Shape");
+    scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Dynamic"), Str(L"Box")});
+    EXPECT_EQ(world_.HasBody(node->GetHandle()), c.volume > 0);
+    EXPECT_NEAR(world_.GetVolume(node->GetHandle()), c.volume, 1e-4f)
+        << c.useViewport << c.dispRenderMesh << c.renderable;
+    scene_.Call(L"removerigidbody", {NodeArg(node)});
+    GetCOREInterface()->DeleteNode(node, FALSE);
+  }
 }
 
 }  // namespace
