@@ -49,6 +49,16 @@ KestrovShatter::~KestrovShatter() {
   theHold.Resume();
 }
 
+void KestrovShatter::BeginEditParams(IObjParam* objParam, ULONG flags, Animatable* prev) {
+  ip = objParam;
+  GetKestrovShatterDesc()->BeginEditParams(objParam, this, flags, prev);
+}
+
+void KestrovShatter::EndEditParams(IObjParam* objParam, ULONG flags, Animatable* next) {
+  GetKestrovShatterDesc()->EndEditParams(objParam, this, flags, next);
+  ip = nullptr;
+}
+
 void KestrovShatter::GetClassName(MSTR& s) { s = GetString(IDS_CLASS_NAME); }
 const MCHAR* KestrovShatter::GetObjectName() { return GetString(IDS_CLASS_NAME); }
 

@@ -31,6 +31,10 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   Class_ID ClassID() override { return kShatterClassID; }
   const MCHAR* GetObjectName() override;
 
+  // The rollouts: the block's parameter maps while the modifier is edited.
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+
   // Sub-animatables and references: the block (0) and the gizmos (1..6).
   int NumSubs() override { return kNumReferences; }
   Animatable* SubAnim(int i) override { return GetReference(i); }

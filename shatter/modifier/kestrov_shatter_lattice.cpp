@@ -75,7 +75,11 @@ void KestrovShatter::BuildLattice(TimeValue t, ShatterModData* data) {
   data->fragmentValidity = NEVER;
   ShatterLatticeHost host(*this, t, *data);
   const LatticeBuildResult r = ::BuildLattice(host, data->lattice);
-  if (r.status != LatticeBuildStatus::RefusedType) {
+  if (r.status == LatticeBuildStatus::RefusedType) {
+    // Tried again at every evaluation, so a valid type set later (even while
+    // changes are ignored for a pending reset) builds at once.
+    data->latticeValidity = NEVER;
+  } else {
     latticeSize = r.frame.size;
     gizmoBox = r.frame.gizmoBox;
     latticeBox = r.frame.latticeBox;

@@ -50,7 +50,9 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
       if (g == target) g = nullptr;
     return REF_SUCCEED;
   }
-  if (fit.resetPending || message != REFMSG_CHANGE) return message == REFMSG_CHANGE ? REF_DONTCARE : REF_SUCCEED;
+  // Until the pending reset has refitted the gizmos, changes are the fitting's own.
+  if (fit.resetPending) return REF_DONTCARE;
+  if (message != REFMSG_CHANGE) return REF_SUCCEED;
 
   const TimeValue t = GetCOREInterface() ? GetCOREInterface()->GetTime() : 0;
   const bool fragmentUpdate = PeekIntParam(kFragmentUpdate, t) != 0;

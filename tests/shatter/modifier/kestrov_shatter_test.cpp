@@ -184,12 +184,46 @@ TEST_F(ShatterScene, AnimatedLatticeGizmoRebuildsTheLatticeOnlyOutsideItsInterva
   EXPECT_TRUE(d->latticeValidity.InInterval(3000));
 }
 
+TEST_F(ShatterScene, LockedCountsFollowInsideAHoldWithoutOverflow) {
+  Evaluate();
+  mod->lockRatios = {1.0f, 2.0f, 0.5f};
+  Set(1010, 7);
+  Set(1011, 7);
+  Set(1009, 3);  // outside a hold: the others stay
+  EXPECT_EQ(Int(1010), 7);
+  struct Case { int x; int y; int z; };
+  const Case cases[] = {{3, 6, 2}, {1, 2, 1}, {2000000000, 2147483647, 1000000000}};
+  for (const Case& c : cases) {
+    theHold.Begin();
+    Set(1009, c.x);
+    theHold.Accept(L"count");
+    EXPECT_EQ(Int(1010), c.y) << c.x;
+    EXPECT_EQ(Int(1011), c.z) << c.x;
+  }
+}
+
 TEST_F(ShatterScene, UnknownFragmentTypeBuildsNoLattice) {
   Evaluate();
   Set(lattice_param::kFragmentType, 3);
   Evaluate();
   EXPECT_TRUE(Data()->lattice.points.empty());
   EXPECT_TRUE(Data()->lattice.cells.empty());
+  // Back to a known type, even on a new modifier whose reset is still pending.
+  Set(lattice_param::kFragmentType, 0);
+  Evaluate();
+  EXPECT_FALSE(Data()->lattice.points.empty());
+  auto* fresh = new KestrovShatter();
+  fresh->pblock->SetValue(lattice_param::kFragmentType, 0, 7);
+  dobj->AddModifier(fresh);
+  Evaluate();
+  ShatterModData* fd = ShatterDataOf(dobj->GetModContext(0));
+  ASSERT_NE(fd, nullptr);
+  EXPECT_TRUE(fd->lattice.points.empty());
+  EXPECT_TRUE(fresh->fit.resetPending);
+  fresh->pblock->SetValue(lattice_param::kFragmentType, 0, 1);
+  Evaluate();
+  EXPECT_FALSE(fd->lattice.points.empty());
+  EXPECT_FALSE(fresh->fit.resetPending);
 }
 
 TEST_F(ShatterScene, ResetThenUndoRestoresGizmosCountsAndBox) {
@@ -284,6 +318,20 @@ TEST_F(ShatterScene, LoadedModifierKeepsItsGizmosOnTheFirstBuild) {
   EXPECT_EQ(Int(1009), 2);
   EXPECT_TRUE(GizmoAt(kRefLattice).GetTrans().Equals(Point3(-3, 4, 0)));
   EXPECT_EQ(Data()->lattice.gizmoFitted, (std::array<uint8_t, 2>{1, 1}));
+}
+
+TEST_F(ShatterScene, LoadWhileEditedLapsesTheLatticeAndFragmentWork) {
+  Evaluate();
+  ShatterModData* d = Data();
+  d->tetraValidity = d->fragmentValidity = d->fragMaterialValidity = FOREVER;
+  ip->BeginEditing(mod);
+  EXPECT_NE(mod->ip, nullptr);
+  ILoad empty(std::vector<uint8_t>{});
+  mod->Load(&empty);
+  for (const Interval* i : {&d->latticeValidity, &d->tetraValidity, &d->fragmentValidity, &d->fragMaterialValidity})
+    EXPECT_TRUE(i->Empty());
+  ip->EndEditing();
+  EXPECT_EQ(mod->ip, nullptr);
 }
 
 TEST_F(ShatterScene, BuildShowsItsPromptAndEscCancelsIntoAFittedRebuild) {
