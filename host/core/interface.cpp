@@ -44,7 +44,9 @@ struct NodeCreateRestore : public RestoreObj {
     INode* p = parent;
     bool gone = n->IsNodeDeleted();
     n->Unpin();
-    if (gone) FreeNode(n);
+    // A node created and deleted within the undo history has two records;
+    // the last one to go frees it.
+    if (gone && !n->IsPinned()) FreeNode(n);
     p->Unpin();
   }
   void Restore(int) override { created ? Remove() : Insert(); }
@@ -218,7 +220,8 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL) {
   } else {
     parent->UnlinkChild(node);
     node->SetAFlag(A_IS_DELETED);
-    FreeNode(node);
+    // Undo records still pointing at the node free it when they go.
+    if (!node->IsPinned()) FreeNode(node);
   }
   if (redraw) RedrawViews(time_);
 }

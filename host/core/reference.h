@@ -124,6 +124,7 @@ class ReferenceTarget : public ReferenceMaker {
   void MaybeAutoDelete();
   // Undo records that may bring the target back keep it alive.
   void Pin() { ++pins_; }
+  bool IsPinned() const { return pins_ > 0; }
   void Unpin();
   bool IsDying() const { return dying_; }
 

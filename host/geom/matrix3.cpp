@@ -125,9 +125,8 @@ Matrix3& Matrix3::SetAngleAxis(const Point3& axis, float angle) { return SetRota
 Matrix3& Matrix3::SetScale(const Point3& s) { return *this = ScaleMatrix(s); }
 
 Matrix3& Matrix3::NoRot() {
-  Point3 s(m[0].Length(), m[1].Length(), m[2].Length());
   Point3 t = m[3];
-  *this = ScaleMatrix(s);
+  IdentityMatrix();
   m[3] = t;
   return *this;
 }

@@ -56,7 +56,8 @@ class Matrix3 {
   Matrix3& SetScale(const Point3& s);
 
   Matrix3& NoTrans() { m[3] = Point3(); return *this; }
-  // Keeps only translation and the axis lengths (rotation removed).
+  // Clears rotation (and with it the axes' scale): the axes become the unit
+  // axes, the translation stays.
   Matrix3& NoRot();
   // Normalises the axes, keeping rotation and translation.
   Matrix3& NoScale();

@@ -1,5 +1,7 @@
 // kvhost: the stand-in host program.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "host/core/interface.h"
 #include "host/kvhost/plugin_loader.h"
 #include "host/kvhost/scene_file.h"
+#include "host/kvhost/scene_picture.h"
+#include "host/mesh/primitive_objects.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_runner.h"
 #include "host/kvhost/script_scene.h"
@@ -18,6 +22,7 @@ namespace {
 
 const char* kHelp =
     "Usage: kvhost [--plugins DIR] [--list] [--scene FILE] [-e SNIPPET]... [SCRIPT]...\n"
+    "              [--picture FILE.png] [--explode F]\n"
     "\n"
     "The stand-in host for the Kestrov plug-ins. It loads every plug-in library\n"
     "found in DIR with the host's start-up sequence (static initialisers, DLL\n"
@@ -39,6 +44,11 @@ const char* kHelp =
     "  --scene FILE   load the scene FILE before any script runs\n"
     "  -e SNIPPET     run SNIPPET, a piece of script text (may be repeated)\n"
     "  SCRIPT         run the script file SCRIPT (may be repeated)\n"
+    "  --picture FILE.png  after the scripts, draw the scene (every visible\n"
+    "                 geometric node, after its modifiers, at the slider time)\n"
+    "                 from a default camera as a shaded viewport picture\n"
+    "  --explode F    with --picture: push each mesh element apart from the\n"
+    "                 scene's centre by the fraction F of its offset\n"
     "  --help         print this text\n"
     "\n"
     "Scripts are written in the listener's script language: numbers (1, 2.5,\n"
@@ -55,14 +65,18 @@ const char* kHelp =
     "\n"
     "The scene: a class name creates an object with its parameters as keys;\n"
     "a geometry or helper object gets a node, placed by name:, pos:,\n"
-    "rotation:, scale:, wirecolor: (h = SomeHelper size:10 pos:[0,0,100]); a\n"
+    "rotation:, scale:, wirecolor: (b = Box length:10 width:10 height:10\n"
+    "pos:[0,0,100]; the host's own primitives are Box, Sphere, Cylinder, Torus\n"
+    "and Plane); a\n"
     "modifier is applied with addModifier node mod. $Name finds a node;\n"
     "nodes have .name .pos .rotation .scale .transform .wirecolor .modifiers\n"
     ".baseObject, and the parameters of their base object by internal name\n"
     "($Box001.modifiers[1].fragment_go = true); objects and modifiers answer\n"
     "their parameters and their published mixin functions and properties\n"
     "($c.record \"a.kvc\"). Also getNodeByName, delete, select,\n"
-    "clearSelection, redrawViews, saveMaxFile path, loadMaxFile path, and\n"
+    "clearSelection, redrawViews, saveMaxFile path, loadMaxFile path,\n"
+    "importFile/exportFile path (Wavefront OBJ, one group per node, world\n"
+    "space), writePicture path [width: height: explode:] (a PNG picture), and\n"
     "answerMessageBox #yes (the answer of the next message box; without one a\n"
     "box takes its default button). Message boxes are shown on the listener\n"
     "as: -- Message box \"<caption>\": <text> [<answer>].\n"
@@ -92,6 +106,8 @@ struct Options {
   std::string pluginDir;
   std::string scene;
   bool list = false;
+  std::string picture;
+  float explode = 0;
   std::vector<kvhost::ScriptItem> scripts;
 };
 
@@ -109,6 +125,15 @@ int ParseArgs(int argc, char** argv, Options& o) {
       o.scene = argv[++i];
     } else if (a == "-e" && hasValue) {
       o.scripts.push_back({true, argv[++i]});
+    } else if (a == "--picture" && hasValue) {
+      o.picture = argv[++i];
+    } else if (a == "--explode" && hasValue) {
+      char* end = nullptr;
+      o.explode = std::strtof(argv[++i], &end);
+      if (!end || *end || !std::isfinite(o.explode)) {
+        std::fprintf(stderr, "kvhost: --explode wants a number\n");
+        return 2;
+      }
     } else if (a == "--list") {
       o.list = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -163,6 +188,7 @@ int main(int argc, char** argv) {
   if (int r = ParseArgs(argc, argv, opt)) return r == 1 ? 0 : 2;
 
   the_listener->edit_stream->SetEcho(stdout);
+  RegisterPrimitiveClasses();
   kv::SetMessageBoxObserver(PrintMessageBox);
   int status = 0;
   {
@@ -182,6 +208,15 @@ int main(int argc, char** argv) {
     auto scene = kvhost::script::MakeSceneBinding();
     interp.SetScene(scene.get());
     if (!kvhost::RunScripts(interp, opt.scripts)) status = 1;
+    if (!opt.picture.empty()) {
+      PictureOptions po;
+      po.explode = opt.explode;
+      std::string error;
+      if (!WriteScenePicture(*GetCOREInterface(), opt.picture, GetCOREInterface()->GetTime(), po, &error)) {
+        std::fprintf(stderr, "kvhost: --picture %s: %s\n", opt.picture.c_str(), error.c_str());
+        status = 1;
+      }
+    }
     the_listener->edit_stream->flush();
     // The scene's objects belong to the plug-ins: free them (and the undo
     // records that refer to them) before the libraries unload.

@@ -107,7 +107,7 @@ class NamedMaterials : public tinyobj::MaterialReader {
                   std::map<std::string, int>* matMap, std::string*, std::string*) override {
     for (const std::string& n : names_) {
       if (matMap->count(n)) continue;
-      tinyobj::material_t m;
+      tinyobj::material_t m{};  // value-initialised: the library leaves enum fields unset
       m.name = n;
       (*matMap)[n] = int(materials->size());
       materials->push_back(m);

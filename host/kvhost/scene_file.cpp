@@ -222,6 +222,8 @@ bool TakeRest(ILoad& l, std::vector<uint8_t>& bytes) {
   return n == 0 || l.Read(bytes.data(), ULONG(n)) == IO_OK;
 }
 
+bool HasLoop(const SceneRecord& s);
+
 class Reader {
  public:
   explicit Reader(const std::vector<uint8_t>& d) : l_(d) {}
@@ -244,7 +246,9 @@ class Reader {
     if (r != IO_END) return Fail("damaged file (" + l_.Error() + ")");
     if (!header) return Fail("not a scene file");
     if (!objects) return Fail("the object table is missing");
-    return Check(scene);
+    if (!Check(scene)) return false;
+    if (HasLoop(scene)) return Fail("the scene's references form a loop");
+    return true;
   }
 
  private:
@@ -408,6 +412,83 @@ class Reader {
   ILoad l_;
 };
 
+// The host's own classes cast their references to fixed kinds; a file that
+// points one at another kind of object is refused instead. (Plug-in classes
+// check their own references, as on the host.)
+bool ControlOf(ReferenceTarget* t, SClass_ID super) {
+  auto* c = dynamic_cast<Control*>(t);
+  return c && c->SuperClassID() == super;
+}
+
+bool SlotAccepts(ReferenceTarget* maker, int slot, ReferenceTarget* target) {
+  if (dynamic_cast<INode*>(maker)) {
+    if (slot == 0) return ControlOf(target, CTRL_MATRIX3_CLASS_ID);
+    if (slot == 1) return dynamic_cast<Object*>(target) != nullptr;
+    return ControlOf(target, CTRL_FLOAT_CLASS_ID);
+  }
+  if (dynamic_cast<IDerivedObject*>(maker))
+    return slot == 0 ? dynamic_cast<Object*>(target) != nullptr && !dynamic_cast<IDerivedObject*>(target)
+                     : dynamic_cast<Modifier*>(target) != nullptr;
+  if (dynamic_cast<PRSControl*>(maker)) {
+    static const SClass_ID kinds[] = {CTRL_POSITION_CLASS_ID, CTRL_ROTATION_CLASS_ID, CTRL_SCALE_CLASS_ID};
+    return slot >= 0 && slot < 3 && ControlOf(target, kinds[slot]);
+  }
+  if (auto* pb = dynamic_cast<IParamBlock2*>(maker)) {
+    ParamID id;
+    int tab;
+    bool ctrl;
+    if (!pb->DescribeReference(slot, id, tab, ctrl)) return false;
+    const ParamDef* d = pb->GetDesc()->FindParam(id);
+    if (!d) return false;
+    if (ctrl) {
+      auto* c = dynamic_cast<Control*>(target);
+      if (!c) return false;
+      bool point = base_type(d->type) == TYPE_POINT3 || base_type(d->type) == TYPE_RGBA || base_type(d->type) == TYPE_HSV;
+      return c->SuperClassID() == (point ? CTRL_POINT3_CLASS_ID : CTRL_FLOAT_CLASS_ID);
+    }
+    switch (base_type(d->type)) {
+      case TYPE_INODE: return dynamic_cast<INode*>(target) != nullptr;
+      case TYPE_TEXMAP: return target->SuperClassID() == TEXMAP_CLASS_ID;
+      case TYPE_MTL: return target->SuperClassID() == MATERIAL_CLASS_ID;
+      case TYPE_PBLOCK2: return dynamic_cast<IParamBlock2*>(target) != nullptr;
+      default: return true;
+    }
+  }
+  return true;
+}
+
+// True when references loop without passing through a node. Loops through
+// a node are normal (an object's block may name the object's own node; the
+// scene breaks them when it deletes the node); the host makes no others, so
+// a file with one is damaged, and loading it would leave objects nothing
+// could free.
+bool HasLoop(const SceneRecord& s) {
+  std::vector<uint8_t> state(s.objects.size(), 0);  // 0 new, 1 on the path, 2 done
+  std::vector<std::pair<size_t, size_t>> stack;
+  for (size_t start = 0; start < s.objects.size(); ++start) {
+    if (state[start]) continue;
+    stack.push_back({start, 0});
+    state[start] = 1;
+    while (!stack.empty()) {
+      auto& [o, next] = stack.back();
+      const auto& refs = s.objects[o].refs;
+      if (next == refs.size()) {
+        state[o] = 2;
+        stack.pop_back();
+        continue;
+      }
+      int32_t r = refs[next++];
+      if (r < 0 || s.objects[size_t(r)].isNode) continue;
+      if (state[size_t(r)] == 1) return true;
+      if (state[size_t(r)] == 0) {
+        state[size_t(r)] = 1;
+        stack.push_back({size_t(r), 0});
+      }
+    }
+  }
+  return false;
+}
+
 // Builds the objects of a checked record, detached from the scene. On
 // failure everything built is freed again.
 class Builder {
@@ -463,6 +544,8 @@ class Builder {
     for (size_t i = 0; i < s.objects.size(); ++i) {
       ObjectRecord& o = s.objects[i];
       ReferenceTarget* t = objs[i];
+      if (!o.isNode && dynamic_cast<INode*>(t)) return Fail("a node entry is damaged");
+      if (!o.isStack && dynamic_cast<IDerivedObject*>(t)) return Fail("a modifier stack entry is damaged");
       if (o.isNode) {
         auto* n = dynamic_cast<INode*>(t);
         if (!n) return Fail("a node entry did not create a node");
@@ -493,8 +576,11 @@ class Builder {
       ObjectRecord& o = s.objects[i];
       ReferenceTarget* t = objs[i];
       if (int(o.refs.size()) != t->NumRefs()) return Fail("an object's references do not match its class");
-      for (size_t r = 0; r < o.refs.size(); ++r)
-        t->ReplaceReference(int(r), o.refs[r] >= 0 ? objs[size_t(o.refs[r])] : nullptr, TRUE);
+      for (size_t r = 0; r < o.refs.size(); ++r) {
+        ReferenceTarget* target = o.refs[r] >= 0 ? objs[size_t(o.refs[r])] : nullptr;
+        if (target && !SlotAccepts(t, int(r), target)) return Fail("a reference has the wrong kind of object");
+        t->ReplaceReference(int(r), target, TRUE);
+      }
       if (o.isStack) {
         auto* d = static_cast<IDerivedObject*>(t);
         for (size_t k = 0; k < o.contexts.size(); ++k) {

@@ -39,9 +39,10 @@ std::vector<SceneMesh> CollectSceneMeshes(Interface& ip, TimeValue t, bool inclu
   return out;
 }
 
-bool ExportSceneObj(Interface& ip, const std::string& path, TimeValue t, std::string* error) {
+bool ExportSceneObj(Interface& ip, const std::string& path, TimeValue t, std::string* error, bool selectedOnly) {
   std::vector<NamedMesh> meshes;
-  for (SceneMesh& sm : CollectSceneMeshes(ip, t, true)) meshes.push_back({sm.name, std::move(sm.mesh)});
+  for (SceneMesh& sm : CollectSceneMeshes(ip, t, true))
+    if (!selectedOnly || sm.node->Selected()) meshes.push_back({sm.name, std::move(sm.mesh)});
   return WriteObj(path, meshes, error);
 }
 

@@ -17,8 +17,10 @@ struct SceneMesh {
 // Every visible geometric node of the scene, depth first in child order.
 std::vector<SceneMesh> CollectSceneMeshes(Interface& ip, TimeValue t, bool includeHidden = false);
 
-// Writes every node's evaluated world-space mesh, one OBJ group per node.
-bool ExportSceneObj(Interface& ip, const std::string& path, TimeValue t, std::string* error = nullptr);
+// Writes every node's (or every selected node's) evaluated world-space mesh,
+// one OBJ group per node, hidden nodes included.
+bool ExportSceneObj(Interface& ip, const std::string& path, TimeValue t, std::string* error = nullptr,
+                    bool selectedOnly = false);
 // Makes one mesh node per OBJ group (named after the group, made unique);
 // returns the nodes made. False (and nothing made) when the file is bad.
 bool ImportSceneObj(Interface& ip, const std::string& path, std::vector<INode*>* made = nullptr,

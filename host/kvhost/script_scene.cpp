@@ -132,6 +132,23 @@ class CoreScene : public SceneBinding {
       out = ExportMeshFile(kv::ToUTF8(Text(a, 0, name)), sel && sel->type == TYPE_BOOL && sel->i, t);
       return true;
     }
+    if (Is(name, L"writePicture")) {
+      PictureOptions options;
+      auto number = [&](const wchar_t* key, auto& field) {
+        const FPValue* v = a.Key(key);
+        if (!v) return;
+        if (v->type == TYPE_INT) field = static_cast<std::remove_reference_t<decltype(field)>>(v->i);
+        else if (v->type == TYPE_FLOAT) field = static_cast<std::remove_reference_t<decltype(field)>>(v->f);
+        else Throw(std::wstring(L"writePicture: ") + key + L" wants a number");
+      };
+      number(L"width", options.width);
+      number(L"height", options.height);
+      number(L"explode", options.explode);
+      if (options.width < 1 || options.height < 1 || options.width > 8192 || options.height > 8192)
+        Throw(L"writePicture: width and height must be 1 to 8192");
+      out = WritePictureFile(kv::ToUTF8(Text(a, 0, name)), options, t);
+      return true;
+    }
     if (Is(name, L"clearSelection")) {
       Ip()->ClearNodeSelection();
       out = FPValue();

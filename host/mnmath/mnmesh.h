@@ -223,8 +223,9 @@ class MNMesh : public InterfaceServer {
   MNMesh& operator+=(const MNMesh& from);
 
   // --- borders and welding ------------------------------------------------
-  // Open edges (no second face) form the border; at MNM_SL_EDGE only open
-  // edges carrying fl are followed. Each loop is ordered (see MNMeshBorder);
+  // Open edges (no second face) form the border; at MNM_SL_EDGE loops start
+  // only from open edges carrying fl but follow the border wherever it goes,
+  // so a loop may hold unflagged edges for the caller to judge. Each loop is ordered (see MNMeshBorder);
   // a vertex shared by two loops is passed through its own face fan, so
   // pinched borders split into separate loops.
   void GetBorder(MNMeshBorder& brd, int selLevel = MNM_SL_OBJECT, DWORD fl = MN_SEL);

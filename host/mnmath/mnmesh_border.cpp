@@ -58,7 +58,6 @@ void MNMesh::GetBorder(MNMeshBorder& brd, int selLevel, DWORD fl) {
       loop.Append(cur);
       cur = NextBorderEdge(*this, cur);
       if (cur == start) closed = true;
-      if (cur >= 0 && selLevel == MNM_SL_EDGE && !e[cur].GetFlag(fl)) cur = -1;  // leaves the flagged border
     }
     if (closed) brd.Append(std::move(loop));
   }

@@ -53,8 +53,10 @@ class PBlockRestore : public RestoreObj {
   }
   void Restore(int isUndo) override {
     if (isUndo) {
-      redo_ = pb_->params_[size_t(idx_)].cells;
-      Pin(redo_, true);
+      std::vector<IParamBlock2::Cell> now = pb_->params_[size_t(idx_)].cells;
+      Pin(now, true);
+      Pin(redo_, false);
+      redo_ = std::move(now);
     }
     pb_->SetCells(idx_, undo_);
     pb_->Notify(pb_->desc_->IndextoID(idx_), -1);
@@ -197,13 +199,14 @@ void IParamBlock2::SetCells(int paramIdx, std::vector<Cell> cells) {
 // Changes of a cell's reference are held as a snapshot of the parameter's
 // cells (not by reference number), so undo stays right when a table
 // changes size in between.
-void IParamBlock2::RelinkSlot(int paramIdx, int tab, bool ctrl, ReferenceTarget* t) {
+bool IParamBlock2::RelinkSlot(int paramIdx, int tab, bool ctrl, ReferenceTarget* t) {
   if (theHold.Holding()) theHold.Put(new PBlockRestore(this, paramIdx));
   std::vector<Cell> cells = params_[size_t(paramIdx)].cells;
   Cell& c = cells[size_t(tab)];
   if (ctrl) c.ctrl = static_cast<Control*>(t);
   else c.ref = t;
   SetCells(paramIdx, std::move(cells));
+  return true;
 }
 
 ParamType2 IParamBlock2::GetParameterType(ParamID id) {
@@ -270,7 +273,7 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value& v, int
 
   if (IsRefType(d->type)) {
     if (c->ref == v.r) return TRUE;
-    RelinkSlot(idx, tab, false, v.r);
+    if (!RelinkSlot(idx, tab, false, v.r)) return FALSE;
     Notify(id, tab);
     return TRUE;
   }
@@ -549,7 +552,7 @@ BOOL IParamBlock2::SetController(ParamID id, int tab, Control* ctrl, BOOL) {
   if (!c || !IsAnimParam(*d)) return FALSE;
   int idx = desc_->IDtoIndex(id);
   int t = is_tab(d->type) ? tab : 0;
-  RelinkSlot(idx, t, true, ctrl);
+  if (!RelinkSlot(idx, t, true, ctrl)) return FALSE;
   Notify(id, t);
   return TRUE;
 }

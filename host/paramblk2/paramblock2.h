@@ -183,7 +183,9 @@ class IParamBlock2 : public ReferenceTarget {
 
   BlockID ID() { return desc_->ID; }
   ParamBlockDesc2* GetDesc() { return desc_; }
-  ReferenceMaker* GetOwner() { return owner_; }
+  // The object the block belongs to: the one it was made for, or for a copy
+  // the first object that referenced it.
+  ReferenceMaker* GetOwner() { return owner_ ? owner_ : (Dependents().empty() ? nullptr : Dependents()[0]); }
   void SetOwner(ReferenceMaker* o) { owner_ = o; }
   int NumParams() { return desc_->Count(); }
   ParamID IndextoID(int idx) { return desc_->IndextoID(idx); }
@@ -280,6 +282,15 @@ class IParamBlock2 : public ReferenceTarget {
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
 
+  // What reference i holds: the parameter, table index and whether it is the
+  // parameter's controller (else its object). False for no such reference.
+  bool DescribeReference(int i, ParamID& id, int& tabIndex, bool& isController) {
+    int p;
+    if (!RefSlot(i, p, tabIndex, isController)) return false;
+    id = desc_->IndextoID(p);
+    return true;
+  }
+
   // Raw storage, for undo records and scene files.
   struct Cell {
     int i = 0;
@@ -306,7 +317,7 @@ class IParamBlock2 : public ReferenceTarget {
   const ParamDef* Def(ParamID id, int& idx);
   bool HasSlot(const ParamDef& d) const;
   void SetCells(int paramIdx, std::vector<Cell> cells);
-  void RelinkSlot(int paramIdx, int tab, bool ctrl, ReferenceTarget* t);
+  bool RelinkSlot(int paramIdx, int tab, bool ctrl, ReferenceTarget* t);
   template <typename F> bool ForEachSlot(F&& f);
   Cell* CellAt(ParamID id, int tabIndex, const ParamDef*& def);
   void InitCell(const ParamDef& d, Cell& c);

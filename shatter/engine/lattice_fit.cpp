@@ -52,9 +52,7 @@ GizmoMatrices FittedGizmos(const LatticeFrame& frame, const Box3& objectBox) {
 Matrix3 LatticeGizmoDrawMatrix(const Matrix3& gizmo) {
   AffineParts parts;
   decomp_affine(gizmo, &parts);
-  // The stretch factors on unturned axes, at the gizmo's position. (The
-  // stand-in's NoRot already keeps the axis lengths, so scaling its result
-  // again by the factors would apply them twice.)
+  // The stretch factors on unturned axes, at the gizmo's position.
   Matrix3 m = ScaleMatrix(parts.k * parts.f);
   m.SetTrans(gizmo.GetTrans());
   return m;

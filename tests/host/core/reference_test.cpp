@@ -92,16 +92,19 @@ TEST(References, DisabledMessagesReachNobody) {
 }
 
 TEST(References, ReferenceLoopDoesNotRecurseForever) {
+  Maker top;
   auto* a = new LinkTarget();
   auto* b = new LinkTarget();
-  a->SetRefRoot(true);
+  top.ReplaceReference(0, a);
   a->ReplaceReference(0, b);
   b->ReplaceReference(0, a);  // a <-> b
   a->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   EXPECT_EQ(b->received.size(), 1u);
-  b->DeleteReference(0);
-  a->SetRefRoot(false);
-  a->DeleteMe();  // a deletes its reference to b, which then has no dependents
+  EXPECT_EQ(top.received.size(), 1u);
+  b->DeleteReference(0);  // the loop broken, dropping top's reference frees both
+  long live = Animatable::LiveCount();
+  top.DeleteAllRefsFromMe();
+  EXPECT_EQ(Animatable::LiveCount(), live - 2);
 }
 
 TEST(References, DeleteMeTellsDependentsAndClearsTheirSlots) {

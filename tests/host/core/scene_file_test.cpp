@@ -99,7 +99,7 @@ struct SceneFileTest : ::testing::Test {
     pb->SetValue(pf_string, 0, L"ünïcode");
     pb->SetValue(pf_filename, 0, L"/data/cache.kvc");
     pb->SetValue(pf_node, 0, b);
-    ReferenceTarget* nodes[] = {a, p};
+    ReferenceTarget* nodes[] = {a, p};  // its own node too: a loop through a node
     pb->Append(pf_node_tab, 2, nodes);
     float fs[] = {1.5f};
     pb->Append(pf_float_tab, 1, fs);
@@ -109,6 +109,9 @@ struct SceneFileTest : ::testing::Test {
     pb->SetValue(pf_anim_float, 160, 4.f);
     AnimateOff();
     ip->SetTime(320, FALSE);
+    // A copy's block belongs to the copy.
+    RemapDir remap;
+    ip->CreateObjectNode(static_cast<Object*>(remap.CloneRef(a->GetObjectRef())), L"C");
   }
 };
 
@@ -195,4 +198,15 @@ TEST_F(SceneFileTest, FilesOnDisk) {
   EXPECT_EQ(FullDump(), before);
 }
 
+}  // namespace
+namespace {
+TEST_F(SceneFileTest, ReloadingKeepsTheObjectCount) {
+  Build();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err));
+  long live = Animatable::LiveCount();
+  ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  EXPECT_EQ(Animatable::LiveCount(), live);
+}
 }  // namespace

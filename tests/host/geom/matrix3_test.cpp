@@ -104,8 +104,7 @@ TEST(Matrix3, NoRotAndNoScale) {
   m.SetTrans(Point3(1, 2, 3));
   Matrix3 nr = m;
   nr.NoRot();
-  ExpectNear(nr.GetRow(0), Point3(2, 0, 0));
-  ExpectNear(nr.GetRow(2), Point3(0, 0, 4));
+  EXPECT_TRUE(nr.Equals(TransMatrix(Point3(1, 2, 3))));
   ExpectNear(nr.GetTrans(), Point3(1, 2, 3));
   Matrix3 ns = m;
   ns.NoScale();

@@ -109,6 +109,18 @@ TEST_F(KvhostCli, SnippetsAndScriptsRunInOrderInOneSession) {
   EXPECT_EQ(r.out, "from file: 15.0\n\"end\"\n");
 }
 
+TEST_F(KvhostCli, HostPrimitivesFromAScriptExportAsMeshes) {
+  std::string out = (dir_ / "box.obj").string();
+  RunResult r = Kvhost({"--plugins", Plugins(), "-e",
+                        "b = Box length:10 width:10 height:10 pos:[0,0,100]\n"
+                        "format \"% % %\\n\" b.name b.height b.pos\n"
+                        "exportFile \"" + out + "\""});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "Box001 10.0 [0,0,100]\n");
+  std::string obj = Slurp(out);
+  EXPECT_NE(obj.find("g Box001"), std::string::npos) << obj;
+}
+
 TEST_F(KvhostCli, MessageBoxesAreAnsweredByTheScriptAndShown) {
   AddPlugin(SCRIPT_PLUGIN);
   RunResult r = Kvhost({"--plugins", Plugins(), "-e",
@@ -189,3 +201,33 @@ TEST_F(KvhostCli, ScriptErrorsPrintAndExitNonZero) {
 }
 
 }  // namespace
+
+namespace {
+// Width and height from a PNG file's header, or (0, 0) when it is no PNG.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& bytes) {
+  static const char sig[] = "\x89PNG\r\n\x1a\n";
+  if (bytes.size() < 24 || bytes.compare(0, 8, std::string(sig, 8)) != 0) return {0, 0};
+  auto be = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  return {be(16), be(20)};
+}
+}  // namespace
+
+TEST_F(KvhostCli, PicturesFromTheCommandLineAndFromAScript) {
+  std::string a = (dir_ / "a.png").string(), b = (dir_ / "b.png").string();
+  RunResult r = Kvhost({"--plugins", Plugins(), "-e", "Box length:10 width:10 height:10",
+                        "-e", "writePicture \"" + b + "\" width:64 height:48 explode:0.5",
+                        "--picture", a, "--explode", "0.25"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(PngSize(Slurp(a)), std::make_pair(800u, 600u));
+  EXPECT_EQ(PngSize(Slurp(b)), std::make_pair(64u, 48u));
+
+  RunResult bad = Kvhost({"--plugins", Plugins(), "-e", "writePicture \"" + b + "\" width:0"});
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.out.find("width and height must be 1 to 8192"), std::string::npos) << bad.out;
+  RunResult badPath = Kvhost({"--plugins", Plugins(), "--picture", (dir_ / "no" / "x.png").string()});
+  EXPECT_NE(badPath.status, 0);
+  EXPECT_NE(badPath.err.find("--picture"), std::string::npos) << badPath.err;
+}

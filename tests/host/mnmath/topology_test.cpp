@@ -228,17 +228,19 @@ TEST(MNMeshCollapse, DeletedFacesTakeTheirEdgesAndVertices) {
 
 namespace {
 
-TEST(MNMeshBorder, EdgeLevelFollowsOnlyFlaggedOpenEdges) {
+TEST(MNMeshBorder, EdgeLevelStartsFromFlaggedEdgesOnly) {
   MNMesh m = OpenBox();
-  for (auto& e : m.e)
-    if (e.f2 < 0) e.SetFlag(MN_USER);
   MNMeshBorder b;
   m.GetBorder(b, MNM_SL_EDGE, MN_USER);
-  EXPECT_EQ(b.Num(), 1);
-  for (auto& e : m.e)
-    if (e.f2 < 0) { e.ClearFlag(MN_USER); break; }
+  EXPECT_EQ(b.Num(), 0) << "no open edge carries the flag";
+  int flagged = -1;
+  for (int i = 0; i < m.ENum() && flagged < 0; ++i)
+    if (m.E(i)->f2 < 0) flagged = i;
+  m.E(flagged)->SetFlag(MN_USER);
   m.GetBorder(b, MNM_SL_EDGE, MN_USER);
-  EXPECT_EQ(b.Num(), 0) << "a loop broken by an unflagged edge is no loop";
+  ASSERT_EQ(b.Num(), 1) << "the whole loop through the flagged edge";
+  EXPECT_EQ(b.Loop(0)->Count(), 4);
+  EXPECT_EQ((*b.Loop(0))[0], flagged);
   m.GetBorder(b, MNM_SL_OBJECT);
   EXPECT_EQ(b.Num(), 1);
 }

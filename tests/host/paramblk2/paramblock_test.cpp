@@ -41,13 +41,14 @@ TEST_F(BlockTest, SetsAndGetsEveryFormAndNotifiesTheOwner) {
   EXPECT_TRUE(pb->SetValue(pf_point3, 0, Point3(4, 5, 6)));
   EXPECT_TRUE(pb->SetValue(pf_color, 0, Color(1, 0, 0)));
   EXPECT_TRUE(pb->SetValue(pf_string, 0, L"abc"));
-  EXPECT_TRUE(pb->SetValue(pf_node, 0, node));
+  INode* other = GetCOREInterface()->CreateObjectNode(new ParamFixture(), L"Other");
+  EXPECT_TRUE(pb->SetValue(pf_node, 0, other));
   EXPECT_TRUE(pb->SetValue(pf_matrix, 0, TransMatrix(Point3(1, 1, 1))));
-  EXPECT_EQ(obj->notifications, before + 7);
+  EXPECT_EQ(obj->notifications, before + 7);  // the refused one did not notify
   EXPECT_EQ(obj->lastParam, pf_matrix);
   EXPECT_EQ(pb->GetInt(pf_int), -5);
   EXPECT_FLOAT_EQ(pb->GetFloat(pf_world), 2.5f);
-  EXPECT_EQ(pb->GetINode(pf_node), node);
+  EXPECT_EQ(pb->GetINode(pf_node), other);
   EXPECT_TRUE(pb->GetMatrix3(pf_matrix).Equals(TransMatrix(Point3(1, 1, 1))));
   // Wrong forms and unknown ids are refused.
   EXPECT_FALSE(pb->SetValue(pf_string, 0, 3));
@@ -231,14 +232,15 @@ TEST_F(BlockTest, UnknownParametersInAFileAreSkipped) {
 }
 
 TEST_F(BlockTest, ClonesCopyValuesAndShareNodes) {
+  INode* other = GetCOREInterface()->CreateObjectNode(new ParamFixture(), L"Other");
   pb->SetValue(pf_int, 0, 11);
-  pb->SetValue(pf_node, 0, node);
+  pb->SetValue(pf_node, 0, other);
   RemapDir remap;
   auto* c = static_cast<ParamFixture*>(remap.CloneRef(obj));
   GetCOREInterface()->CreateObjectNode(c);
   EXPECT_NE(c->pblock, pb);
   EXPECT_EQ(c->pblock->GetInt(pf_int), 11);
-  EXPECT_EQ(c->pblock->GetINode(pf_node), node);
+  EXPECT_EQ(c->pblock->GetINode(pf_node), other);
 }
 
 TEST_F(BlockTest, EditingOpensOneMapPerRollout) {

@@ -141,6 +141,22 @@ TEST_F(Simulation, KinematicNodesFollowTheirKeysAndAreNeverWritten) {
   EXPECT_EQ(GetCOREInterface()->GetTime(), 5 * tpf);
 }
 
+TEST_F(Simulation, ContactNodesIncludeKinematicOnes) {
+  INode* platform = scene_.AddNode(BoxMesh({-3, -3, -1}, {3, 3, 0}), {0, 0, 0}, L"Platform");
+  INode* box = scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 0.05f}, L"Box");
+  scene_.Call(L"addrigidbody", {NodeArg(platform), Str(L"Kinematic"), Str(L"Box")});
+  scene_.Call(L"addrigidbody", {NodeArg(box), Str(L"Dynamic"), Str(L"Box")});
+  for (int i = 0; i < 10; ++i) scene_.Call(L"simulate", StepArgs());
+  const int n = scene_.Call(L"getcontactscount").i;
+  ASSERT_GT(n, 0);
+  std::set<INode*> seen;
+  for (int i = 0; i < n; ++i) {
+    seen.insert(scene_.Call(L"getcontactnode0", {FPValue(TYPE_INT, i)}).n);
+    seen.insert(scene_.Call(L"getcontactnode1", {FPValue(TYPE_INT, i)}).n);
+  }
+  EXPECT_EQ(seen, (std::set<INode*>{platform, box}));
+}
+
 TEST_F(Simulation, SleepingBodyWakesOnContact) {
   INode* sleeper = scene_.AddNode(BoxMesh({-1, -1, -1}, {1, 1, 1}), {0, 0, 2}, L"Sleeper");
   INode* ball = scene_.AddNode(SphereMesh(0.5f), {0, 0, 5}, L"Ball");
