@@ -77,6 +77,8 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
 
   // The lattice stage of one context (also fits the gizmos when due).
   void BuildLattice(TimeValue t, ShatterModData* data);
+  // The fragment stage of one context: true when its fragment mesh is valid at t.
+  bool Fragment(TimeValue t, ModContext& mc);
   // The matrix a gizmo is drawn and edited with.
   Matrix3& GizmoMatrix(Matrix3& result, TimeValue t, INode* node, ModContext* mc, Control* gizmo);
 

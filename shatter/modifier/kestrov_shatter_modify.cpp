@@ -1,7 +1,7 @@
 // Evaluation of one modifier context: conversion to a triangle object, the
 // context's record, the lattice stage, the input step, the stages and the
-// output. The fragment, damage and clustering stages are not attached yet:
-// until they are, the (checked and repaired) input goes up the stack.
+// output. The damage and clustering stages are not attached yet: the
+// fragment mesh, or the (checked and repaired) input, goes up the stack.
 #include "host/mesh/triobject.h"
 #include "shatter/modifier/kestrov_shatter.h"
 #include "shatter/modifier/shatter_input.h"
@@ -14,6 +14,7 @@ constexpr const MCHAR* kNotGeometric = L"The object is not geometric!";
 constexpr const MCHAR* kNoSelection = L"Sub-object selection: No selected items";
 constexpr const MCHAR* kInputInvalid = L"PreShatter: Input mesh invalid";
 constexpr const MCHAR* kReady = L"Kestrov Shatter Ready";
+constexpr const MCHAR* kFragmentDone = L"Fragment is done.";
 constexpr ParamID kFragmentGo = 1001;
 constexpr int kFragmentButton = 1001;
 
@@ -104,10 +105,11 @@ void KestrovShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
 
   ReplacePrompt(kReady);
   levelMask = 0;
-  (void)PeekIntParam(kFragmentGo, t);  // the fragment stage answers it once attached
-  stageReached = 0;
-  data->outputMesh = &data->inputMesh;
+  const bool fragmented = PeekIntParam(kFragmentGo, t) != 0 && Fragment(t, mc);
+  stageReached = fragmented ? 1 : 0;
+  data->outputMesh = fragmented ? &data->fragmentMesh : &data->inputMesh;
   tri->GetMesh() = *data->outputMesh;
+  if (fragmented) ReplacePrompt(kFragmentDone);
   UpdateChannels(tri, VERT_COLOR_CHAN_NUM, data->outputValidity);
 }
 
