@@ -133,7 +133,7 @@ bool KestrovShatter::Fragment(TimeValue t, ModContext& mc) {
   FragmentCallbacks callbacks;
   callbacks.escPressed = [] { return IsEscPressedInOwnWindow(&EscCheckProcessId); };
   callbacks.progress = ShowProgress;
-  // The cursor shows once the limit check passed; the engine checks it first.
+  // The wait cursor covers the engine's whole run; BusyScope takes it back.
   busy.ShowWaitCursor();
   FragmentResult r = ::Fragment(s, data->inputMesh, data->lattice, data->clusters.root, callbacks);
 
