@@ -22,13 +22,16 @@ constexpr int kFragmentButton = 1001;
 constexpr int kLimitMs = 10000, kAbortBuildingMs = 3000, kAbortSlicingMs = 5000;
 constexpr DWORD kNewFaceFlag = 0x8000;
 
+// Version 1.00 shows the stage's prompt without the Esc hint.
+constexpr const MCHAR* kStagePrompt = kHasFragmentTypes ? kFragmentPrompt : L"Fragment process...";
+
 Interface* Core() { return GetCOREInterface(); }
 
 // The pushed stage prompt and the wait cursor, both undone on every way out.
 class BusyScope {
  public:
   BusyScope() {
-    if (Interface* ip = Core()) ip->PushPrompt(kFragmentPrompt);
+    if (Interface* ip = Core()) ip->PushPrompt(kStagePrompt);
   }
   ~BusyScope() { Close(); }
   BusyScope(const BusyScope&) = delete;
@@ -130,7 +133,7 @@ bool KestrovShatter::Fragment(TimeValue t, ModContext& mc) {
   FragmentCallbacks callbacks;
   callbacks.escPressed = [] { return IsEscPressedInOwnWindow(&EscCheckProcessId); };
   callbacks.progress = ShowProgress;
-  // The cursor shows once the limit check passed; the engine checks it first.
+  // The wait cursor covers the engine's whole run; BusyScope takes it back.
   busy.ShowWaitCursor();
   FragmentResult r = ::Fragment(s, data->inputMesh, data->lattice, data->clusters.root, callbacks);
 
