@@ -14,7 +14,7 @@
 #include "host/mesh/face.h"
 #include "host/mesh/facedata.h"
 #include "host/mesh/meshmap.h"
-#include "host/mesh/normalspec.h"
+#include "host/mesh/specified_normals.h"
 #include "host/util/bitarray.h"
 
 class AdjFaceList;

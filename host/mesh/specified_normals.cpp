@@ -1,4 +1,4 @@
-#include "host/mesh/normalspec.h"
+#include "host/mesh/specified_normals.h"
 
 #include <algorithm>
 #include <cmath>
