@@ -3,6 +3,7 @@
 // slab, and the same scene as a plain Bullet world.
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
+#include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -57,5 +58,19 @@ class PlainScene {
   std::vector<std::unique_ptr<btDefaultMotionState>> states_;
   std::vector<std::unique_ptr<btRigidBody>> bodies_;
 };
+
+// The peer benchmark: the same scene stepped by plain Bullet; boxes weigh
+// what a unit box of the kvbp world weighs.
+inline void PlainBullet(benchmark::State& state, float boxMass) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scene = std::make_unique<PlainScene>(boxMass);
+    state.ResumeTiming();
+    for (int s = 0; s < kSteps; ++s) scene->Step();
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
 
 }  // namespace kvbp::bench

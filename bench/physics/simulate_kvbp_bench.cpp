@@ -73,20 +73,11 @@ void KvbpSimulate(benchmark::State& state) {
   }
 }
 
-void PlainBullet(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto scene = std::make_unique<PlainScene>(float(kvbp::VolumeUnit(1.0f / 0.254f)));
-    state.ResumeTiming();
-    for (int s = 0; s < kSteps; ++s) scene->Step();
-    state.PauseTiming();
-    scene.reset();
-    state.ResumeTiming();
-  }
-}
-
 BENCHMARK(KvbpSimulate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(PlainBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(PlainBullet, PlainBullet, float(kvbp::VolumeUnit(1.0f / 0.254f)))
+    ->Name("PlainBullet")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
