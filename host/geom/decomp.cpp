@@ -88,10 +88,28 @@ Matrix3 FromRows(const M3 a) {
   return {Point3(a[0][0], a[0][1], a[0][2]), Point3(a[1][0], a[1][1], a[1][2]), Point3(a[2][0], a[2][1], a[2][2]), {}};
 }
 
+// True when the axes are orthonormal and right-handed: a pure rotation, the
+// common case of node transforms, which needs no polar iteration.
+bool IsRotation(const Matrix3& M) {
+  constexpr float eps = 1e-6f;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(M[i].LengthSquared() - 1) > eps) return false;
+    if (std::fabs(M[i] % M[(i + 1) % 3]) > eps) return false;
+  }
+  return M.Determinant() > 0;
+}
+
 }  // namespace
 
 void decomp_affine(const Matrix3& M, AffineParts* ap) {
   ap->t = M.GetTrans();
+  if (IsRotation(M)) {
+    ap->q = Quat(M);
+    ap->u = Quat();
+    ap->k = Point3(1, 1, 1);
+    ap->f = 1;
+    return;
+  }
   M3 a;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) a[i][j] = M[i][j];

@@ -75,6 +75,18 @@ TEST(DecompAffine, RecoversTranslationRotationAndScale) {
   }
 }
 
+TEST(DecompAffine, PureRotationHasUnitStretch) {
+  Quat rot(AngAxis(Point3(1, 1, 0), 2.5f));
+  Matrix3 m = rot.ToMatrix();
+  m.SetTrans(Point3(1, 2, 3));
+  AffineParts ap;
+  decomp_affine(m, &ap);
+  ExpectSameRotation(ap.q, rot);
+  ExpectNear(ap.k, Point3(1, 1, 1));
+  EXPECT_EQ(ap.f, 1.f);
+  EXPECT_TRUE(compose_affine(ap).Equals(m, 1e-5f));
+}
+
 TEST(DecompAffine, MirrorGivesNegativeSign) {
   Matrix3 m = ScaleMatrix(Point3(-1, 1, 1));
   m.RotateZ(0.5f);
