@@ -67,8 +67,13 @@ bool DeformationStream::ReadTables(const std::wstring& path, const std::vector<i
   if (!ReadInts(f.get(), blockOffset_, tkpd, 4)) return false;
   T_ = tkpd[0], K_ = tkpd[1], P_ = tkpd[2], D_ = tkpd[3];
   if (T_ < 1 || K_ < 0 || K_ > T_ || P_ < 0 || D_ < 0 || size_t(D_) > vertexCounts.size()) return false;
-  const int64_t size = 16 + 4 * int64_t(D_) + 4 * int64_t(K_) + 12 * int64_t(P_) * K_;
-  if (size > fileSize - blockOffset_) return false;
+  // Bound the position table by the file before multiplying: P x K can pass
+  // any 64-bit range a crafted header asks for.
+  const int64_t room = fileSize - blockOffset_;
+  const int64_t bytesPerInstant = 12 * int64_t(P_);
+  if (bytesPerInstant > 0 && int64_t(K_) > room / bytesPerInstant) return false;
+  const int64_t size = 16 + 4 * int64_t(D_) + 4 * int64_t(K_) + bytesPerInstant * K_;
+  if (size > room) return false;
   if (!ReadInts(f.get(), blockOffset_ + 16, counts_, size_t(D_)) ||
       !ReadInts(f.get(), blockOffset_ + 16 + 4 * int64_t(D_), kept_, size_t(K_)))
     return false;

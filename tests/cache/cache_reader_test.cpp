@@ -2,6 +2,8 @@
 // boxes, sample loading per load type, sampling of elements, failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cache/engine/cache_reader.h"
 #include "cache/engine/cache_writer.h"
 #include "cache_test_util.h"
@@ -268,3 +270,30 @@ TEST(CacheReader, AFolderIsNoCacheFile) {
   EXPECT_TRUE(r.HasError());
   EXPECT_FALSE(r.IsLoaded());
 }
+
+namespace {
+
+// Files the fuzzer once crashed on: each must load or fail with an error
+// code, and every playback call on a loaded one must stay in bounds.
+TEST(CacheReaderRegressions, FilesThatOnceCrashedAreHandled) {
+  namespace fs = std::filesystem;
+  int seen = 0;
+  for (const auto& e : fs::directory_iterator(KV_CACHE_REGRESSION_DIR)) {
+    SCOPED_TRACE(e.path().filename().string());
+    ++seen;
+    kvCacheReader r(kv::FromUTF8(e.path().string()));
+    if (!r.IsLoaded()) {
+      EXPECT_NE(r.GetError(), 0);
+      continue;
+    }
+    PlaybackState state;
+    state.ResetElements(r.GetNumElements());
+    state.SetAllCacheTimes(250.f);
+    if (!r.SampleElements(state)) continue;
+    std::vector<float> times(size_t(r.GetNumElements()), 1.f), out;
+    for (int type : {kLoadStream, kLoadPerSample, kLoadPreload}) r.ReadDeformation(times, type, out);
+  }
+  EXPECT_GT(seen, 0);
+}
+
+}  // namespace
