@@ -49,15 +49,12 @@ void KvbpWorld(benchmark::State& state) {
   }
 }
 
-BENCHMARK(KvbpWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(PlainBullet, PlainBullet, float(kvbp::VolumeUnit(1.0f / 0.254f)))
-    ->Name("PlainBullet")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterAlternating("KvbpWorld", KvbpWorld, "PlainBullet",
+                      [](benchmark::State& s) { PlainBullet(s, float(kvbp::VolumeUnit(1.0f / 0.254f))); });
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter("KvbpWorld", "PlainBullet", "1000 boxes, 300 steps, world step and write-back");
   benchmark::RunSpecifiedBenchmarks(&reporter);

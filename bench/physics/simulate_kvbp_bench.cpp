@@ -73,15 +73,12 @@ void KvbpSimulate(benchmark::State& state) {
   }
 }
 
-BENCHMARK(KvbpSimulate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(PlainBullet, PlainBullet, float(kvbp::VolumeUnit(1.0f / 0.254f)))
-    ->Name("PlainBullet")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterAlternating("KvbpSimulate", KvbpSimulate, "PlainBullet",
+                      [](benchmark::State& s) { PlainBullet(s, float(kvbp::VolumeUnit(1.0f / 0.254f))); });
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter("KvbpSimulate", "PlainBullet", "1000 box nodes, 300 kvbp.simulate calls");
   benchmark::RunSpecifiedBenchmarks(&reporter);
