@@ -5,6 +5,7 @@
 // all of them, so the run stays short).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -99,22 +100,22 @@ FragmentSettings Settings() {
 double g_all = 0, g_one = 0, g_peerPerTet = 0;
 int g_tets = 0, g_crossing = 0;
 
+// The median run: the first one also pays for starting the worker threads.
 double RunFragment(benchmark::State& st, size_t threads) {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-  double total = 0;
-  int n = 0;
+  std::vector<double> times;
   for (auto _ : st) {
     LatticeData L = MakeLattice();
     ClusterLevel root;
     const auto t0 = std::chrono::steady_clock::now();
     FragmentResult r = Fragment(Settings(), Input(), L, root, {});
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ++n;
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     benchmark::DoNotOptimize(r.mesh.getNumFaces());
     g_tets = int(L.tetrahedra.size());
     g_crossing = int(r.sliceTetLists[1].size());
   }
-  return total / n;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 void BM_FragmentAllCores(benchmark::State& st) { g_all = RunFragment(st, std::thread::hardware_concurrency()); }
@@ -160,8 +161,8 @@ void BM_Peer(benchmark::State& st) {
 }
 #endif
 
-BENCHMARK(BM_FragmentAllCores)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FragmentOneCore)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FragmentAllCores)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FragmentOneCore)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Peer)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
   const unsigned cores = std::thread::hardware_concurrency();
   const double peer = g_peerPerTet * g_crossing;
   std::printf("\nfragment stage, %d tetrahedra (%d crossing), 20k-triangle sphere\n", g_tets, g_crossing);
-  std::printf("  ours, %u cores: %.1f ms   ours, 1 core: %.1f ms   speed-up %.2f (goal %.1f = 0.7 x cores)\n", cores,
+  std::printf("  ours, %u cores: %.1f ms   ours, 1 core: %.1f ms (median runs)   speed-up %.2f (goal %.1f = 0.7 x cores)\n", cores,
               g_all * 1e3, g_one * 1e3, g_one / g_all, 0.7 * cores);
   std::printf("  peer (%s): %.1f ms (%.2f ms per tetrahedron, sampled)   ours(all cores) / peer = %.3f\n", kPeer,
               peer * 1e3, g_peerPerTet * 1e3, peer > 0 ? g_all / peer : 0.0);

@@ -2,21 +2,29 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "host/mesh/uvwmapper.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/cell_tables.h"
 #include "shatter/engine/face_data_channel.h"
+#include "shatter/engine/lattice.h"
 #include "shatter/engine/mesh_adapters.h"
+#include "shatter/engine/parallel_slice.h"
 #include "shatter/engine/piece_cutter.h"
 #include "shatter/engine/slice_batches.h"
-#include "shatter/engine/lattice.h"
 #include "shatter/engine/tetra_build.h"
 #include "shatter/engine/tsan_sync.h"
 
@@ -154,15 +162,31 @@ void BuildFragmentMesh(FragmentPieces& pieces, int32_t material, const std::vect
 }
 
 // faceIndex from the records; a record naming no tetrahedron is skipped.
+// Faces are bucketed by tetrahedron (ascending within each), so every
+// tetrahedron gets its faces inserted in face order, as one pass would.
 void LinkFacesToTetrahedra(Mesh& mesh, TetrahedronVector& tets) {
   FaceDataChanel* channel = GetFaceDataChanel(mesh);
-  if (!channel) return;
-  const size_t n = std::min<size_t>(channel->Count(), size_t(mesh.getNumFaces()));
-  for (size_t i = 0; i < n; ++i) {
-    FaceRecord r;
-    if (!GetFaceRecord(*channel, i, r) || r.tetrahedron >= tets.size()) continue;
-    tets[r.tetrahedron].faceIndex.emplace(r.tetFace, int32_t(i));
-  }
+  if (!channel || tets.empty()) return;
+  const std::vector<FaceRecord>& records = channel->Records();
+  const size_t n = std::min<size_t>(records.size(), size_t(mesh.getNumFaces()));
+  std::vector<uint32_t> start(tets.size() + 1, 0);
+  for (size_t i = 0; i < n; ++i)
+    if (records[i].tetrahedron < tets.size()) ++start[records[i].tetrahedron + 1];
+  for (size_t t = 0; t < tets.size(); ++t) start[t + 1] += start[t];
+  std::vector<int32_t> faces(start.back());
+  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+  for (size_t i = 0; i < n; ++i)
+    if (records[i].tetrahedron < tets.size()) faces[fill[records[i].tetrahedron]++] = int32_t(i);
+  const auto body = [&](const Range& r) {
+    TaskSyncScope sync;
+    for (int t = r.begin(); t != r.end(); ++t)
+      for (uint32_t k = start[size_t(t)]; k < start[size_t(t) + 1]; ++k)
+        tets[size_t(t)].faceIndex.emplace(records[size_t(faces[k])].tetFace, faces[k]);
+  };
+  const Range range = All(tets.size());
+  TaskRelease();
+  tbb::parallel_for(range, body, tbb::auto_partitioner());
+  TaskAcquire();
 }
 
 float ParallelCalcVolumeTetra(TetrahedronVector& tets, const Mesh& mesh) {
@@ -222,6 +246,61 @@ void ResetClusterTree(ClusterLevel& root, TetrahedronVector& tets) {
   cluster->IncludeBox(all.box);
 }
 
+// Slices every tetrahedron into the accumulator `all`, batch by batch: the
+// batches are merged and reported in order on this thread, but several run at
+// once, so that the cores the last cuts of one batch leave idle start on the
+// next. A batch's result does not depend on what ran beside it.
+bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void(int)>& progress) {
+  // A batch's body and range are set before it is handed to the scheduler;
+  // the task refers to it, so nothing it reads is written after the hand-off.
+  struct InFlight {
+    InFlight(const ParallelSlice<FragmentPieces>& like, int32_t first, int32_t last)
+        : body(like.Fresh()), begin(first), end(last) {}
+    void operator()() {
+      TaskSyncScope sync;
+      ok = body.RunBeside(begin, end);
+    }
+    ParallelSlice<FragmentPieces> body;
+    int32_t begin, end;
+    bool ok = false;
+    tbb::task_group group;
+  };
+  const int32_t n = int32_t(all.tetrahedra->size());
+  const SliceBatchPlan plan = SliceBatchPlan::For(n);
+  const int32_t window = std::max(2, 4 * tbb::this_task_arena::max_concurrency());
+  SliceControl& control = all.Control();
+  control.cancelled.store(false);
+  std::deque<std::unique_ptr<InFlight>> running;
+  int32_t launched = 0;
+  const auto launch = [&] {
+    running.push_back(std::make_unique<InFlight>(all, plan.Begin(launched), plan.End(launched, n)));
+    ++launched;
+    InFlight& batch = *running.back();
+    TaskRelease();
+    batch.group.run(std::ref(batch));
+  };
+  for (int32_t b = 0; b < plan.count; ++b) {
+    while (launched < plan.count && launched < b + window) launch();
+    InFlight& f = *running.front();
+    f.group.wait();
+    TaskAcquire();
+    // Batch b may have finished before the key went down while the earlier
+    // ones were shown: it is taken only if Esc is not held when its turn comes,
+    // as if it had started then.
+    const bool escNow = b > 0 && control.escPressed && control.escPressed();
+    if (!f.ok || escNow) {
+      control.cancelled.store(true);  // the batches beside it stop at their next tetrahedron
+      for (auto& other : running) other->group.wait();
+      TaskAcquire();
+      return false;
+    }
+    MergeSliceResult(all, f.body);
+    running.pop_front();
+    if (progress) progress(plan.Percent(b));
+  }
+  return true;
+}
+
 float SliceTolerance(const FragmentSettings& s) {
   if (s.tolerance >= 0) return s.tolerance;
   return 0.0001f * std::min({s.cellSize.x, s.cellSize.y, s.cellSize.z});
@@ -265,31 +344,38 @@ FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, Lat
   const int64_t total = int64_t(lattice.CellCount()) * TetrahedraPerCell(lattice.fragmentType);
   if (int64_t(settings.maxTetAmount) < total) return FragmentResult{};
 
-  if (settings.rebuildTetrahedra &&
-      !BuildLatticeTetrahedra(lattice, root, settings.fragmentSeed, callbacks.escPressed))
-    return Aborted(FragmentStatus::AbortedBuilding, lattice, root);
-
+  // What the classification and the cuts keep of the input does not depend
+  // on the tetrahedra: it is made while they are built.
   const float tolerance = SliceTolerance(settings);
+  std::optional<MeshSurfaceQuery> query;
+  std::vector<PieceMapChannel> maps;
+  std::unique_ptr<SlabPieceCutter> cutter;
+  bool built = true;
+  const auto buildTetrahedra = [&] {
+    TaskSyncScope sync;
+    if (settings.rebuildTetrahedra)
+      built = BuildLatticeTetrahedra(lattice, root, settings.fragmentSeed, callbacks.escPressed);
+  };
+  const auto prepareInput = [&] {
+    TaskSyncScope sync;
+    query.emplace(input);
+    maps = InputMaps(input);
+    cutter = MakePieceCutter(input.verts, input.faces, maps, tolerance);
+  };
+  TaskRelease();
+  tbb::parallel_invoke(buildTetrahedra, prepareInput);
+  TaskAcquire();
+  if (!built) return Aborted(FragmentStatus::AbortedBuilding, lattice, root);
+
   if (!lattice.points.empty()) ParallelVertProc(lattice.points, settings.latticeTM);
   const int32_t material = settings.meshMaterialId > 0 ? settings.meshMaterialId - 1 : settings.meshMaterialId;
   ParallelClearFacesInTetraProc(lattice.tetrahedra);
+  cutter->PrepareSlabs(lattice.tetrahedra);
 
-  const MeshSurfaceQuery query(input);
-  const std::vector<PieceMapChannel> maps = InputMaps(input);
-  const auto cutterPtr = MakePieceCutter(input.verts, input.faces, maps, lattice.tetrahedra, tolerance);
-  const PieceCutter<FragmentPieces>& cutter = *cutterPtr;
   SliceControl control;
   control.escPressed = callbacks.escPressed;
-
-  const int32_t n = int32_t(lattice.tetrahedra.size());
-  const SliceBatchPlan plan = SliceBatchPlan::For(n);
-  ParallelSlice<FragmentPieces> all(lattice.tetrahedra, query, cutter, tolerance, control);
-  for (int32_t b = 0; b < plan.count; ++b) {
-    ParallelSlice<FragmentPieces> batch(lattice.tetrahedra, query, cutter, tolerance, control);
-    if (!batch.Run(plan.Begin(b), plan.End(b, n))) return Aborted(FragmentStatus::AbortedSlicing, lattice, root);
-    MergeSliceResult(all, batch);
-    if (callbacks.progress) callbacks.progress(plan.Percent(b));
-  }
+  ParallelSlice<FragmentPieces> all(lattice.tetrahedra, *query, *cutter, tolerance, control);
+  if (!SliceInBatches(all, callbacks.progress)) return Aborted(FragmentStatus::AbortedSlicing, lattice, root);
 
   FragmentResult result;
   result.status = FragmentStatus::Done;

@@ -50,9 +50,15 @@ class ParallelSlice {
 
   // Runs the body over [begin, end); false when cancelled or nothing to do.
   bool Run(int32_t begin, int32_t end) {
+    control_->cancelled.store(false);
+    return RunBeside(begin, end);
+  }
+
+  // Run for one of several bodies sharing the control at once: the shared
+  // cancel flag is the caller's to clear before the first of them starts.
+  bool RunBeside(int32_t begin, int32_t end) {
     if (tetrahedra->empty()) return false;
     cancelled = false;
-    control_->cancelled.store(false);
     TaskRelease();
     tbb::parallel_reduce(tbb::blocked_range<int>(begin, end, 1), *this, tbb::auto_partitioner());
     TaskAcquire();
@@ -73,6 +79,10 @@ class ParallelSlice {
       SliceOne(i);
     }
   }
+
+  // An empty body over the same tetrahedra, input, cutter and control.
+  ParallelSlice Fresh() const { return ParallelSlice(*tetrahedra, *inputMesh, *cutter_, tolerance, *control_); }
+  SliceControl& Control() const { return *control_; }
 
   // Folds the right neighbour (or a later batch) into this body.
   void join(ParallelSlice& rhs) {

@@ -12,12 +12,12 @@
 
 namespace {
 
-class MNMeshPieceCutter : public PieceCutter<FragmentPieces> {
+class MNMeshPieceCutter : public SlabPieceCutter {
  public:
   MNMeshPieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces,
                     const std::vector<PieceMapChannel>& maps, float tolerance);
   PieceOutcome Cut(const Tetrahedron& t, FragmentPieces& out) const override;
-  void PrepareSlabs(const TetrahedronVector& tets);
+  void PrepareSlabs(const TetrahedronVector& tets) override;
 
  private:
   const MNMesh& SourceFor(const Tetrahedron& t) const;
@@ -277,11 +277,7 @@ PieceOutcome MNMeshPieceCutter::Cut(const Tetrahedron& t, FragmentPieces& out) c
 
 }  // namespace
 
-std::unique_ptr<PieceCutter<FragmentPieces>> MakePieceCutter(const std::vector<Point3>& verts,
-                                                             const std::vector<Face>& faces,
-                                                             const std::vector<PieceMapChannel>& maps,
-                                                             const TetrahedronVector& tets, float tolerance) {
-  auto cutter = std::make_unique<MNMeshPieceCutter>(verts, faces, maps, tolerance);
-  cutter->PrepareSlabs(tets);
-  return cutter;
+std::unique_ptr<SlabPieceCutter> MakePieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces,
+                                                 const std::vector<PieceMapChannel>& maps, float tolerance) {
+  return std::make_unique<MNMeshPieceCutter>(verts, faces, maps, tolerance);
 }

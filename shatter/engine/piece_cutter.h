@@ -11,10 +11,15 @@
 #include "shatter/engine/fragment_pieces.h"
 #include "shatter/engine/parallel_slice.h"
 
+// A cutter of the input polygon mesh that can prepare closed slabs of it,
+// smaller copies that tetrahedra lying well inside one are cut from.
+class SlabPieceCutter : public PieceCutter<FragmentPieces> {
+ public:
+  // The tetrahedra (at their world positions) choose the slabs worth preparing.
+  virtual void PrepareSlabs(const TetrahedronVector& tets) = 0;
+};
+
 // The input triangles (vertices, faces with material and smoothing, map
-// channels) become the polygon mesh the cuts copy. The tetrahedra (at their
-// world positions) choose the closed slabs of the input worth preparing.
-std::unique_ptr<PieceCutter<FragmentPieces>> MakePieceCutter(const std::vector<Point3>& verts,
-                                                             const std::vector<Face>& faces,
-                                                             const std::vector<PieceMapChannel>& maps,
-                                                             const TetrahedronVector& tets, float tolerance);
+// channels) become the polygon mesh the cuts copy.
+std::unique_ptr<SlabPieceCutter> MakePieceCutter(const std::vector<Point3>& verts, const std::vector<Face>& faces,
+                                                 const std::vector<PieceMapChannel>& maps, float tolerance);

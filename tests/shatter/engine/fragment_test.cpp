@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include <tbb/global_control.h>
 
@@ -309,6 +310,27 @@ TEST(FragmentCancel, EscWhileSlicingAbortsAndASecondRunSucceeds) {
   esc = false;
   cb.progress = nullptr;
   EXPECT_EQ(Fragment(s, input, run.lattice, run.root, cb).status, FragmentStatus::Done);
+}
+
+// Batches may finish out of order on many threads; the progress still comes
+// once per batch, in order, on the calling thread.
+TEST(FragmentProgress, OncePerBatchInOrderOnTheCallingThread) {
+  const Mesh input = ToMesh(SphereShape());
+  StageRun run;
+  run.lattice = kvtest::MakeLattice(0, 3, 3, 3);  // 135 tetrahedra: 33 batches
+  std::vector<int> shown;
+  bool elsewhere = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  FragmentCallbacks cb;
+  cb.progress = [&](int percent) {
+    shown.push_back(percent);
+    elsewhere |= std::this_thread::get_id() != caller;
+  };
+  ASSERT_EQ(Fragment(Settings({0, 0, 0}), input, run.lattice, run.root, cb).status, FragmentStatus::Done);
+  std::vector<int> expected;
+  for (int b = 0; b < 33; ++b) expected.push_back(100 * b / 33);
+  EXPECT_EQ(shown, expected);
+  EXPECT_FALSE(elsewhere);
 }
 
 TEST(FragmentCancel, EscWhileBuildingAndUnknownTypeAbort) {
