@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -105,6 +106,74 @@ INSTANTIATE_TEST_SUITE_P(Cells, TetraLatticeTest,
                                            LatticeCase{"density1", 1, 1, 1, 1},
                                            LatticeCase{"densityBlock", 1, 2, 3, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The records as numbers, so that two builds can be compared.
+struct LinkedRecords {
+  std::vector<std::vector<uint64_t>> edges, faces, tets, points;
+  bool operator==(const LinkedRecords&) const = default;
+};
+
+template <class Set, class Id>
+std::vector<uint64_t> Ids(const Set& set, Id id) {
+  std::vector<uint64_t> v;
+  for (const auto* x : set) v.push_back(id(x));
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+LinkedRecords Records(const LatticeData& L) {
+  const auto pid = [&](const LatticeVertex* v) { return uint64_t(v - L.points.data()); };
+  const auto tid = [](const Tetrahedron* t) { return uint64_t(t->id); };
+  const auto rid = [](const auto* r) { return r->id; };
+  LinkedRecords r;
+  for (const TetEdge& e : L.edgeList) {
+    std::vector<uint64_t> row{e.id, pid(e.ends[0]), pid(e.ends[1])};
+    for (uint64_t x : Ids(e.tetrahedra, tid)) row.push_back(x);
+    row.push_back(~0ull);
+    for (uint64_t x : Ids(e.faces, rid)) row.push_back(x);
+    r.edges.push_back(row);
+  }
+  for (const TetFace& f : L.faceList)
+    r.faces.push_back({f.id, pid(f.corners[0]), pid(f.corners[1]), pid(f.corners[2]), f.edges[0]->id,
+                       f.edges[1]->id, f.edges[2]->id, f.first->id, f.second ? f.second->id : ~0ull});
+  for (const Tetrahedron& t : L.tetrahedra) {
+    std::vector<uint64_t> row{t.id, uint64_t(uint32_t(t.seed))};
+    for (const auto* v : t.corners) row.push_back(pid(v));
+    for (const auto* e : t.edges) row.push_back(e->id);
+    for (const auto* f : t.faces) row.push_back(f->id);
+    r.tets.push_back(row);
+  }
+  for (const LatticeVertex& p : L.points) {
+    std::vector<uint64_t> row = Ids(p.edges, rid);
+    row.push_back(~0ull);
+    for (uint64_t x : Ids(p.faces, rid)) row.push_back(x);
+    row.push_back(~0ull);
+    for (uint64_t x : Ids(p.tetrahedra, tid)) row.push_back(x);
+    r.points.push_back(row);
+  }
+  return r;
+}
+
+// The lattice build links its tetrahedra in parallel; the records must be
+// those of adding the tetrahedra one by one in id order.
+TEST_P(TetraLatticeTest, LinkedAsIfBuiltOneByOne) {
+  const LatticeCase& c = GetParam();
+  LatticeData L = kvtest::MakeLattice(c.type, c.nx, c.ny, c.nz, {2.0f, 3.0f, 5.0f});
+  const auto table = CellTetraTable(c.type);
+  AllocateTetrahedra(L.CellCount() * table.size(), L.tetrahedra);
+  ::Random random;
+  random.srand(7);
+  uint32_t id = 0;
+  for (const auto& [i, plane] : L.cells)
+    for (const auto& [j, row] : plane)
+      for (const auto& [k, corners] : row)
+        for (const auto& tet : table) {
+          std::array<LatticeVertex*, 4> v{};
+          for (size_t n = 0; n < 4; ++n) v[n] = &L.points[size_t(corners[size_t(tet[n])])];
+          ASSERT_TRUE(BuildTetrahedron(L.tetrahedra, L.edgeList, L.faceList, v, id++, random.rand()));
+        }
+  EXPECT_EQ(Records(lattice), Records(L));
+}
 
 TEST(Tetrahedra, TwoCubeCellsShareTheirCommonFaces) {
   LatticeData L = kvtest::MakeLattice(0, 2, 1, 1);
