@@ -263,7 +263,7 @@ bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void
     ParallelSlice<FragmentPieces> body;
     int32_t begin, end;
     bool ok = false;
-    tbb::task_group group;
+    tbb::task_group group;  // last: destroyed (waited for) before the body
   };
   const int32_t n = int32_t(all.tetrahedra->size());
   const SliceBatchPlan plan = SliceBatchPlan::For(n);
