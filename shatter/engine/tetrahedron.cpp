@@ -1,8 +1,8 @@
 #include "shatter/engine/tetrahedron.h"
 
 #include <cmath>
-#include <cstdlib>
 
+#include "host/win/crt.h"
 #include "shatter/damage/cluster.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/lattice.h"
@@ -55,7 +55,7 @@ void Tetrahedron::RemoveCluster(Cluster* c) {
 void AllocateTetrahedra(size_t count, TetrahedronVector& tetrahedra) {
   const Tetrahedron prototype(&tetrahedra);
   tetrahedra.resize(count, prototype);
-  std::srand(0);
+  crt_srand(0);
 }
 
 TetEdge* FindOrAddEdge(TetEdgeList& edges, LatticeVertex* a, LatticeVertex* b, Tetrahedron* t) {

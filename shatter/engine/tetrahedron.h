@@ -108,7 +108,7 @@ struct Tetrahedron {
 
 // Resizes to count: surplus elements are destroyed, missing ones are copies of a
 // default tetrahedron owned by the vector; elements already there stay.
-// Seeds the run-time library's generator with 0.
+// Seeds the platform run-time library's generator (crt_srand) with 0.
 void AllocateTetrahedra(size_t count, TetrahedronVector& tetrahedra);
 
 TetEdge* FindOrAddEdge(TetEdgeList& edges, LatticeVertex* a, LatticeVertex* b, Tetrahedron* t);

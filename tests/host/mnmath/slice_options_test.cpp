@@ -2,7 +2,9 @@
 // numerically awkward planes: through vertices, within tolerance, coplanar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "host/mnmath/mnmesh.h"
 #include "host/mnmath/polygon_triangulate.h"
@@ -33,6 +35,70 @@ void ExpectMapFollowsPositions(const MNMesh& m) {
     for (int c = 0; c < m.F(i)->deg; ++c) {
       UVVert want = UvOf(m.P(m.F(i)->vtx[c])), got = mp->V(mp->F(i)->tv[c]);
       EXPECT_TRUE(got.Equals(want, 1e-5f)) << "face " << i << " corner " << c;
+    }
+  }
+}
+
+double PolygonArea(const MNMesh& m, int face) {
+  const MNFace& f = *m.F(face);
+  Point3 sum;
+  for (int c = 1; c + 1 < f.deg; ++c) sum += (m.P(f.vtx[c]) - m.P(f.vtx[0])) ^ (m.P(f.vtx[c + 1]) - m.P(f.vtx[0]));
+  return 0.5 * sum.Length();
+}
+
+// An L-shaped prism of polygons: non-convex hexagon caps and quad sides, with
+// face, vertex and edge selections and a material id naming each polygon.
+TEST(MNMeshTriangulate, SelectionsMaterialsAndMapsFollowTheirPolygons) {
+  const std::vector<Point3> outline{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+  std::vector<Point3> pts;
+  for (float z : {0.f, 1.f})
+    for (const Point3& p : outline) pts.emplace_back(p.x, p.y, z);
+  std::vector<std::vector<int>> polys{{5, 4, 3, 2, 1, 0}, {6, 7, 8, 9, 10, 11}};
+  for (int i = 0; i < 6; ++i) polys.push_back({i, (i + 1) % 6, 6 + (i + 1) % 6, 6 + i});
+  MNMesh m = FromPolys(pts, polys);
+  MapEveryCorner(m);
+  std::vector<double> area;
+  for (int i = 0; i < m.FNum(); ++i) {
+    m.F(i)->SetMatID(MtlID(i));
+    if (i % 3 == 0) m.F(i)->SetFlag(MN_SEL);
+    area.push_back(PolygonArea(m, i));
+  }
+  for (int i = 0; i < m.VNum(); i += 2) m.V(i)->SetFlag(MN_SEL);
+  std::map<std::pair<int, int>, bool> edgeSel;  // original edges by their ends
+  for (int i = 0; i < m.ENum(); ++i) {
+    if (i % 4 == 0) m.E(i)->SetFlag(MN_SEL);
+    const auto [a, b] = std::minmax(m.E(i)->v1, m.E(i)->v2);
+    edgeSel[{a, b}] = m.E(i)->GetFlag(MN_SEL);
+  }
+  const std::vector<std::vector<int>> before = polys;
+
+  m.Triangulate();
+  EXPECT_EQ(m.CheckTopology(), "");
+  EXPECT_TRUE(IsClosed(m));
+  ExpectMapFollowsPositions(m);
+  std::vector<double> areaAfter(before.size(), 0.0);
+  for (int i = 0; i < m.FNum(); ++i) {
+    const MNFace& f = *m.F(i);
+    if (f.GetFlag(MN_DEAD)) continue;
+    ASSERT_EQ(f.deg, 3);
+    const int src = f.GetMatID();
+    ASSERT_LT(size_t(src), before.size());
+    EXPECT_EQ(f.GetFlag(MN_SEL), src % 3 == 0) << "triangle " << i;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NE(std::find(before[size_t(src)].begin(), before[size_t(src)].end(), f.vtx[c]), before[size_t(src)].end());
+    areaAfter[size_t(src)] += PolygonArea(m, i);
+  }
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(areaAfter[i], area[i], 1e-6) << "polygon " << i;
+  for (int i = 0; i < m.VNum(); ++i) EXPECT_EQ(m.V(i)->GetFlag(MN_SEL), i % 2 == 0);
+  for (int i = 0; i < m.ENum(); ++i) {
+    const MNEdge& e = *m.E(i);
+    const auto it = edgeSel.find(std::minmax(e.v1, e.v2));
+    if (it != edgeSel.end()) {
+      EXPECT_EQ(e.GetFlag(MN_SEL), it->second) << "edge " << e.v1 << "-" << e.v2;
+      EXPECT_FALSE(e.GetFlag(MN_EDGE_INVIS));
+    } else {  // a diagonal inside a polygon
+      EXPECT_FALSE(e.GetFlag(MN_SEL));
+      EXPECT_TRUE(e.GetFlag(MN_EDGE_INVIS));
     }
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -207,8 +208,10 @@ Snapshot Shatter(int threads) {
 
 TEST(FragmentDeterminism, SameMeshListsAndCountWithOneThreadAndAll) {
   const Snapshot one = Shatter(1);
-  EXPECT_EQ(one, Shatter(16));
-  EXPECT_EQ(one, Shatter(16));
+  const int all = int(std::max(2u, std::thread::hardware_concurrency()));
+  EXPECT_EQ(one, Shatter(all));
+  EXPECT_EQ(one, Shatter(all));
+  EXPECT_EQ(one, Shatter(2 * all));  // more threads than cores reorder the tasks further
   EXPECT_GT(one.count, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/geom/random.h"
+#include "host/win/crt.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/cell_tables.h"
 #include "shatter/engine/tetra_build.h"
@@ -244,6 +245,17 @@ TEST(Tetrahedra, AllocateKeepsExistingAndAppendsDefaults) {
   EXPECT_EQ(v[4].owner, &v);
   AllocateTetrahedra(2, v);
   EXPECT_EQ(v.size(), 2u);
+}
+
+TEST(Tetrahedra, AllocatingSeedsThePlatformGeneratorWithZero) {
+  crt_srand(0);
+  const int first = crt_rand(), second = crt_rand();
+  crt_srand(77);
+  crt_rand();
+  TetrahedronVector v;
+  AllocateTetrahedra(1, v);
+  EXPECT_EQ(crt_rand(), first);
+  EXPECT_EQ(crt_rand(), second);
 }
 
 TEST(Tetrahedra, CopyStartsWithEmptyFaceIndexAndBox) {

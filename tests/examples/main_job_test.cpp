@@ -1,0 +1,124 @@
+// The main job end to end, as `scripts/demo` runs it: the sample sphere is
+// shattered and its fragments fall under the physics extension; the test
+// reads back what the job wrote.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "host/geom/matrix3.h"
+#include "host/gfx/picture.h"
+#include "host/mesh/mesh.h"
+#include "host/mesh/primitives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// Which pixels differ from the background colour of the top-left corner.
+std::vector<bool> ObjectMask(const uint8_t* rgb, int w, int h) {
+  std::vector<bool> mask(size_t(w) * size_t(h));
+  for (size_t i = 0; i < mask.size(); ++i)
+    mask[i] = rgb[3 * i] != rgb[0] || rgb[3 * i + 1] != rgb[1] || rgb[3 * i + 2] != rgb[2];
+  return mask;
+}
+
+// Runs the main job once into OUT; the exit status.
+int RunMainJob(const fs::path& out) {
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    FILE* o = std::freopen((out.string() + ".log").c_str(), "w", stdout);
+    if (!o || !std::freopen((out.string() + ".err").c_str(), "w", stderr)) ::_exit(127);
+    ::execl(KV_MAIN_JOB, KV_MAIN_JOB, KV_BUILD_DIR, out.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+void ExpectEveryResult(const fs::path& out) {
+  for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
+                           "fragments_exploded.png", "fall_00.png", "fall_90.png"})
+    EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
+  EXPECT_NE(Slurp(out / "plugins.txt").find("Class_ID(0x3012699e, 0x1542316c)"), std::string::npos);
+}
+
+void ExpectFragmentsAsSeparateGroups(const fs::path& out) {
+  std::smatch m;
+  const std::string listener = Slurp(out / "listener.txt");
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("fragments: ([0-9]+)"))) << listener;
+  const int fragments = std::stoi(m[1]);
+  EXPECT_GT(fragments, 100);
+  std::istringstream obj(Slurp(out / "fragments.obj"));
+  int groups = 0;
+  for (std::string line; std::getline(obj, line);) groups += line.rfind("g ", 0) == 0;
+  EXPECT_EQ(groups, fragments);
+}
+
+// The picture of the sample scene shows the sphere and nothing else: its
+// object pixels are those of the sphere alone drawn by the default camera,
+// which frames the scene's box.
+void ExpectSamplePictureShowsTheObject(const fs::path& out) {
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "sample.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  const std::vector<bool> shown = ObjectMask(rgb, w, h);
+  stbi_image_free(rgb);
+
+  Mesh sphere;
+  BuildSphereMesh(sphere, 30.f, 32);
+  Matrix3 tm;
+  tm.SetTrans(Point3(0.f, 0.f, 45.f));
+  PictureOptions o;
+  o.width = w;
+  o.height = h;
+  const Picture ref = RenderPicture({PictureItem{&sphere, tm}}, o);
+  const std::vector<bool> expected = ObjectMask(ref.rgb.data(), w, h);
+  size_t object = 0, differ = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    object += expected[i];
+    differ += shown[i] != expected[i];
+  }
+  EXPECT_GT(object, shown.size() / 20);  // the sphere fills a good part of the frame
+  EXPECT_LT(differ, object / 100) << differ << " of " << object;
+}
+
+// One run of the job (it takes seconds), then what it wrote.
+TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
+  const fs::path out = fs::path(KV_TEST_SCRATCH_DIR) / "main-job-out";
+  ASSERT_EQ(RunMainJob(out), 0) << Slurp(out.string() + ".err");
+  {
+    SCOPED_TRACE("every result");
+    ExpectEveryResult(out);
+  }
+  {
+    SCOPED_TRACE("fragment groups");
+    ExpectFragmentsAsSeparateGroups(out);
+  }
+  {
+    SCOPED_TRACE("sample picture");
+    ExpectSamplePictureShowsTheObject(out);
+  }
+}
+
+}  // namespace
