@@ -60,7 +60,20 @@ void ExpectEveryResult(const fs::path& out) {
   for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
                            "fragments_exploded.png", "fall_00.png", "fall_90.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
-  EXPECT_NE(Slurp(out / "plugins.txt").find("Class_ID(0x3012699e, 0x1542316c)"), std::string::npos);
+  // kvhost --list of the build: each shatter deliverable with its host year,
+  // its class, the category and the class id.
+  const std::string list = Slurp(out / "plugins.txt");
+  for (const char* year : {"2013", "2015", "2016", "2017", "2018"}) {
+    const std::string lib = std::string("KVShatter_Max_") + year + "_x64.dlm\n";
+    const size_t at = list.find(lib);
+    ASSERT_NE(at, std::string::npos) << lib << list;
+    const size_t end = list.find("\nK", at + 1);
+    const std::string block = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    for (const std::string& line : {std::string("(host ") + year + ")", std::string("class: Kestrov Shatter"),
+                                    std::string("category: Kestrov"),
+                                    std::string("class id: Class_ID(0x3012699e, 0x1542316c)")})
+      EXPECT_NE(block.find(line), std::string::npos) << line << "\n" << block;
+  }
 }
 
 void ExpectFragmentsAsSeparateGroups(const fs::path& out) {

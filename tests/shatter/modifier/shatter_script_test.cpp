@@ -3,6 +3,8 @@
 // stored values outside the clamp bounds read back clamped.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 
 #include "host/core/interface.h"
@@ -85,6 +87,39 @@ TEST_F(ShatterScript, StoredValuesReadBackClamped) {
   EXPECT_FLOAT_EQ(std::stof(Print(L"clusters_bias")), 1.0f);
   Run("$Box001.modifiers[1].abs_err = 0");
   EXPECT_NEAR(std::stof(Print(L"abs_err")), 1.1920929e-07f, 1e-12f);  // printed to six digits
+}
+
+// Every clamped parameter, stored from a script just outside its bounds
+// (where the bound leaves room), reads back at the bound by name.
+TEST_F(ShatterScript, EveryClampedParameterReadsBackWithinItsBounds) {
+  int checked = 0;
+  for (const shatter::ParamInfo& p : shatter::ShatterParams()) {
+    const shatter::ClampBounds* b = shatter::FindClampBounds(p.id);
+    if (!b || p.type == shatter::PType::Bool) continue;
+    const std::string set = "$Box001.modifiers[1]." + kv::ToUTF8(p.name) + " = ";
+    const std::string name = kv::ToUTF8(p.name);
+    if (p.type == shatter::PType::Int) {
+      if (b->low > INT_MIN) {
+        Run(set + std::to_string(int64_t(b->low) - 1));
+        EXPECT_EQ(Print(p.name), std::to_string(int64_t(b->low)) + "\n") << name;
+      }
+      if (b->high < INT_MAX) {
+        Run(set + std::to_string(int64_t(b->high) + 1));
+        EXPECT_EQ(Print(p.name), std::to_string(int64_t(b->high)) + "\n") << name;
+      }
+    } else {
+      // Printed to six significant digits.
+      const auto near = [](double bound) { return 1e-5 * std::fabs(bound) + 1e-12; };
+      Run(set + std::to_string(b->low - 1.0));
+      EXPECT_NEAR(std::stod(Print(p.name)), b->low, near(b->low)) << name;
+      if (b->high < shatter::kLargestFloat) {
+        Run(set + std::to_string(b->high + 1.0));
+        EXPECT_NEAR(std::stod(Print(p.name)), b->high, near(b->high)) << name;
+      }
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST_F(ShatterScript, WholeBlockSurvivesASceneFile) {
