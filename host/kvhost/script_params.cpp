@@ -100,9 +100,12 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       if (v.type != TYPE_BOOL) Refuse(v, type);
       ok = pb->SetValue(id, t, int(v.i != 0), tab);
       break;
-    case TYPE_INT: case TYPE_INDEX: case TYPE_RADIOBTN_INDEX:
-      ok = pb->SetValue(id, t, int(std::trunc(Finite(v, type))), tab);
+    case TYPE_INT: case TYPE_INDEX: case TYPE_RADIOBTN_INDEX: {
+      int x = 0;
+      if (!v.IsNumber() || !kv::TruncToInt(v.Number(), x)) Refuse(v, type);
+      ok = pb->SetValue(id, t, x, tab);
       break;
+    }
     case TYPE_TIMEVALUE: {
       FPValue tv;
       if (!kv::ConvertValue(v, TYPE_TIMEVALUE, tv)) { kv::ClearRuntimeError(); Refuse(v, type); }

@@ -1,5 +1,6 @@
 #include "host/script/fpcall.h"
 
+#include <climits>
 #include <cmath>
 
 #include "host/script/runtime_error.h"
@@ -36,17 +37,25 @@ bool ConvertScalar(const FPValue& v, int type, FPValue& out) {
   if (type == TYPE_VALUE) { out = v; return true; }
   if (IsFloatType(type) || IsIntType(type)) {
     if (!v.IsNumber()) return false;
-    if (type == TYPE_DOUBLE) out.Load(type, v.Number());
-    else if (IsIntType(type)) out.Load(type, int(std::trunc(v.Number())));
-    else out.Load(type, float(v.Number()));
+    if (type == TYPE_DOUBLE) {
+      out.Load(type, v.Number());
+    } else if (IsIntType(type)) {
+      int i = 0;
+      if (!TruncToInt(v.Number(), i)) return false;
+      out.Load(type, i);
+    } else {
+      out.Load(type, float(v.Number()));
+    }
     return true;
   }
   switch (type) {
-    case TYPE_TIMEVALUE:
+    case TYPE_TIMEVALUE: {
       if (v.type == TYPE_TIMEVALUE) { out = v; return true; }
-      if (!v.IsNumber()) return false;
-      out = FPValue::Time(TimeValue(std::lround(v.Number() * GetTicksPerFrame())));
+      TimeValue t = 0;
+      if (!v.IsNumber() || !FramesToTicks(v.Number(), t)) return false;
+      out = FPValue::Time(t);
       return true;
+    }
     case TYPE_BOOL: case TYPE_bool:
       if (v.type != TYPE_BOOL && v.type != TYPE_bool) return false;
       out.Load(type, v.i != 0);
@@ -113,6 +122,20 @@ FPCallResult StatusToResult(FPStatus st, FPInterface* iface, const MSTR& name) {
 }
 
 }  // namespace
+
+bool TruncToInt(double x, int& out) {
+  double t = std::trunc(x);
+  if (!(t >= double(INT_MIN) && t <= double(INT_MAX))) return false;  // NaN fails here too
+  out = int(t);
+  return true;
+}
+
+bool FramesToTicks(double frames, TimeValue& out) {
+  double ticks = std::round(frames * GetTicksPerFrame());
+  if (!(ticks >= double(INT_MIN) && ticks <= double(INT_MAX))) return false;
+  out = TimeValue(ticks);
+  return true;
+}
 
 bool ConvertValue(const FPValue& v, int type, FPValue& out) {
   bool ok;

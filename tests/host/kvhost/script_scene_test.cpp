@@ -91,12 +91,18 @@ TEST_F(ScriptScene, FailedStatementLeavesTheSceneAsItWas) {
       {"$Keep.count = 9; $Keep.nope = 1"},             // an earlier statement on the line stays
       {"($Keep.count = 50; $Keep.label = 3)"},          // one statement: both assignments undone
       {"$Keep.pos = [0, 0, 1e40 * 1e40]"},              // no NaN or infinite transform reaches the node
+      {"$Keep.count = 1e30"},                           // no int for these numbers
+      {"$Keep.count = -3e9"},
+      {"$Keep.ids = #(7, 1e30)"},                       // a table keeps its items when one is refused
+      {"KVMixinFixture name:\"Bad3\" count:1e30"},
   };
   for (const Case& c : cases) Run(c.source, false);
   EXPECT_EQ(NodeCount(), nodes);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad"), nullptr);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad2"), nullptr);
-  EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos"), "9\n\"none\"\n[0,0,0]\n");
+  EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad3"), nullptr);
+  EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos; print $Keep.ids"),
+            "9\n\"none\"\n[0,0,0]\n#()\n");
 }
 
 TEST_F(ScriptScene, NodePropertiesAndSceneFunctions) {

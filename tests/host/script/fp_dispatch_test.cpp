@@ -2,6 +2,7 @@
 // matching, conversion, defaults, runtime errors and registration.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "host/script/fpcall.h"
@@ -81,6 +82,10 @@ std::vector<CallCase> Cases() {
   return {
       {"positional int and float", L"add", {V::Int(2), V::Float(0.5f)}, {}, V::Float(2.5f), nullptr, true},
       {"float truncates into an int argument", L"add", {V::Float(2.9f), V::Int(1)}, {}, V::Float(3.0f), nullptr, true},
+      {"a number beyond the int range is refused", L"add", {V::Float(1e30f), V::Int(1)}, {}, V(),
+       L"Unable to convert: 1e+30 to type: Integer", false},
+      {"a key number beyond the int range is refused", L"greet", {V::String(L"a")}, {{L"times", V::Float(-3e9f)}}, V(),
+       L"Unable to convert: -3e+09 to type: Integer", false},
       {"name is case-insensitive", L"ADD", {V::Int(1), V::Int(1)}, {}, V::Float(2.0f), nullptr, true},
       {"key args take their defaults", L"greet", {V::String(L"bo")}, {}, V::String(L"hi bo"), nullptr, true},
       {"key args by name in any order", L"greet", {V::String(L"bo")},
@@ -184,6 +189,13 @@ TEST(FPDispatch, ConversionTable) {
       {FPValue::Int(3), TYPE_FLOAT, true, L"3.0"},
       {FPValue::Float(-2.7f), TYPE_INT, true, L"-2"},
       {FPValue::Int(2), TYPE_TIMEVALUE, true, L"2f"},
+      {FPValue::Float(2147483520.0f), TYPE_INT, true, L"2147483520"},
+      {FPValue::Float(-2147483648.0f), TYPE_INT, true, L"-2147483648"},
+      {FPValue::Float(2147483648.0f), TYPE_INT, false, nullptr},
+      {FPValue::Float(1e30f), TYPE_INDEX, false, nullptr},
+      {FPValue::Float(std::numeric_limits<float>::quiet_NaN()), TYPE_INT, false, nullptr},
+      {FPValue::Float(1e30f), TYPE_TIMEVALUE, false, nullptr},
+      {FPValue::Array({FPValue::Int(1), FPValue::Float(1e30f)}), TYPE_INT_TAB, false, nullptr},
       {FPValue::Bool(true), TYPE_INT, false, nullptr},
       {FPValue::Int(1), TYPE_BOOL, false, nullptr},
       {FPValue::String(L"a"), TYPE_NAME, true, L"#a"},
