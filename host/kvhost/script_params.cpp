@@ -1,5 +1,6 @@
 #include "host/kvhost/script_params.h"
 
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 
@@ -89,7 +90,7 @@ FPValue ReadCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab) {
 
 float Finite(const FPValue& v, int type) {
   double x = v.Number();
-  if (!v.IsNumber() || !std::isfinite(x)) Refuse(v, type);
+  if (!v.IsNumber() || !std::isfinite(x) || std::fabs(x) > double(FLT_MAX)) Refuse(v, type);
   return float(x);
 }
 
@@ -121,7 +122,9 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       ok = pb->SetValue(id, t, v.p, tab);
       break;
     case TYPE_RGBA: case TYPE_FRGBA:
-      if (v.type != TYPE_COLOR && v.type != TYPE_POINT3) Refuse(v, type);
+      if ((v.type != TYPE_COLOR && v.type != TYPE_POINT3) || !std::isfinite(v.p.x) || !std::isfinite(v.p.y) ||
+          !std::isfinite(v.p.z))
+        Refuse(v, type);
       ok = pb->SetValue(id, t, Color(v.p.x / 255.0f, v.p.y / 255.0f, v.p.z / 255.0f), tab);
       break;
     case TYPE_STRING: case TYPE_FILENAME:

@@ -1,5 +1,6 @@
 #include "host/script/fpcall.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -20,6 +21,16 @@ bool IsColorType(int t) { return t == TYPE_RGBA || t == TYPE_FRGBA || t == TYPE_
 bool IsText(const FPValue& v) { return v.type == TYPE_STRING || v.type == TYPE_FILENAME || v.type == TYPE_NAME; }
 bool IsIntValue(const FPValue& v) { return IsIntType(v.type); }
 
+// No published function here documents taking NaN or an infinity, so none
+// is handed one: a float argument must be finite in the type it arrives as.
+bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const Point4& p) { return Finite(Point3(p.x, p.y, p.z)) && std::isfinite(p.w); }
+bool Finite(const Quat& q) { return Finite(Point4(q.x, q.y, q.z, q.w)); }
+bool Finite(const Matrix3& m) { return Finite(m[0]) && Finite(m[1]) && Finite(m[2]) && Finite(m[3]); }
+bool FiniteIn(double x, int type) {
+  return std::isfinite(x) && (type == TYPE_DOUBLE || std::fabs(x) <= double(FLT_MAX));
+}
+
 bool ToBitArray(const FPValue& v, FPValue& out) {
   if (v.type == TYPE_BITARRAY) { out = v; return true; }
   if (!IsTabType(v.type)) return false;
@@ -37,6 +48,7 @@ bool ConvertScalar(const FPValue& v, int type, FPValue& out) {
   if (type == TYPE_VALUE) { out = v; return true; }
   if (IsFloatType(type) || IsIntType(type)) {
     if (!v.IsNumber()) return false;
+    if (IsFloatType(type) && !FiniteIn(v.Number(), type)) return false;
     if (type == TYPE_DOUBLE) {
       out.Load(type, v.Number());
     } else if (IsIntType(type)) {
@@ -65,14 +77,22 @@ bool ConvertScalar(const FPValue& v, int type, FPValue& out) {
       out.Load(type, v.s);
       return true;
     case TYPE_POINT3:
-      if (v.type != TYPE_POINT3 && !IsColorType(v.type)) return false;
+      if ((v.type != TYPE_POINT3 && !IsColorType(v.type)) || !Finite(v.p)) return false;
       out.Load(type, v.p);
       return true;
     case TYPE_POINT4:
-      if (v.type != TYPE_POINT4) return false;
+      if (v.type != TYPE_POINT4 || !Finite(v.p4)) return false;
       out = v;
       return true;
-    case TYPE_MATRIX3: case TYPE_INTERVAL: case TYPE_QUAT:
+    case TYPE_MATRIX3:
+      if (v.type != type || !Finite(v.m)) return false;
+      out = v;
+      return true;
+    case TYPE_QUAT:
+      if (v.type != type || !Finite(v.q)) return false;
+      out = v;
+      return true;
+    case TYPE_INTERVAL:
       if (v.type != type) return false;
       out = v;
       return true;
@@ -96,7 +116,7 @@ bool ConvertScalar(const FPValue& v, int type, FPValue& out) {
       return true;
     default:
       if (IsColorType(type)) {
-        if (v.type != TYPE_POINT3 && !IsColorType(v.type)) return false;
+        if ((v.type != TYPE_POINT3 && !IsColorType(v.type)) || !Finite(v.p)) return false;
         out.Load(type, v.p);
         return true;
       }

@@ -97,6 +97,7 @@ TEST(ScriptInterpreter, ErrorsPrintAndStopTheScript) {
       {"print 1e30f", "-- Runtime error: Unable to convert: 1e+30 to type: Time\n-- in t.ms, line 1\n"},
       {"print 3e9t", "-- Runtime error: Unable to convert: 3e+09t to type: Time\n-- in t.ms, line 1\n"},
       {"print (10f + 1e30)", "-- Runtime error: Unable to convert: 1e+30 to type: Time\n-- in t.ms, line 1\n"},
+      {"kvfix.scaled (1e30 * 1e30)", "-- Runtime error: Unable to convert: 1e+INF to type: Float\n-- in t.ms, line 1\n"},
       {"print (interval 0 1e30)", "-- Runtime error: Unable to convert: 1e+30 to type: Time\n-- in t.ms, line 1\n"},
   };
   for (const ErrorCase& c : cases) {

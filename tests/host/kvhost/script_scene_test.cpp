@@ -77,6 +77,10 @@ TEST_F(ScriptScene, MixinFunctionsWithKeyArguments) {
             "3\n13\n13\n7.0\n");
   EXPECT_EQ(Run("f.fail \"g\"", false), "-- Runtime error: No group with that name exists\n-- in t, line 1\n");
   EXPECT_EQ(Run("f.bump amount:\"x\"", false), "-- Runtime error: Unable to convert: \"x\" to type: Integer\n-- in t, line 1\n");
+  EXPECT_EQ(Run("f.sum #(1, 1e30 * 1e30)", false),
+            "-- Runtime error: Unable to convert: #(1, 1e+INF) to type: Array\n-- in t, line 1\n");
+  EXPECT_EQ(Run("f.sum #(1) scale:(1e30 * 1e30 - 1e30 * 1e30)", false),
+            "-- Runtime error: Unable to convert: nan to type: Float\n-- in t, line 1\n");
   EXPECT_EQ(Run("f.version = 2", false), "-- Runtime error: Cannot set read-only property: version\n-- in t, line 1\n");
   EXPECT_EQ(Run("f.nope 1", false), "-- Runtime error: Unknown property: \"nope\" in $MixinFixture001\n-- in t, line 1\n");
 }
@@ -95,14 +99,16 @@ TEST_F(ScriptScene, FailedStatementLeavesTheSceneAsItWas) {
       {"$Keep.count = -3e9"},
       {"$Keep.ids = #(7, 1e30)"},                       // a table keeps its items when one is refused
       {"KVMixinFixture name:\"Bad3\" count:1e30"},
+      {"$Keep.tint = [1e30 * 1e30, 0, 0]"},             // nor an infinite colour
+      {"$Keep.size = 1e30 * 1e30"},
   };
   for (const Case& c : cases) Run(c.source, false);
   EXPECT_EQ(NodeCount(), nodes);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad"), nullptr);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad2"), nullptr);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad3"), nullptr);
-  EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos; print $Keep.ids"),
-            "9\n\"none\"\n[0,0,0]\n#()\n");
+  EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos; print $Keep.ids; print $Keep.tint"),
+            "9\n\"none\"\n[0,0,0]\n#()\n(color 255 0 0)\n");
 }
 
 TEST_F(ScriptScene, NodePropertiesAndSceneFunctions) {

@@ -77,6 +77,16 @@ struct CallCase {
 
 FPValue Arr(std::vector<FPValue> v) { return FPValue::Array(std::move(v)); }
 
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+template <typename T>
+FPValue Typed(int type, const T& v) {
+  FPValue x;
+  x.Load(type, v);
+  return x;
+}
+
 std::vector<CallCase> Cases() {
   using V = FPValue;
   return {
@@ -86,6 +96,8 @@ std::vector<CallCase> Cases() {
        L"Unable to convert: 1e+30 to type: Integer", false},
       {"a key number beyond the int range is refused", L"greet", {V::String(L"a")}, {{L"times", V::Float(-3e9f)}}, V(),
        L"Unable to convert: -3e+09 to type: Integer", false},
+      {"an infinite float argument is refused", L"add", {V::Int(1), V::Float(kInf)}, {}, V(),
+       L"Unable to convert: 1e+INF to type: Float", false},
       {"name is case-insensitive", L"ADD", {V::Int(1), V::Int(1)}, {}, V::Float(2.0f), nullptr, true},
       {"key args take their defaults", L"greet", {V::String(L"bo")}, {}, V::String(L"hi bo"), nullptr, true},
       {"key args by name in any order", L"greet", {V::String(L"bo")},
@@ -207,6 +219,21 @@ TEST(FPDispatch, ConversionTable) {
       {FPValue::Int(1), TYPE_INT_TAB, false, nullptr},
       {FPValue::Array({FPValue::Int(0)}), TYPE_BITARRAY, false, nullptr},
       {FPValue::String(L"x"), TYPE_VALUE, true, L"\"x\""},
+      // Floats must be finite in the type they are handed over as.
+      {FPValue::Float(-kInf), TYPE_FLOAT, false, nullptr},
+      {FPValue::Float(kNaN), TYPE_ANGLE, false, nullptr},
+      {FPValue::Float(kNaN), TYPE_DOUBLE, false, nullptr},
+      {Typed(TYPE_DOUBLE, 1e300), TYPE_WORLD, false, nullptr},
+      {Typed(TYPE_DOUBLE, 1e300), TYPE_DOUBLE, true, L"1e+300"},
+      {FPValue::Point(Point3(1, kNaN, 0)), TYPE_POINT3, false, nullptr},
+      {FPValue::Point(Point3(kInf, 0, 0)), TYPE_RGBA, false, nullptr},
+      {Typed(TYPE_POINT4, Point4(0, 0, 0, kInf)), TYPE_POINT4, false, nullptr},
+      {Typed(TYPE_QUAT, Quat(0, kNaN, 0, 1)), TYPE_QUAT, false, nullptr},
+      {Typed(TYPE_MATRIX3, Matrix3(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(0, 0, kInf))), TYPE_MATRIX3,
+       false, nullptr},
+      {FPValue::Array({FPValue::Point(Point3(0, 0, 0)), FPValue::Point(Point3(0, 0, kNaN))}), TYPE_POINT3_TAB, false,
+       nullptr},
+      {FPValue::Float(kNaN), TYPE_VALUE, true, L"nan"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(kv::ToUTF8(kv::PrintValue(c.in).str()) + " to " + kv::ToUTF8(ParamTypeName(c.type)));
