@@ -36,7 +36,11 @@ bool ToBitArray(const FPValue& v, FPValue& out) {
   if (!IsTabType(v.type)) return false;
   BitArray b;
   for (const FPValue& item : v.tab) {
-    if (!IsIntValue(item) || item.i < 1) return false;
+    if (!IsIntValue(item)) return false;
+    if (item.i < 1 || item.i > kMaxBitArrayItem) {
+      RaiseRuntimeError(WFormat(L"BitArray item out of range (1 to %d): %d", kMaxBitArrayItem, item.i).c_str());
+      return false;
+    }
     if (b.GetSize() < item.i) b.SetSize(item.i, true);
     b.Set(item.i - 1);
   }
