@@ -89,8 +89,10 @@ const char* kHelp =
     "  -- Runtime error: <message>\n"
     "  -- in <script or -e #n>, line <l>\n"
     "where <message> is the error's text, for instance the text a published\n"
-    "function raised. The run stops there; the failed statement leaves the\n"
-    "scene as it was.\n"
+    "function raised. The run stops there. The statements that start on one\n"
+    "line of a script or snippet are one undo step: when any of them fails,\n"
+    "the whole line is undone, so the failed line leaves the scene as it was;\n"
+    "earlier lines stay done.\n"
     "\n"
     "Exit status: 0 on success, 1 when any library failed to load, a script\n"
     "failed or another error occurred, 2 on a bad command line.\n";

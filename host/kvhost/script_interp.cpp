@@ -179,20 +179,27 @@ TimeValue Interpreter::ToTime(const FPValue& v) const {
 }
 
 bool Interpreter::RunStatements(const std::vector<NodePtr>& stmts, FPValue* last, std::wstring* error) {
+  bool lineOpen = false;
+  int openLine = 0;
   for (const NodePtr& s : stmts) {
     line_ = s->line;
-    if (scene_) scene_->BeginStatement();
+    if (scene_ && (!lineOpen || s->firstLine != openLine)) {
+      if (lineOpen) scene_->EndLine(true);
+      scene_->BeginLine();
+      lineOpen = true;
+      openLine = s->firstLine;
+    }
     try {
       FPValue v = Eval(*s);
-      if (scene_) scene_->EndStatement(true);
       if (last) *last = std::move(v);
     } catch (const ScriptError& e) {
-      if (scene_) scene_->EndStatement(false);
+      if (lineOpen) scene_->EndLine(false);
       if (error) *error = e.message;
       if (e.line) line_ = e.line;
       return false;
     }
   }
+  if (lineOpen) scene_->EndLine(true);
   return true;
 }
 

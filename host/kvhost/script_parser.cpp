@@ -26,7 +26,9 @@ class Parser {
     std::vector<NodePtr> out;
     SkipSeparators();
     while (Peek().kind != Tok::End) {
+      int first = Peek().line;
       out.push_back(Expr());
+      out.back()->firstLine = first;
       if (Peek().kind != Tok::End && !IsSeparator(Peek().kind)) Fail(L"unexpected " + Describe(Peek()));
       SkipSeparators();
     }

@@ -178,8 +178,8 @@ class CoreScene : public SceneBinding {
   TimeValue SliderTime() override { return Ip()->GetTime(); }
   void SetSliderTime(TimeValue t) override { Ip()->SetTime(t); }
 
-  void BeginStatement() override { theHold.Begin(); }
-  void EndStatement(bool ok) override {
+  void BeginLine() override { theHold.Begin(); }
+  void EndLine(bool ok) override {
     if (ok) theHold.Accept(L"Script");
     else theHold.Cancel();
   }
@@ -328,6 +328,9 @@ class CoreScene : public SceneBinding {
     std::string error;
     bool ok = Is(fn, L"saveMaxFile") ? SaveScene(path, error) : LoadScene(path, error);
     if (!ok) Throw(fn + L": " + kv::FromUTF8(error));
+    // Loading replaced the scene and dropped every undo step, the open
+    // line's hold with them: the rest of the line is held from here.
+    if (Is(fn, L"loadMaxFile")) theHold.Begin();
     out = FPValue::Bool(true);
     return true;
   }

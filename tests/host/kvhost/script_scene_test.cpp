@@ -1,6 +1,6 @@
 // Scripts on the scene: a plug-in object created by class name, its
 // parameters set and read by name, its mixin functions called with key
-// arguments, node properties, modifiers, and failed statements undone.
+// arguments, node properties, modifiers, and failed lines undone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -85,14 +85,14 @@ TEST_F(ScriptScene, MixinFunctionsWithKeyArguments) {
   EXPECT_EQ(Run("f.nope 1", false), "-- Runtime error: Unknown property: \"nope\" in $MixinFixture001\n-- in t, line 1\n");
 }
 
-TEST_F(ScriptScene, FailedStatementLeavesTheSceneAsItWas) {
+TEST_F(ScriptScene, FailedLineLeavesTheSceneAsItWas) {
   Run("f = KVMixinFixture name:\"Keep\" count:4");
   int nodes = NodeCount();
   struct Case { const char* source; };
   std::vector<Case> cases = {
       {"KVMixinFixture name:\"Bad\" count:\"many\""},   // refused parameter: nothing created
       {"KVMixinFixture name:\"Bad2\" pos:\"here\""},    // refused node keyword after the node exists
-      {"$Keep.count = 9; $Keep.nope = 1"},             // an earlier statement on the line stays
+      {"$Keep.count = 9; $Keep.nope = 1"},             // an earlier statement on the line is undone too
       {"($Keep.count = 50; $Keep.label = 3)"},          // one statement: both assignments undone
       {"$Keep.pos = [0, 0, 1e40 * 1e40]"},              // no NaN or infinite transform reaches the node
       {"$Keep.count = 1e30"},                           // no int for these numbers
@@ -108,7 +108,63 @@ TEST_F(ScriptScene, FailedStatementLeavesTheSceneAsItWas) {
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad2"), nullptr);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad3"), nullptr);
   EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos; print $Keep.ids; print $Keep.tint"),
-            "9\n\"none\"\n[0,0,0]\n#()\n(color 255 0 0)\n");
+            "4\n\"none\"\n[0,0,0]\n#()\n(color 255 0 0)\n");
+}
+
+// The undo unit is the source line: every top-level statement that starts
+// on the failed line is undone, statements of earlier lines stay done.
+TEST_F(ScriptScene, AFailedLineIsUndoneWholeAndEarlierLinesStay) {
+  Run("f = KVMixinFixture name:\"Keep\" count:4");
+  int nodes = NodeCount();
+  struct Case {
+    const char* source;
+    const char* after;  // $Keep.count and $Keep.label after the failed run
+  };
+  std::vector<Case> cases = {
+      {"$Keep.count = 9; $Keep.nope = 1", "4 none"},
+      {"$Keep.count = 9\n$Keep.nope = 1", "9 none"},
+      {"$Keep.count = 9\n$Keep.label = \"x\"; KVMixinFixture name:\"Extra\"; $Keep.count = \"y\"", "9 none"},
+      // A statement belongs to the line it starts on, wherever it ends.
+      {"($Keep.count = 9\n$Keep.label = \"x\"); $Keep.nope = 1", "9 x"},
+      {"$Keep.count = 9; ($Keep.label = \"x\"\n$Keep.nope = 1)", "4 none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Run("$Keep.count = 4; $Keep.label = \"none\"");
+    Run(c.source, false);
+    EXPECT_EQ(Run("format \"% %\" $Keep.count $Keep.label"), c.after);
+    EXPECT_EQ(NodeCount(), nodes);
+  }
+}
+
+TEST_F(ScriptScene, EachSuccessfulLineIsOneUndoStep) {
+  Run("f = KVMixinFixture name:\"U\" count:1");
+  int steps = theHold.NumUndoSteps();
+  Run("$U.count = 2; $U.label = \"two\"\n$U.count = 3");
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 2);
+  const char* report = "format \"% %\" $U.count $U.label";
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Run(report), "2 two");
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Run(report), "1 none");
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(Run(report), "2 two");
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(Run(report), "3 two");
+}
+
+TEST_F(ScriptScene, ALineThatLoadsASceneIsHeldAfterTheLoad) {
+  std::string path = (std::filesystem::temp_directory_path() / ("kv_line_load_" + std::to_string(::getpid()) + ".kvs")).string();
+  Run(("KVMixinFixture name:\"L\" count:5\nsaveMaxFile \"" + path + "\"").c_str());
+  std::string line = "loadMaxFile \"" + path + "\"; $L.count = 6; KVMixinFixture name:\"M\"; $L.count = \"x\"";
+  Run(line.c_str(), false);
+  EXPECT_EQ(Run("print $L.count"), "5\n");
+  EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"M"), nullptr);
+  Run(("loadMaxFile \"" + path + "\"; $L.count = 7").c_str());
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Run("print $L.count"), "5\n");
+  EXPECT_FALSE(theHold.Undo());  // loading is not undone
+  std::filesystem::remove(path);
 }
 
 TEST_F(ScriptScene, NodePropertiesAndSceneFunctions) {
