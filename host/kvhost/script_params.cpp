@@ -94,6 +94,25 @@ float Finite(const FPValue& v, int type) {
   return float(x);
 }
 
+// A scene object that may go into a reference parameter of this type: a
+// map or material slot takes only its own kind, as a loaded scene file
+// insists too; undefined empties any slot.
+bool FitsReference(const FPValue& v, int type) {
+  if (v.IsVoid()) return true;
+  if (BaseType(type) == TYPE_INODE) return v.type == TYPE_INODE;
+  if (v.type != TYPE_REFTARG || !v.r) return false;
+  if (BaseType(type) == TYPE_TEXMAP) return v.r->SuperClassID() == TEXMAP_CLASS_ID;
+  if (BaseType(type) == TYPE_MTL) return v.r->SuperClassID() == MATERIAL_CLASS_ID;
+  return true;
+}
+
+bool IsReferenceType(int type) {
+  switch (BaseType(type)) {
+    case TYPE_INODE: case TYPE_TEXMAP: case TYPE_MTL: case TYPE_REFTARG: case TYPE_PBLOCK2: return true;
+    default: return false;
+  }
+}
+
 void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, const FPValue& v) {
   BOOL ok = TRUE;
   switch (BaseType(type)) {
@@ -132,7 +151,7 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       ok = pb->SetValue(id, t, v.s.data(), tab);
       break;
     case TYPE_INODE:
-      if (v.type != TYPE_INODE && !v.IsVoid()) Refuse(v, type);
+      if (!FitsReference(v, type)) Refuse(v, type);
       ok = pb->SetValue(id, t, static_cast<ReferenceTarget*>(v.n), tab);
       break;
     case TYPE_MATRIX3:
@@ -140,7 +159,7 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       ok = pb->SetValue(id, t, v.m, tab);
       break;
     default:
-      if (v.type != TYPE_REFTARG && !v.IsVoid()) Refuse(v, type);
+      if (!FitsReference(v, type)) Refuse(v, type);
       ok = pb->SetValue(id, t, v.r, tab);
       break;
   }
@@ -172,8 +191,7 @@ bool SetParamByName(Animatable* obj, const std::wstring& name, TimeValue t, cons
   if (!IsTabType(v.type)) Refuse(v, f.type);
   // Check every item before changing anything, so a bad item changes nothing.
   for (const FPValue& item : v.tab) {
-    bool fits = BaseType(f.type) == TYPE_INODE ? (item.type == TYPE_INODE || item.IsVoid())
-                                               : !(item.IsVoid() && BaseType(f.type) != TYPE_REFTARG);
+    bool fits = IsReferenceType(f.type) ? FitsReference(item, f.type) : !item.IsVoid();
     if (!fits) Refuse(item, BaseType(f.type));
   }
   f.pb->SetCount(f.id, int(v.tab.size()));

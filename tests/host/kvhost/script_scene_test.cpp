@@ -57,6 +57,9 @@ TEST_F(ScriptScene, ParametersByNameInScriptUnits) {
       {"$Fix.target", "undefined"}, {"$Fix.ids", "#()"},
       {"$Fix.pos", "[1,2,3]"},      {"$Fix.name", "\"Fix\""},
       {"$Fix.version", "1.02"},     {"$Fix.modifiers", "#()"},
+      {"$Fix.ratio", "1.0"},        {"$Fix.file", "\"\""},
+      {"$Fix.map", "undefined"},    {"$Fix.files", "#()"},
+      {"$Fix.maps", "#()"},
   };
   for (const Case& c : cases) {
     FPValue v;
@@ -101,14 +104,18 @@ TEST_F(ScriptScene, FailedLineLeavesTheSceneAsItWas) {
       {"KVMixinFixture name:\"Bad3\" count:1e30"},
       {"$Keep.tint = [1e30 * 1e30, 0, 0]"},             // nor an infinite colour
       {"$Keep.size = 1e30 * 1e30"},
+      // A map slot takes maps only (a saved scene would not load otherwise).
+      {"addModifier $Keep (KVFixtureMod()); $Keep.map = $Keep.modifiers[1]"},
+      {"$Keep.maps = #(undefined, $Keep)"},
   };
   for (const Case& c : cases) Run(c.source, false);
   EXPECT_EQ(NodeCount(), nodes);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad"), nullptr);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad2"), nullptr);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad3"), nullptr);
-  EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos; print $Keep.ids; print $Keep.tint"),
-            "4\n\"none\"\n[0,0,0]\n#()\n(color 255 0 0)\n");
+  EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos; print $Keep.ids; print $Keep.tint\n"
+                "print $Keep.map; print $Keep.maps; print $Keep.modifiers.count"),
+            "4\n\"none\"\n[0,0,0]\n#()\n(color 255 0 0)\nundefined\n#()\n0\n");
 }
 
 // The undo unit is the source line: every top-level statement that starts
