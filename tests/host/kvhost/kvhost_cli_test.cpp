@@ -79,6 +79,35 @@ TEST_F(KvhostCli, ListShowsGoodLibrariesAndReportsTheOthers) {
   EXPECT_NE(r.err.find("notes.txt: not a loadable library"), std::string::npos) << r.err;
 }
 
+// The fixture logs its entry points as they are called: static
+// initialisers, the DLL entry, then the exports; a library refused by its
+// LibVersion is detached before it unloads.
+TEST_F(KvhostCli, PluginEntryPointsAreCalledInTheHostsStartUpOrder) {
+  struct Case {
+    const char* plugin;
+    const char* calls;
+  };
+  std::vector<Case> cases = {
+      {FIXTURE_PLUGIN,
+       "static init\nDllMain attach\nLibDescription\nLibVersion with module handle\nLibNumberClasses\n"
+       "LibClassDesc 0\nLibInitialize\nLibShutdown\nDllMain detach\nstatic exit\n"},
+      {FIXTURE_BAD_PLUGIN,
+       "static init\nDllMain attach\nLibDescription\nLibVersion with module handle\nDllMain detach\nstatic exit\n"},
+  };
+  fs::path log = dir_ / "calls.txt";
+  ::setenv("KV_FIXTURE_CALL_LOG", log.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    fs::remove_all(dir_ / "plugins");
+    fs::create_directories(dir_ / "plugins");
+    fs::remove(log);
+    AddPlugin(c.plugin);
+    Kvhost({"--plugins", Plugins()});
+    EXPECT_EQ(Slurp(log), c.calls);
+  }
+  ::unsetenv("KV_FIXTURE_CALL_LOG");
+}
+
 TEST_F(KvhostCli, ListShowsPublishedInterfaces) {
   AddPlugin(SCRIPT_PLUGIN);
   AddPlugin(MIXIN_PLUGIN);
