@@ -78,46 +78,38 @@ bool PluginLoader::LoadLibrary(const std::string& path) {
     dlclose(dl);
     return Fail(path, std::string("missing entry point ") + missing);
   }
-  ULONG v = version();
-  if (KvSdkYearOf(v) == 0) {
-    dlclose(dl);
-    return Fail(path, "unsupported host version " + Hex(v));
-  }
 
+  // dlopen ran the static initialisers; the DLL entry comes next, so the
+  // module handle is set before any exported function runs.
   auto lib = std::make_unique<LoadedLibrary>();
   lib->path = path;
   lib->file = std::filesystem::path(path).filename().string();
   lib->dl = dl;
-  lib->version = v;
   auto res = Sym<ResFn>(dl, "KvModuleResources");
   lib->module = kv::CreateModuleHandle(res ? res() : nullptr, path);
-  if (auto entry = Sym<EntryFn>(dl, "DllMain")) {
-    if (!entry(lib->module, DLL_PROCESS_ATTACH, nullptr)) {
-      dlclose(dl);
-      kv::DestroyModuleHandle(lib->module);
-      return Fail(path, "the DLL entry refused to attach");
-    }
-  }
+  auto entry = Sym<EntryFn>(dl, "DllMain");
+  auto unload = [&](bool detach, const std::string& reason) {
+    if (detach && entry) entry(lib->module, DLL_PROCESS_DETACH, nullptr);
+    dlclose(dl);
+    kv::DestroyModuleHandle(lib->module);
+    return Fail(path, reason);
+  };
+  if (entry && !entry(lib->module, DLL_PROCESS_ATTACH, nullptr)) return unload(false, "the DLL entry refused to attach");
+  const MCHAR* d = desc();
+  lib->description = d ? d : L"";
+  lib->version = version();
+  if (KvSdkYearOf(lib->version) == 0) return unload(true, "unsupported host version " + Hex(lib->version));
+  int n = count();
+  for (int i = 0; i < n; ++i)
+    if (ClassDesc* cd = classDesc(i)) lib->classes.push_back(cd);
+  // The classes are registered only once the library has initialised.
   if (auto init = Sym<InitFn>(dl, "LibInitialize")) {
-    if (!init()) {
-      if (auto entry = Sym<EntryFn>(dl, "DllMain")) entry(lib->module, DLL_PROCESS_DETACH, nullptr);
-      dlclose(dl);
-      kv::DestroyModuleHandle(lib->module);
-      return Fail(path, "LibInitialize failed");
-    }
+    if (!init()) return unload(true, "LibInitialize failed");
   } else if (auto init2 = Sym<VoidFn>(dl, "LibInit")) {
     init2();
   }
   lib->hasShutdown = Sym<InitFn>(dl, "LibShutdown") != nullptr;
-  const MCHAR* d = desc();
-  lib->description = d ? d : L"";
-  int n = count();
-  for (int i = 0; i < n; ++i) {
-    if (ClassDesc* cd = classDesc(i)) {
-      lib->classes.push_back(cd);
-      ClassDirectory::Instance().Add(cd);
-    }
-  }
+  for (ClassDesc* cd : lib->classes) ClassDirectory::Instance().Add(cd);
   libs_.push_back(std::move(lib));
   return true;
 }

@@ -1,8 +1,12 @@
 #pragma once
-// Loads plug-in libraries the way the host does: static initialisers, the
-// DLL entry with the module handle, the version check, the initialise
-// entry, then the class descriptors into the class directory. A library
-// that fails is reported with its file name and the reason; the rest load.
+// Loads plug-in libraries the way the host starts them: loading runs the
+// static initialisers, then the DLL entry attaches with the module handle,
+// then LibDescription, LibVersion (an unknown host version is refused),
+// LibNumberClasses, LibClassDesc for each index, and LibInitialize or
+// LibInit where exported; the classes enter the class directory once that
+// succeeded. A library refused after its DLL entry attached gets the
+// entry's detach before it is unloaded. A library that fails is reported
+// with its file name and the reason; the rest load.
 #include <memory>
 #include <string>
 #include <vector>

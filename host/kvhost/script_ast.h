@@ -39,6 +39,7 @@ struct KeyArg {
 struct Node {
   Kind kind = Kind::Literal;
   int line = 0, col = 0;
+  int firstLine = 0;  // of a top-level statement: the line its first token is on
   FPValue value;
   std::wstring name;
   std::wstring op;

@@ -1,5 +1,6 @@
 #include "host/kvhost/script_interp.h"
 
+#include <climits>
 #include <cmath>
 
 #include "host/kvhost/script_parser.h"
@@ -28,24 +29,40 @@ bool IsText(const FPValue& v) { return v.type == TYPE_STRING || v.type == TYPE_F
 
 [[noreturn]] void Throw(const std::wstring& m) { throw ScriptError{m, 0}; }
 
+// A time or integer result that does not fit its 32 bits is refused rather
+// than wrapped or truncated into a different number.
+TimeValue TicksOf(double ticks) {
+  int t = 0;
+  if (!kv::TruncToInt(ticks, t)) Throw(L"Unable to convert: " + kv::FormatFloat(ticks).str() + L" to type: Time");
+  return TimeValue(t);
+}
+
+FPValue IntOf(double x, const std::wstring& op, const FPValue& a, const FPValue& b) {
+  int i = 0;
+  if (!kv::TruncToInt(x, i))
+    Throw(L"Integer overflow: " + kv::PrintValue(a).str() + L" " + op + L" " + kv::PrintValue(b).str());
+  return FPValue::Int(i);
+}
+
 FPValue Numeric(const std::wstring& op, const FPValue& a, const FPValue& b) {
   if (a.type == TYPE_TIMEVALUE || b.type == TYPE_TIMEVALUE) {
     double x = a.Number(), y = b.Number();
-    if (op == L"+") return FPValue::Time(TimeValue(x + y));
-    if (op == L"-") return FPValue::Time(TimeValue(x - y));
+    if (op == L"+") return FPValue::Time(TicksOf(x + y));
+    if (op == L"-") return FPValue::Time(TicksOf(x - y));
   }
   bool ints = !IsFloaty(a) && !IsFloaty(b) && a.type != TYPE_TIMEVALUE && b.type != TYPE_TIMEVALUE;
   double x = a.Number(), y = b.Number();
   if (ints) {
+    // Exact in a double: each operand and every sum, difference and product fits in 63 bits.
     long long i = a.i, j = b.i;
-    if (op == L"+") return FPValue::Int(int(i + j));
-    if (op == L"-") return FPValue::Int(int(i - j));
-    if (op == L"*") return FPValue::Int(int(i * j));
+    if (op == L"+") return IntOf(double(i + j), op, a, b);
+    if (op == L"-") return IntOf(double(i - j), op, a, b);
+    if (op == L"*") return IntOf(double(i * j), op, a, b);
     if (op == L"/") {
       if (j == 0) Throw(L"Divide by zero");
-      return FPValue::Int(int(i / j));
+      return IntOf(double(i / j), op, a, b);
     }
-    if (op == L"^") return FPValue::Int(int(std::pow(double(i), double(j))));
+    if (op == L"^") return IntOf(std::pow(double(i), double(j)), op, a, b);
   }
   if (op == L"+") return FPValue::Float(float(x + y));
   if (op == L"-") return FPValue::Float(float(x - y));
@@ -156,25 +173,33 @@ FPValue* Interpreter::FindVar(const std::wstring& name) {
 
 TimeValue Interpreter::ToTime(const FPValue& v) const {
   if (v.type == TYPE_TIMEVALUE) return v.t;
-  if (v.IsNumber()) return TimeValue(std::lround(v.Number() * GetTicksPerFrame()));
+  TimeValue t = 0;
+  if (v.IsNumber() && kv::FramesToTicks(v.Number(), t)) return t;
   Fail(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Time");
 }
 
 bool Interpreter::RunStatements(const std::vector<NodePtr>& stmts, FPValue* last, std::wstring* error) {
+  bool lineOpen = false;
+  int openLine = 0;
   for (const NodePtr& s : stmts) {
     line_ = s->line;
-    if (scene_) scene_->BeginStatement();
+    if (scene_ && (!lineOpen || s->firstLine != openLine)) {
+      if (lineOpen) scene_->EndLine(true);
+      scene_->BeginLine();
+      lineOpen = true;
+      openLine = s->firstLine;
+    }
     try {
       FPValue v = Eval(*s);
-      if (scene_) scene_->EndStatement(true);
       if (last) *last = std::move(v);
     } catch (const ScriptError& e) {
-      if (scene_) scene_->EndStatement(false);
+      if (lineOpen) scene_->EndLine(false);
       if (error) *error = e.message;
       if (e.line) line_ = e.line;
       return false;
     }
   }
+  if (lineOpen) scene_->EndLine(true);
   return true;
 }
 
@@ -262,7 +287,12 @@ FPValue Interpreter::Eval(const Node& n) {
 }
 
 FPValue Interpreter::EvalLiteral(const Node& n) {
-  if (n.op == L"frames") return FPValue::Time(TimeValue(std::lround(n.value.d * GetTicksPerFrame())));
+  if (n.op == L"frames") return FPValue::Time(ToTime(n.value));
+  if (n.op == L"ticks") {
+    int t = 0;
+    if (!kv::TruncToInt(n.value.d, t)) Fail(L"Unable to convert: " + kv::FormatFloat(n.value.d).str() + L"t to type: Time");
+    return FPValue::Time(t);
+  }
   return n.value;
 }
 
@@ -281,8 +311,12 @@ FPValue Interpreter::EvalVar(const Node& n) {
 FPValue Interpreter::EvalUnary(const Node& n) {
   FPValue a = Eval(*n.kids[0]);
   if (n.op == L"not") return FPValue::Bool(!Truthy(a));
-  if (a.type == TYPE_INT) return FPValue::Int(-a.i);
-  if (a.IsNumber()) return a.type == TYPE_TIMEVALUE ? FPValue::Time(-a.t) : FPValue::Float(-float(a.Number()));
+  if (a.type == TYPE_INT) {
+    if (a.i == INT_MIN) Fail(L"Integer overflow: -(" + std::to_wstring(a.i) + L")");
+    return FPValue::Int(-a.i);
+  }
+  if (a.type == TYPE_TIMEVALUE) return FPValue::Time(TicksOf(-double(a.t)));
+  if (a.IsNumber()) return FPValue::Float(-float(a.Number()));
   if (IsPoint(a)) return FPValue::Point(-a.p);
   Fail(L"No \"-\" function for " + kv::PrintValue(a).str());
 }

@@ -5,9 +5,9 @@
 // kvbp.simulate 1.0 1 1) and, through a SceneBinding, the scene.
 // Errors stop the run: "-- Syntax error: <message>" or
 // "-- Runtime error: <message>", then "-- in <source>, line <n>", printed to
-// the listener. With a binding, each top-level statement runs as one undo
-// step that is cancelled when the statement fails, so a failed line leaves
-// the scene as it was.
+// the listener. With a binding, the top-level statements that start on one
+// source line run as one undo step, cancelled as a whole when any of them
+// fails: a failed line leaves the scene as it was, earlier lines stay done.
 #include <functional>
 #include <map>
 #include <string>
@@ -49,8 +49,10 @@ class SceneBinding {
                           FPValue& out) = 0;
   virtual TimeValue SliderTime() = 0;
   virtual void SetSliderTime(TimeValue t) = 0;
-  virtual void BeginStatement() = 0;
-  virtual void EndStatement(bool ok) = 0;
+  // Brackets the statements of one source line: EndLine(true) files their
+  // edits as one undo step, EndLine(false) restores the scene as it was.
+  virtual void BeginLine() = 0;
+  virtual void EndLine(bool ok) = 0;
 };
 
 class Interpreter {

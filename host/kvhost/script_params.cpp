@@ -1,5 +1,6 @@
 #include "host/kvhost/script_params.h"
 
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 
@@ -89,8 +90,27 @@ FPValue ReadCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab) {
 
 float Finite(const FPValue& v, int type) {
   double x = v.Number();
-  if (!v.IsNumber() || !std::isfinite(x)) Refuse(v, type);
+  if (!v.IsNumber() || !std::isfinite(x) || std::fabs(x) > double(FLT_MAX)) Refuse(v, type);
   return float(x);
+}
+
+// A scene object that may go into a reference parameter of this type: a
+// map or material slot takes only its own kind, as a loaded scene file
+// insists too; undefined empties any slot.
+bool FitsReference(const FPValue& v, int type) {
+  if (v.IsVoid()) return true;
+  if (BaseType(type) == TYPE_INODE) return v.type == TYPE_INODE;
+  if (v.type != TYPE_REFTARG || !v.r) return false;
+  if (BaseType(type) == TYPE_TEXMAP) return v.r->SuperClassID() == TEXMAP_CLASS_ID;
+  if (BaseType(type) == TYPE_MTL) return v.r->SuperClassID() == MATERIAL_CLASS_ID;
+  return true;
+}
+
+bool IsReferenceType(int type) {
+  switch (BaseType(type)) {
+    case TYPE_INODE: case TYPE_TEXMAP: case TYPE_MTL: case TYPE_REFTARG: case TYPE_PBLOCK2: return true;
+    default: return false;
+  }
 }
 
 void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, const FPValue& v) {
@@ -100,9 +120,12 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       if (v.type != TYPE_BOOL) Refuse(v, type);
       ok = pb->SetValue(id, t, int(v.i != 0), tab);
       break;
-    case TYPE_INT: case TYPE_INDEX: case TYPE_RADIOBTN_INDEX:
-      ok = pb->SetValue(id, t, int(std::trunc(Finite(v, type))), tab);
+    case TYPE_INT: case TYPE_INDEX: case TYPE_RADIOBTN_INDEX: {
+      int x = 0;
+      if (!v.IsNumber() || !kv::TruncToInt(v.Number(), x)) Refuse(v, type);
+      ok = pb->SetValue(id, t, x, tab);
       break;
+    }
     case TYPE_TIMEVALUE: {
       FPValue tv;
       if (!kv::ConvertValue(v, TYPE_TIMEVALUE, tv)) { kv::ClearRuntimeError(); Refuse(v, type); }
@@ -118,7 +141,9 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       ok = pb->SetValue(id, t, v.p, tab);
       break;
     case TYPE_RGBA: case TYPE_FRGBA:
-      if (v.type != TYPE_COLOR && v.type != TYPE_POINT3) Refuse(v, type);
+      if ((v.type != TYPE_COLOR && v.type != TYPE_POINT3) || !std::isfinite(v.p.x) || !std::isfinite(v.p.y) ||
+          !std::isfinite(v.p.z))
+        Refuse(v, type);
       ok = pb->SetValue(id, t, Color(v.p.x / 255.0f, v.p.y / 255.0f, v.p.z / 255.0f), tab);
       break;
     case TYPE_STRING: case TYPE_FILENAME:
@@ -126,7 +151,7 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       ok = pb->SetValue(id, t, v.s.data(), tab);
       break;
     case TYPE_INODE:
-      if (v.type != TYPE_INODE && !v.IsVoid()) Refuse(v, type);
+      if (!FitsReference(v, type)) Refuse(v, type);
       ok = pb->SetValue(id, t, static_cast<ReferenceTarget*>(v.n), tab);
       break;
     case TYPE_MATRIX3:
@@ -134,7 +159,7 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       ok = pb->SetValue(id, t, v.m, tab);
       break;
     default:
-      if (v.type != TYPE_REFTARG && !v.IsVoid()) Refuse(v, type);
+      if (!FitsReference(v, type)) Refuse(v, type);
       ok = pb->SetValue(id, t, v.r, tab);
       break;
   }
@@ -166,8 +191,7 @@ bool SetParamByName(Animatable* obj, const std::wstring& name, TimeValue t, cons
   if (!IsTabType(v.type)) Refuse(v, f.type);
   // Check every item before changing anything, so a bad item changes nothing.
   for (const FPValue& item : v.tab) {
-    bool fits = BaseType(f.type) == TYPE_INODE ? (item.type == TYPE_INODE || item.IsVoid())
-                                               : !(item.IsVoid() && BaseType(f.type) != TYPE_REFTARG);
+    bool fits = IsReferenceType(f.type) ? FitsReference(item, f.type) : !item.IsVoid();
     if (!fits) Refuse(item, BaseType(f.type));
   }
   f.pb->SetCount(f.id, int(v.tab.size()));

@@ -26,7 +26,9 @@ class Parser {
     std::vector<NodePtr> out;
     SkipSeparators();
     while (Peek().kind != Tok::End) {
+      int first = Peek().line;
       out.push_back(Expr());
+      out.back()->firstLine = first;
       if (Peek().kind != Tok::End && !IsSeparator(Peek().kind)) Fail(L"unexpected " + Describe(Peek()));
       SkipSeparators();
     }
@@ -339,13 +341,13 @@ class Parser {
         return Literal(t, t.isInt ? FPValue::Int(int(t.number)) : FPValue::Float(float(t.number)));
       case Tok::Time:
         ++i_;
-        if (!t.timeInFrames) return Literal(t, FPValue::Time(TimeValue(t.number)));
         {
-          // Frames become ticks when evaluated, at the scene's frame rate then.
-          FPValue frames;
-          frames.Load(TYPE_DOUBLE, t.number);
-          NodePtr n = Literal(t, frames);
-          n->op = L"frames";
+          // Frames become ticks when evaluated, at the scene's frame rate then;
+          // a time beyond TimeValue is refused then too, as a runtime error.
+          FPValue number;
+          number.Load(TYPE_DOUBLE, t.number);
+          NodePtr n = Literal(t, number);
+          n->op = t.timeInFrames ? L"frames" : L"ticks";
           return n;
         }
       case Tok::String: ++i_; return Literal(t, FPValue::String(t.text.c_str()));

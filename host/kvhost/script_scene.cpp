@@ -1,6 +1,7 @@
 #include "host/kvhost/script_scene.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "host/core/classdirectory.h"
 #include "host/core/hold.h"
@@ -137,9 +138,14 @@ class CoreScene : public SceneBinding {
       auto number = [&](const wchar_t* key, auto& field) {
         const FPValue* v = a.Key(key);
         if (!v) return;
-        if (v->type == TYPE_INT) field = static_cast<std::remove_reference_t<decltype(field)>>(v->i);
-        else if (v->type == TYPE_FLOAT) field = static_cast<std::remove_reference_t<decltype(field)>>(v->f);
-        else Throw(std::wstring(L"writePicture: ") + key + L" wants a number");
+        if (v->type != TYPE_INT && v->type != TYPE_FLOAT) Throw(std::wstring(L"writePicture: ") + key + L" wants a number");
+        std::wstring range = std::wstring(L"writePicture: ") + key + L" is out of range";
+        if constexpr (std::is_integral_v<std::remove_reference_t<decltype(field)>>) {
+          if (!kv::TruncToInt(v->Number(), field)) Throw(range);
+        } else {
+          if (!std::isfinite(v->Number())) Throw(range);
+          field = float(v->Number());
+        }
       };
       number(L"width", options.width);
       number(L"height", options.height);
@@ -172,8 +178,8 @@ class CoreScene : public SceneBinding {
   TimeValue SliderTime() override { return Ip()->GetTime(); }
   void SetSliderTime(TimeValue t) override { Ip()->SetTime(t); }
 
-  void BeginStatement() override { theHold.Begin(); }
-  void EndStatement(bool ok) override {
+  void BeginLine() override { theHold.Begin(); }
+  void EndLine(bool ok) override {
     if (ok) theHold.Accept(L"Script");
     else theHold.Cancel();
   }
@@ -322,6 +328,9 @@ class CoreScene : public SceneBinding {
     std::string error;
     bool ok = Is(fn, L"saveMaxFile") ? SaveScene(path, error) : LoadScene(path, error);
     if (!ok) Throw(fn + L": " + kv::FromUTF8(error));
+    // Loading replaced the scene and dropped every undo step, the open
+    // line's hold with them: the rest of the line is held from here.
+    if (Is(fn, L"loadMaxFile")) theHold.Begin();
     out = FPValue::Bool(true);
     return true;
   }

@@ -9,7 +9,8 @@
 // parameter keywords and, for scene objects, a node with the keywords
 // name:, pos:, rotation:, scale:, wirecolor:; and the host functions
 // addModifier, getNodeByName, delete, select, redrawViews.
-// Each top-level statement is one undo step, cancelled when it fails.
+// The statements that start on one source line are one undo step,
+// cancelled as a whole when any of them fails.
 #include <memory>
 
 #include "host/kvhost/script_interp.h"

@@ -1,5 +1,7 @@
 #include "host/script/fpcall.h"
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 
 #include "host/script/runtime_error.h"
@@ -19,12 +21,26 @@ bool IsColorType(int t) { return t == TYPE_RGBA || t == TYPE_FRGBA || t == TYPE_
 bool IsText(const FPValue& v) { return v.type == TYPE_STRING || v.type == TYPE_FILENAME || v.type == TYPE_NAME; }
 bool IsIntValue(const FPValue& v) { return IsIntType(v.type); }
 
+// No published function here documents taking NaN or an infinity, so none
+// is handed one: a float argument must be finite in the type it arrives as.
+bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const Point4& p) { return Finite(Point3(p.x, p.y, p.z)) && std::isfinite(p.w); }
+bool Finite(const Quat& q) { return Finite(Point4(q.x, q.y, q.z, q.w)); }
+bool Finite(const Matrix3& m) { return Finite(m[0]) && Finite(m[1]) && Finite(m[2]) && Finite(m[3]); }
+bool FiniteIn(double x, int type) {
+  return std::isfinite(x) && (type == TYPE_DOUBLE || std::fabs(x) <= double(FLT_MAX));
+}
+
 bool ToBitArray(const FPValue& v, FPValue& out) {
   if (v.type == TYPE_BITARRAY) { out = v; return true; }
   if (!IsTabType(v.type)) return false;
   BitArray b;
   for (const FPValue& item : v.tab) {
-    if (!IsIntValue(item) || item.i < 1) return false;
+    if (!IsIntValue(item)) return false;
+    if (item.i < 1 || item.i > kMaxBitArrayItem) {
+      RaiseRuntimeError(WFormat(L"BitArray item out of range (1 to %d): %d", kMaxBitArrayItem, item.i).c_str());
+      return false;
+    }
     if (b.GetSize() < item.i) b.SetSize(item.i, true);
     b.Set(item.i - 1);
   }
@@ -36,17 +52,26 @@ bool ConvertScalar(const FPValue& v, int type, FPValue& out) {
   if (type == TYPE_VALUE) { out = v; return true; }
   if (IsFloatType(type) || IsIntType(type)) {
     if (!v.IsNumber()) return false;
-    if (type == TYPE_DOUBLE) out.Load(type, v.Number());
-    else if (IsIntType(type)) out.Load(type, int(std::trunc(v.Number())));
-    else out.Load(type, float(v.Number()));
+    if (IsFloatType(type) && !FiniteIn(v.Number(), type)) return false;
+    if (type == TYPE_DOUBLE) {
+      out.Load(type, v.Number());
+    } else if (IsIntType(type)) {
+      int i = 0;
+      if (!TruncToInt(v.Number(), i)) return false;
+      out.Load(type, i);
+    } else {
+      out.Load(type, float(v.Number()));
+    }
     return true;
   }
   switch (type) {
-    case TYPE_TIMEVALUE:
+    case TYPE_TIMEVALUE: {
       if (v.type == TYPE_TIMEVALUE) { out = v; return true; }
-      if (!v.IsNumber()) return false;
-      out = FPValue::Time(TimeValue(std::lround(v.Number() * GetTicksPerFrame())));
+      TimeValue t = 0;
+      if (!v.IsNumber() || !FramesToTicks(v.Number(), t)) return false;
+      out = FPValue::Time(t);
       return true;
+    }
     case TYPE_BOOL: case TYPE_bool:
       if (v.type != TYPE_BOOL && v.type != TYPE_bool) return false;
       out.Load(type, v.i != 0);
@@ -56,14 +81,22 @@ bool ConvertScalar(const FPValue& v, int type, FPValue& out) {
       out.Load(type, v.s);
       return true;
     case TYPE_POINT3:
-      if (v.type != TYPE_POINT3 && !IsColorType(v.type)) return false;
+      if ((v.type != TYPE_POINT3 && !IsColorType(v.type)) || !Finite(v.p)) return false;
       out.Load(type, v.p);
       return true;
     case TYPE_POINT4:
-      if (v.type != TYPE_POINT4) return false;
+      if (v.type != TYPE_POINT4 || !Finite(v.p4)) return false;
       out = v;
       return true;
-    case TYPE_MATRIX3: case TYPE_INTERVAL: case TYPE_QUAT:
+    case TYPE_MATRIX3:
+      if (v.type != type || !Finite(v.m)) return false;
+      out = v;
+      return true;
+    case TYPE_QUAT:
+      if (v.type != type || !Finite(v.q)) return false;
+      out = v;
+      return true;
+    case TYPE_INTERVAL:
       if (v.type != type) return false;
       out = v;
       return true;
@@ -87,7 +120,7 @@ bool ConvertScalar(const FPValue& v, int type, FPValue& out) {
       return true;
     default:
       if (IsColorType(type)) {
-        if (v.type != TYPE_POINT3 && !IsColorType(v.type)) return false;
+        if ((v.type != TYPE_POINT3 && !IsColorType(v.type)) || !Finite(v.p)) return false;
         out.Load(type, v.p);
         return true;
       }
@@ -113,6 +146,20 @@ FPCallResult StatusToResult(FPStatus st, FPInterface* iface, const MSTR& name) {
 }
 
 }  // namespace
+
+bool TruncToInt(double x, int& out) {
+  double t = std::trunc(x);
+  if (!(t >= double(INT_MIN) && t <= double(INT_MAX))) return false;  // NaN fails here too
+  out = int(t);
+  return true;
+}
+
+bool FramesToTicks(double frames, TimeValue& out) {
+  double ticks = std::round(frames * GetTicksPerFrame());
+  if (!(ticks >= double(INT_MIN) && ticks <= double(INT_MAX))) return false;
+  out = TimeValue(ticks);
+  return true;
+}
 
 bool ConvertValue(const FPValue& v, int type, FPValue& out) {
   bool ok;

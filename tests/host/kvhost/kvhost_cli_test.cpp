@@ -79,6 +79,35 @@ TEST_F(KvhostCli, ListShowsGoodLibrariesAndReportsTheOthers) {
   EXPECT_NE(r.err.find("notes.txt: not a loadable library"), std::string::npos) << r.err;
 }
 
+// The fixture logs its entry points as they are called: static
+// initialisers, the DLL entry, then the exports; a library refused by its
+// LibVersion is detached before it unloads.
+TEST_F(KvhostCli, PluginEntryPointsAreCalledInTheHostsStartUpOrder) {
+  struct Case {
+    const char* plugin;
+    const char* calls;
+  };
+  std::vector<Case> cases = {
+      {FIXTURE_PLUGIN,
+       "static init\nDllMain attach\nLibDescription\nLibVersion with module handle\nLibNumberClasses\n"
+       "LibClassDesc 0\nLibInitialize\nLibShutdown\nDllMain detach\nstatic exit\n"},
+      {FIXTURE_BAD_PLUGIN,
+       "static init\nDllMain attach\nLibDescription\nLibVersion with module handle\nDllMain detach\nstatic exit\n"},
+  };
+  fs::path log = dir_ / "calls.txt";
+  ::setenv("KV_FIXTURE_CALL_LOG", log.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    fs::remove_all(dir_ / "plugins");
+    fs::create_directories(dir_ / "plugins");
+    fs::remove(log);
+    AddPlugin(c.plugin);
+    Kvhost({"--plugins", Plugins()});
+    EXPECT_EQ(Slurp(log), c.calls);
+  }
+  ::unsetenv("KV_FIXTURE_CALL_LOG");
+}
+
 TEST_F(KvhostCli, ListShowsPublishedInterfaces) {
   AddPlugin(SCRIPT_PLUGIN);
   AddPlugin(MIXIN_PLUGIN);
@@ -153,20 +182,47 @@ TEST_F(KvhostCli, PluginObjectCreatedAndDrivenFromAScript) {
 TEST_F(KvhostCli, SceneSavedAndReloadedInANewProcess) {
   AddPlugin(MIXIN_PLUGIN);
   std::string scene = (dir_ / "saved.kvs").string();
-  const char* report =
-      "format \"% % % % % % %\\n\" $Fix.count $Fix.spin $Fix.label $Fix.ids $Fix.tint $Fix.pos $Fix.target\n"
-      "print $Fix.modifiers[1].fragment_go\n";
-  RunResult made = Kvhost({"--plugins", Plugins(), "-e",
-                           "f = KVMixinFixture name:\"Fix\" count:7 spin:30 label:\"kept\" pos:[1,2,3]\n"
-                           "f.ids = #(3, 1, 2); f.tint = (color 0 128 255); f.target = f\n"
-                           "addModifier f (KVFixtureMod fragment_go:true)\n"
-                           "saveMaxFile \"" + scene + "\"",
-                           "-e", report});
+  // Every parameter type of the fixture's blocks, each set by name to a
+  // value other than its default (a texmap can only be undefined here).
+  struct Param {
+    const char* name;
+    const char* value;  // as set and as printed back
+  };
+  std::vector<Param> params = {
+      {"count", "7"},
+      {"size", "2.5"},
+      {"enabled", "false"},
+      {"spin", "30.0"},
+      {"amount", "25.0"},
+      {"offset", "[1.5,-2,4]"},
+      {"tint", "(color 0 128 255)"},
+      {"label", "\"kept\""},
+      {"target", "$Other"},
+      {"ids", "#(3, 1, 2)"},
+      {"weights", "#(0.5, 1.25)"},
+      {"nodes", "#($Other, $Fix)"},
+      {"ratio", "0.375"},
+      {"file", "\"maps/a b.png\""},
+      {"map", "undefined"},
+      {"files", "#(\"a.kvc\", \"\")"},
+      {"maps", "#(undefined, undefined)"},
+  };
+  std::string set = "f = KVMixinFixture name:\"Fix\" pos:[1,2,3]\nKVMixinFixture name:\"Other\"\n";
+  std::string report, expected;
+  for (const Param& p : params) {
+    set += std::string("$Fix.") + p.name + " = " + p.value + "\n";
+    report += std::string("print $Fix.") + p.name + "\n";
+    expected += std::string(p.value) + "\n";
+  }
+  set += "addModifier f (KVFixtureMod fragment_go:true strength:0.75)\nsaveMaxFile \"" + scene + "\"";
+  report += "print $Fix.pos; print $Fix.modifiers[1].fragment_go; print $Fix.modifiers[1].strength\n";
+  expected += "[1,2,3]\ntrue\n0.75\n";
+  RunResult made = Kvhost({"--plugins", Plugins(), "-e", set, "-e", report});
   ASSERT_EQ(made.status, 0) << made.out << made.err;
+  EXPECT_EQ(made.out, expected);
   RunResult loaded = Kvhost({"--plugins", Plugins(), "--scene", scene, "-e", report});
   EXPECT_EQ(loaded.status, 0) << loaded.out << loaded.err;
-  EXPECT_EQ(loaded.out, made.out);
-  EXPECT_EQ(loaded.out, "7 30.0 kept #(3, 1, 2) (color 0 128 255) [1,2,3] $Fix\ntrue\n");
+  EXPECT_EQ(loaded.out, expected);
 
   // Without the plug-in the file is refused and nothing runs.
   fs::remove(dir_ / "plugins" / fs::path(MIXIN_PLUGIN).filename());

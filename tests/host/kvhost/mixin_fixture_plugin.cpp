@@ -1,5 +1,6 @@
 // A helper-object plug-in for listener tests: a parameter block with the
-// common parameter types and tables, and a published mixin interface
+// parameter types the plug-ins use and their tables (a texmap can only be
+// undefined here: the host has no maps), and a published mixin interface
 // ("KV_Fixture_Fns") with key arguments, a runtime error and a read-only
 // property. Scripts create it by class name (KVMixinFixture). A second
 // class, the modifier KVFixtureMod, has a go switch for stack scripts.
@@ -14,7 +15,7 @@
 namespace {
 
 enum : ParamID { p_count, p_size, p_enabled, p_angle, p_amount, p_offset, p_tint, p_label, p_target, p_ids, p_weights,
-                 p_nodes };
+                 p_nodes, p_ratio, p_file, p_map, p_files, p_maps };
 enum : FunctionID { fn_bump, fn_fail, fn_sum, get_version };
 
 const Interface_ID kFixtureFnsID(0x6b766d78, 0x00000002);
@@ -49,6 +50,11 @@ ParamBlockDesc2 mixinBlock(
     p_ids, L"ids", TYPE_INT_TAB, 0, P_VARIABLE_SIZE, 0, p_end,
     p_weights, L"weights", TYPE_FLOAT_TAB, 0, P_VARIABLE_SIZE, 0, p_end,
     p_nodes, L"nodes", TYPE_INODE_TAB, 0, P_VARIABLE_SIZE, 0, p_end,
+    p_ratio, L"ratio", TYPE_FLOAT, 0, 0, p_default, 1.0, p_end,
+    p_file, L"file", TYPE_FILENAME, 0, 0, p_default, L"", p_end,
+    p_map, L"map", TYPE_TEXMAP, 0, 0, p_end,
+    p_files, L"files", TYPE_FILENAME_TAB, 0, P_VARIABLE_SIZE, 0, p_end,
+    p_maps, L"maps", TYPE_TEXMAP_TAB, 0, P_VARIABLE_SIZE, 0, p_end,
     p_end);
 
 class FixtureFnsDesc : public FPInterfaceDesc {

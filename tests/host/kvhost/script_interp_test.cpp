@@ -50,6 +50,7 @@ TEST(ScriptInterpreter, PrintsWhatTheListenerShows) {
       {"kvfix.describe()", "kvfix: echo, scaled, fail, describe; level\n"},
       {"-- a comment\nprint 1 /* inline */ ; print 2", "1\n2\n"},
       {"print $NoSuchNode", "undefined\n"},
+      {"print (2147483646 + 1); print (-2147483647 - 1); print (-2 ^ 31)", "2147483647\n-2147483648\n-2147483648\n"},
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -84,6 +85,20 @@ TEST(ScriptInterpreter, ErrorsPrintAndStopTheScript) {
       {"print (1 + 2", "-- Syntax error: expected \")\" but found end of input\n-- in t.ms, line 1, column 13\n"},
       {"for i = 1 do print i", "-- Syntax error: expected \"to\" but found \"do\"\n-- in t.ms, line 1, column 11\n"},
       {"x = [1, 2", "-- Syntax error: expected \"]\" but found end of input\n-- in t.ms, line 1, column 10\n"},
+      // Numbers that have no int or time value are refused, not wrapped or truncated.
+      {"kvfix.level = 1e30", "-- Runtime error: Unable to convert: 1e+30 to type: Integer\n-- in t.ms, line 1\n"},
+      {"kvfix.level = -3e9", "-- Runtime error: Unable to convert: -3e+09 to type: Integer\n-- in t.ms, line 1\n"},
+      {"print (2147483647 + 1)", "-- Runtime error: Integer overflow: 2147483647 + 1\n-- in t.ms, line 1\n"},
+      {"print (65536 * 65536)", "-- Runtime error: Integer overflow: 65536 * 65536\n-- in t.ms, line 1\n"},
+      {"print (2 ^ 40)", "-- Runtime error: Integer overflow: 2 ^ 40\n-- in t.ms, line 1\n"},
+      {"x = -2147483647 - 1; print -x", "-- Runtime error: Integer overflow: -(-2147483648)\n-- in t.ms, line 1\n"},
+      {"sliderTime = 1e30", "-- Runtime error: Unable to convert: 1e+30 to type: Time\n-- in t.ms, line 1\n"},
+      {"at time (-1e30) print 1", "-- Runtime error: Unable to convert: -1e+30 to type: Time\n-- in t.ms, line 1\n"},
+      {"print 1e30f", "-- Runtime error: Unable to convert: 1e+30 to type: Time\n-- in t.ms, line 1\n"},
+      {"print 3e9t", "-- Runtime error: Unable to convert: 3e+09t to type: Time\n-- in t.ms, line 1\n"},
+      {"print (10f + 1e30)", "-- Runtime error: Unable to convert: 1e+30 to type: Time\n-- in t.ms, line 1\n"},
+      {"kvfix.scaled (1e30 * 1e30)", "-- Runtime error: Unable to convert: 1e+INF to type: Float\n-- in t.ms, line 1\n"},
+      {"print (interval 0 1e30)", "-- Runtime error: Unable to convert: 1e+30 to type: Time\n-- in t.ms, line 1\n"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.source);

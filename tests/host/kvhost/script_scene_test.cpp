@@ -1,6 +1,6 @@
 // Scripts on the scene: a plug-in object created by class name, its
 // parameters set and read by name, its mixin functions called with key
-// arguments, node properties, modifiers, and failed statements undone.
+// arguments, node properties, modifiers, and failed lines undone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,6 +57,9 @@ TEST_F(ScriptScene, ParametersByNameInScriptUnits) {
       {"$Fix.target", "undefined"}, {"$Fix.ids", "#()"},
       {"$Fix.pos", "[1,2,3]"},      {"$Fix.name", "\"Fix\""},
       {"$Fix.version", "1.02"},     {"$Fix.modifiers", "#()"},
+      {"$Fix.ratio", "1.0"},        {"$Fix.file", "\"\""},
+      {"$Fix.map", "undefined"},    {"$Fix.files", "#()"},
+      {"$Fix.maps", "#()"},
   };
   for (const Case& c : cases) {
     FPValue v;
@@ -77,26 +80,98 @@ TEST_F(ScriptScene, MixinFunctionsWithKeyArguments) {
             "3\n13\n13\n7.0\n");
   EXPECT_EQ(Run("f.fail \"g\"", false), "-- Runtime error: No group with that name exists\n-- in t, line 1\n");
   EXPECT_EQ(Run("f.bump amount:\"x\"", false), "-- Runtime error: Unable to convert: \"x\" to type: Integer\n-- in t, line 1\n");
+  EXPECT_EQ(Run("f.sum #(1, 1e30 * 1e30)", false),
+            "-- Runtime error: Unable to convert: #(1, 1e+INF) to type: Array\n-- in t, line 1\n");
+  EXPECT_EQ(Run("f.sum #(1) scale:(1e30 * 1e30 - 1e30 * 1e30)", false),
+            "-- Runtime error: Unable to convert: nan to type: Float\n-- in t, line 1\n");
   EXPECT_EQ(Run("f.version = 2", false), "-- Runtime error: Cannot set read-only property: version\n-- in t, line 1\n");
   EXPECT_EQ(Run("f.nope 1", false), "-- Runtime error: Unknown property: \"nope\" in $MixinFixture001\n-- in t, line 1\n");
 }
 
-TEST_F(ScriptScene, FailedStatementLeavesTheSceneAsItWas) {
+TEST_F(ScriptScene, FailedLineLeavesTheSceneAsItWas) {
   Run("f = KVMixinFixture name:\"Keep\" count:4");
   int nodes = NodeCount();
   struct Case { const char* source; };
   std::vector<Case> cases = {
       {"KVMixinFixture name:\"Bad\" count:\"many\""},   // refused parameter: nothing created
       {"KVMixinFixture name:\"Bad2\" pos:\"here\""},    // refused node keyword after the node exists
-      {"$Keep.count = 9; $Keep.nope = 1"},             // an earlier statement on the line stays
+      {"$Keep.count = 9; $Keep.nope = 1"},             // an earlier statement on the line is undone too
       {"($Keep.count = 50; $Keep.label = 3)"},          // one statement: both assignments undone
       {"$Keep.pos = [0, 0, 1e40 * 1e40]"},              // no NaN or infinite transform reaches the node
+      {"$Keep.count = 1e30"},                           // no int for these numbers
+      {"$Keep.count = -3e9"},
+      {"$Keep.ids = #(7, 1e30)"},                       // a table keeps its items when one is refused
+      {"KVMixinFixture name:\"Bad3\" count:1e30"},
+      {"$Keep.tint = [1e30 * 1e30, 0, 0]"},             // nor an infinite colour
+      {"$Keep.size = 1e30 * 1e30"},
+      // A map slot takes maps only (a saved scene would not load otherwise).
+      {"addModifier $Keep (KVFixtureMod()); $Keep.map = $Keep.modifiers[1]"},
+      {"$Keep.maps = #(undefined, $Keep)"},
   };
   for (const Case& c : cases) Run(c.source, false);
   EXPECT_EQ(NodeCount(), nodes);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad"), nullptr);
   EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad2"), nullptr);
-  EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos"), "9\n\"none\"\n[0,0,0]\n");
+  EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Bad3"), nullptr);
+  EXPECT_EQ(Run("print $Keep.count; print $Keep.label; print $Keep.pos; print $Keep.ids; print $Keep.tint\n"
+                "print $Keep.map; print $Keep.maps; print $Keep.modifiers.count"),
+            "4\n\"none\"\n[0,0,0]\n#()\n(color 255 0 0)\nundefined\n#()\n0\n");
+}
+
+// The undo unit is the source line: every top-level statement that starts
+// on the failed line is undone, statements of earlier lines stay done.
+TEST_F(ScriptScene, AFailedLineIsUndoneWholeAndEarlierLinesStay) {
+  Run("f = KVMixinFixture name:\"Keep\" count:4");
+  int nodes = NodeCount();
+  struct Case {
+    const char* source;
+    const char* after;  // $Keep.count and $Keep.label after the failed run
+  };
+  std::vector<Case> cases = {
+      {"$Keep.count = 9; $Keep.nope = 1", "4 none"},
+      {"$Keep.count = 9\n$Keep.nope = 1", "9 none"},
+      {"$Keep.count = 9\n$Keep.label = \"x\"; KVMixinFixture name:\"Extra\"; $Keep.count = \"y\"", "9 none"},
+      // A statement belongs to the line it starts on, wherever it ends.
+      {"($Keep.count = 9\n$Keep.label = \"x\"); $Keep.nope = 1", "9 x"},
+      {"$Keep.count = 9; ($Keep.label = \"x\"\n$Keep.nope = 1)", "4 none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Run("$Keep.count = 4; $Keep.label = \"none\"");
+    Run(c.source, false);
+    EXPECT_EQ(Run("format \"% %\" $Keep.count $Keep.label"), c.after);
+    EXPECT_EQ(NodeCount(), nodes);
+  }
+}
+
+TEST_F(ScriptScene, EachSuccessfulLineIsOneUndoStep) {
+  Run("f = KVMixinFixture name:\"U\" count:1");
+  int steps = theHold.NumUndoSteps();
+  Run("$U.count = 2; $U.label = \"two\"\n$U.count = 3");
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 2);
+  const char* report = "format \"% %\" $U.count $U.label";
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Run(report), "2 two");
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Run(report), "1 none");
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(Run(report), "2 two");
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(Run(report), "3 two");
+}
+
+TEST_F(ScriptScene, ALineThatLoadsASceneIsHeldAfterTheLoad) {
+  std::string path = (std::filesystem::temp_directory_path() / ("kv_line_load_" + std::to_string(::getpid()) + ".kvs")).string();
+  Run(("KVMixinFixture name:\"L\" count:5\nsaveMaxFile \"" + path + "\"").c_str());
+  std::string line = "loadMaxFile \"" + path + "\"; $L.count = 6; KVMixinFixture name:\"M\"; $L.count = \"x\"";
+  Run(line.c_str(), false);
+  EXPECT_EQ(Run("print $L.count"), "5\n");
+  EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"M"), nullptr);
+  Run(("loadMaxFile \"" + path + "\"; $L.count = 7").c_str());
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Run("print $L.count"), "5\n");
+  EXPECT_FALSE(theHold.Undo());  // loading is not undone
+  std::filesystem::remove(path);
 }
 
 TEST_F(ScriptScene, NodePropertiesAndSceneFunctions) {

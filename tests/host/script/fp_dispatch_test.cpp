@@ -2,6 +2,7 @@
 // matching, conversion, defaults, runtime errors and registration.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "host/script/fpcall.h"
@@ -76,11 +77,27 @@ struct CallCase {
 
 FPValue Arr(std::vector<FPValue> v) { return FPValue::Array(std::move(v)); }
 
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+template <typename T>
+FPValue Typed(int type, const T& v) {
+  FPValue x;
+  x.Load(type, v);
+  return x;
+}
+
 std::vector<CallCase> Cases() {
   using V = FPValue;
   return {
       {"positional int and float", L"add", {V::Int(2), V::Float(0.5f)}, {}, V::Float(2.5f), nullptr, true},
       {"float truncates into an int argument", L"add", {V::Float(2.9f), V::Int(1)}, {}, V::Float(3.0f), nullptr, true},
+      {"a number beyond the int range is refused", L"add", {V::Float(1e30f), V::Int(1)}, {}, V(),
+       L"Unable to convert: 1e+30 to type: Integer", false},
+      {"a key number beyond the int range is refused", L"greet", {V::String(L"a")}, {{L"times", V::Float(-3e9f)}}, V(),
+       L"Unable to convert: -3e+09 to type: Integer", false},
+      {"an infinite float argument is refused", L"add", {V::Int(1), V::Float(kInf)}, {}, V(),
+       L"Unable to convert: 1e+INF to type: Float", false},
       {"name is case-insensitive", L"ADD", {V::Int(1), V::Int(1)}, {}, V::Float(2.0f), nullptr, true},
       {"key args take their defaults", L"greet", {V::String(L"bo")}, {}, V::String(L"hi bo"), nullptr, true},
       {"key args by name in any order", L"greet", {V::String(L"bo")},
@@ -100,6 +117,12 @@ std::vector<CallCase> Cases() {
        L"Unknown keyword argument: loud for greet", false},
       {"required argument given by key", L"add", {V::Int(1)}, {{L"b", V::Int(1)}}, V(),
        L"Argument count error: add wanted 2, got 1", false},
+      {"the largest BitArray item allowed", L"bits", {Arr({V::Int(kv::kMaxBitArrayItem)})}, {},
+       V::Int(100 + kv::kMaxBitArrayItem), nullptr, true},
+      {"a BitArray item beyond the bound allocates nothing", L"bits", {Arr({V::Int(1), V::Int(1000000000)})}, {}, V(),
+       L"BitArray item out of range (1 to 16777216): 1000000000", false},
+      {"a negative BitArray item", L"bits", {Arr({V::Int(-5)})}, {}, V(), L"BitArray item out of range (1 to 16777216): -5",
+       false},
       {"bad item in a BitArray", L"bits", {Arr({V::Int(1), V::String(L"x")})}, {}, V(),
        L"Unable to convert: #(1, \"x\") to type: BitArray", false},
       {"runtime error text reaches the caller", L"fail", {V::String(L"No group with that name exists")}, {}, V(),
@@ -184,6 +207,13 @@ TEST(FPDispatch, ConversionTable) {
       {FPValue::Int(3), TYPE_FLOAT, true, L"3.0"},
       {FPValue::Float(-2.7f), TYPE_INT, true, L"-2"},
       {FPValue::Int(2), TYPE_TIMEVALUE, true, L"2f"},
+      {FPValue::Float(2147483520.0f), TYPE_INT, true, L"2147483520"},
+      {FPValue::Float(-2147483648.0f), TYPE_INT, true, L"-2147483648"},
+      {FPValue::Float(2147483648.0f), TYPE_INT, false, nullptr},
+      {FPValue::Float(1e30f), TYPE_INDEX, false, nullptr},
+      {FPValue::Float(std::numeric_limits<float>::quiet_NaN()), TYPE_INT, false, nullptr},
+      {FPValue::Float(1e30f), TYPE_TIMEVALUE, false, nullptr},
+      {FPValue::Array({FPValue::Int(1), FPValue::Float(1e30f)}), TYPE_INT_TAB, false, nullptr},
       {FPValue::Bool(true), TYPE_INT, false, nullptr},
       {FPValue::Int(1), TYPE_BOOL, false, nullptr},
       {FPValue::String(L"a"), TYPE_NAME, true, L"#a"},
@@ -195,6 +225,21 @@ TEST(FPDispatch, ConversionTable) {
       {FPValue::Int(1), TYPE_INT_TAB, false, nullptr},
       {FPValue::Array({FPValue::Int(0)}), TYPE_BITARRAY, false, nullptr},
       {FPValue::String(L"x"), TYPE_VALUE, true, L"\"x\""},
+      // Floats must be finite in the type they are handed over as.
+      {FPValue::Float(-kInf), TYPE_FLOAT, false, nullptr},
+      {FPValue::Float(kNaN), TYPE_ANGLE, false, nullptr},
+      {FPValue::Float(kNaN), TYPE_DOUBLE, false, nullptr},
+      {Typed(TYPE_DOUBLE, 1e300), TYPE_WORLD, false, nullptr},
+      {Typed(TYPE_DOUBLE, 1e300), TYPE_DOUBLE, true, L"1e+300"},
+      {FPValue::Point(Point3(1, kNaN, 0)), TYPE_POINT3, false, nullptr},
+      {FPValue::Point(Point3(kInf, 0, 0)), TYPE_RGBA, false, nullptr},
+      {Typed(TYPE_POINT4, Point4(0, 0, 0, kInf)), TYPE_POINT4, false, nullptr},
+      {Typed(TYPE_QUAT, Quat(0, kNaN, 0, 1)), TYPE_QUAT, false, nullptr},
+      {Typed(TYPE_MATRIX3, Matrix3(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(0, 0, kInf))), TYPE_MATRIX3,
+       false, nullptr},
+      {FPValue::Array({FPValue::Point(Point3(0, 0, 0)), FPValue::Point(Point3(0, 0, kNaN))}), TYPE_POINT3_TAB, false,
+       nullptr},
+      {FPValue::Float(kNaN), TYPE_VALUE, true, L"nan"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(kv::ToUTF8(kv::PrintValue(c.in).str()) + " to " + kv::ToUTF8(ParamTypeName(c.type)));
