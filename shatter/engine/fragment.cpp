@@ -18,6 +18,7 @@
 
 #include "host/mesh/uvwmapper.h"
 #include "shatter/damage/cluster_level.h"
+#include "shatter/engine/buckets.h"
 #include "shatter/engine/cell_tables.h"
 #include "shatter/engine/face_data_channel.h"
 #include "shatter/engine/lattice.h"
@@ -166,27 +167,16 @@ void BuildFragmentMesh(FragmentPieces& pieces, int32_t material, const std::vect
 // tetrahedron gets its faces inserted in face order, as one pass would.
 void LinkFacesToTetrahedra(Mesh& mesh, TetrahedronVector& tets) {
   FaceDataChanel* channel = GetFaceDataChanel(mesh);
-  if (!channel || tets.empty()) return;
+  if (!channel) return;
   const std::vector<FaceRecord>& records = channel->Records();
   const size_t n = std::min<size_t>(records.size(), size_t(mesh.getNumFaces()));
-  std::vector<uint32_t> start(tets.size() + 1, 0);
-  for (size_t i = 0; i < n; ++i)
-    if (records[i].tetrahedron < tets.size()) ++start[records[i].tetrahedron + 1];
-  for (size_t t = 0; t < tets.size(); ++t) start[t + 1] += start[t];
-  std::vector<int32_t> faces(start.back());
-  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-  for (size_t i = 0; i < n; ++i)
-    if (records[i].tetrahedron < tets.size()) faces[fill[records[i].tetrahedron]++] = int32_t(i);
-  const auto body = [&](const Range& r) {
-    TaskSyncScope sync;
-    for (int t = r.begin(); t != r.end(); ++t)
-      for (uint32_t k = start[size_t(t)]; k < start[size_t(t) + 1]; ++k)
-        tets[size_t(t)].faceIndex.emplace(records[size_t(faces[k])].tetFace, faces[k]);
-  };
-  const Range range = All(tets.size());
-  TaskRelease();
-  tbb::parallel_for(range, body, tbb::auto_partitioner());
-  TaskAcquire();
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  for (uint32_t i = 0; i < n; ++i)
+    if (records[i].tetrahedron < tets.size()) pairs.emplace_back(records[i].tetrahedron, i);
+  const Buckets faces = Group(tets.size(), pairs);
+  ParallelOver(tets.size(), [&](size_t t) {
+    faces.ForEach(t, [&](uint32_t f) { tets[t].faceIndex.emplace(records[f].tetFace, int32_t(f)); });
+  });
 }
 
 float ParallelCalcVolumeTetra(TetrahedronVector& tets, const Mesh& mesh) {
