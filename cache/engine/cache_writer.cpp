@@ -6,6 +6,8 @@
 #include <future>
 
 #include "cache/engine/node_sampling.h"
+#include "host/core/hold.h"
+#include "host/core/inode.h"
 #include "host/util/strings.h"
 #include "host/util/time.h"
 
@@ -50,6 +52,13 @@ bool IsWellFormed(const CacheMesh& m) {
 
 }  // namespace
 
+std::wstring CacheMaterialName(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"/\\");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  if (const size_t dot = name.rfind(L'.'); dot != std::wstring::npos) name.erase(dot);
+  return name.empty() ? std::wstring(L"KV Cache") : name;
+}
+
 kvCacheWriter::kvCacheWriter(std::wstring path, const Matrix3& cacheInverseTM, Interval range, int step, int version)
     : kvCacheBase(std::move(path), version, range, step), cacheInverseTM_(cacheInverseTM) {}
 
@@ -82,6 +91,31 @@ bool kvCacheWriter::CheckInputs() {
     }
   }
   return true;
+}
+
+// In snapshot order: a node's material fits its mesh's ids; the first becomes
+// the combined material, and every later one that is not the combined
+// material itself is merged into it, the snapshot's ids then shifted by the
+// offset the merge gave. Snapshots without a material keep their ids.
+void kvCacheWriter::CombineNodeMaterials() {
+  theHold.Suspend();
+  combinedMaterial_.SetRef(nullptr);
+  for (NodeSnapshot& s : snapshots_) {
+    Mtl* m = s.node ? s.node->GetMtl() : nullptr;
+    if (!m) continue;
+    for (CacheFace& f : s.mesh.faces) f.materialID = FitMtlID(f.materialID, m);
+    s.materialOffset = 0;
+    Mtl* combined = GetMaterial();
+    if (!combined) {
+      combinedMaterial_.SetRef(m);
+    } else if (m != combined) {
+      int offset = 0;
+      combinedMaterial_.SetRef(CombineMaterials(combined, m, offset));
+      s.materialOffset = offset;
+    }
+  }
+  if (Mtl* combined = GetMaterial()) combined->SetName(CacheMaterialName(path_));
+  theHold.Resume();
 }
 
 std::set<int> kvCacheWriter::ChannelUnion() const {
@@ -142,6 +176,7 @@ bool kvCacheWriter::Write(const ElementSpans& spans) {
   if (!Open()) return false;
   const Bytes zeros(kHeaderAreaSize, 0);
   if (!WriteBytes(zeros.data(), zeros.size())) return Fail();
+  CombineNodeMaterials();
 
   for (const NodeSnapshot& s : snapshots_)
     if (!WriteNodeRecord(s, channels)) return Fail();

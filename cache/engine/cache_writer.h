@@ -2,6 +2,15 @@
 // Writes a complete cache file in one pass: header area, node table, geometry,
 // map channels, animation block, then the header itself. Every write is
 // checked; any failure closes the file and returns false with the error set.
+//
+// Materials: Write combines the materials of the snapshots' nodes into one
+// (CombineMaterials), fits each mesh's ids to its node's material and shifts
+// them by the snapshot's offset in the combined material. The writer holds
+// the combined material by a reference of its own (a SingleRefMaker) while
+// it lives, so it stays alive however the scene changes meanwhile; whoever
+// keeps it past the writer (the recorder, a node) references it before the
+// writer goes, otherwise it is deleted with the writer unless something else
+// uses it. Combining is no scene edit: nothing of it is held for undo.
 #include <set>
 #include <vector>
 
@@ -9,10 +18,15 @@
 #include "cache/engine/cache_format.h"
 #include "cache/engine/element_spans.h"
 #include "cache/engine/node_snapshot.h"
+#include "host/core/mtl.h"
 
 class INode;
 
 namespace KestrovTools {
+
+// The name of a recording's combined material: the cache file's name without
+// folder and extension, or "KV Cache" when that is empty.
+std::wstring CacheMaterialName(const std::wstring& path);
 
 class kvCacheWriter : public kvCacheBase {
  public:
@@ -32,9 +46,12 @@ class kvCacheWriter : public kvCacheBase {
   const std::vector<NodeSnapshot>& Snapshots() const { return snapshots_; }
 
   bool Write(const ElementSpans& spans);
+  // The combined material of the last Write, or none.
+  Mtl* GetMaterial() const { return static_cast<Mtl*>(combinedMaterial_.GetRef()); }
 
  private:
   bool CheckInputs();
+  void CombineNodeMaterials();
   std::set<int> ChannelUnion() const;
   void FillMissingChannels(const std::set<int>& channels);
   int64_t ExpectedSize(const std::set<int>& channels) const;
@@ -47,6 +64,7 @@ class kvCacheWriter : public kvCacheBase {
 
   Matrix3 cacheInverseTM_;
   std::vector<NodeSnapshot> snapshots_;
+  SingleRefMaker combinedMaterial_;
   Bytes scratch_;
 };
 

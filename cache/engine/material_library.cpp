@@ -1,5 +1,7 @@
 #include "cache/engine/material_library.h"
 
+#include <algorithm>
+
 #include "host/util/storage.h"
 #include "host/util/strings.h"
 
@@ -9,6 +11,15 @@ namespace {
 constexpr USHORT kLibraryChunk = 0x4D4C;
 constexpr USHORT kMaterialChunk = 0x4D54;
 constexpr int kMaxDepth = 16;  // sub-material nesting accepted from a file
+
+// Levels below m (0 for a material without sub-materials), counted no
+// further than limit + 1.
+int Depth(const CacheMaterial& m, int limit) {
+  if (limit < 0) return 0;
+  int d = 0;
+  for (const CacheMaterial& sub : m.subs) d = std::max(d, 1 + Depth(sub, limit - 1));
+  return d;
+}
 
 void SaveMaterial(ISave& s, const CacheMaterial& m) {
   s.BeginChunk(kMaterialChunk);
@@ -57,6 +68,9 @@ const CacheMaterial* MaterialLibrary::FirstMaterial() const {
 }
 
 bool SaveMaterialLibrary(const std::wstring& path, const MaterialLibrary& lib) {
+  // A library the loader would refuse is not written.
+  for (const CacheMaterial& m : lib.entries)
+    if (Depth(m, kMaxDepth) > kMaxDepth) return false;
   ISave s;
   s.BeginChunk(kLibraryChunk);
   for (const CacheMaterial& m : lib.entries) SaveMaterial(s, m);

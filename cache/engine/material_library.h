@@ -32,6 +32,8 @@ struct MaterialLibrary {
   const CacheMaterial* FirstMaterial() const;
 };
 
+// False, nothing written, when a material nests sub-materials more than 16
+// levels deep (the loader refuses deeper ones) or the file cannot be written.
 bool SaveMaterialLibrary(const std::wstring& path, const MaterialLibrary& lib);
 // False, library emptied, when the file is missing or damaged.
 bool LoadMaterialLibrary(const std::wstring& path, MaterialLibrary& lib);

@@ -36,6 +36,7 @@ bool SnapshotNode(INode* node, TimeValue t, NodeSnapshot& out) {
   copy.InvalidateTopologyCache();
   out.name = node->GetName();
   out.mesh = FromHostMesh(copy);
+  out.node = node;
   out.materialOffset = 0;
   out.sample = [node](TimeValue at) {
     NodeSample s;

@@ -1,6 +1,7 @@
 #include "host/core/inode.h"
 
 #include "host/core/hold.h"
+#include "host/core/mtl.h"
 
 // Undo record of a node's own settings.
 class NodePropsRestore : public RestoreObj {
@@ -152,7 +153,13 @@ void INode::CopyProperties(INode* from) {
   p.offRot = props_.offRot;
   p.offScale = props_.offScale;
   SetProps(p);
-  mtl_ = from->mtl_;
+  SetMtl(from->mtl_);
+}
+
+void INode::SetMtl(Mtl* m) {
+  if (m == mtl_) return;
+  ReplaceReference(3, m);
+  NotifyDependents(FOREVER, PART_MTL, REFMSG_CHANGE);
 }
 
 RefTargetHandle INode::GetReference(int i) {
@@ -160,6 +167,7 @@ RefTargetHandle INode::GetReference(int i) {
     case 0: return tmControl_;
     case 1: return obj_;
     case 2: return visControl_;
+    case 3: return mtl_;
     default: return nullptr;
   }
 }
@@ -169,13 +177,14 @@ void INode::SetReference(int i, RefTargetHandle t) {
     case 0: tmControl_ = static_cast<Control*>(t); break;
     case 1: obj_ = static_cast<Object*>(t); break;
     case 2: visControl_ = static_cast<Control*>(t); break;
+    case 3: mtl_ = static_cast<Mtl*>(t); break;
     default: break;
   }
 }
 
 MSTR INode::SubAnimName(int i) {
-  static const MCHAR* names[] = {L"Transform", L"Object", L"Visibility"};
-  return i >= 0 && i < 3 ? MSTR(names[i]) : MSTR();
+  static const MCHAR* names[] = {L"Transform", L"Object", L"Visibility", L"Material"};
+  return i >= 0 && i < 4 ? MSTR(names[i]) : MSTR();
 }
 
 RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) { return REF_SUCCEED; }

@@ -2,7 +2,8 @@
 // Scene nodes. A node has a name, a 32-bit handle unique in the scene, a
 // parent and children, a transform controller (reference 0, the node TM
 // relative to the parent), the object reference (reference 1, possibly a
-// derived object with a modifier stack) and an object offset (position,
+// derived object with a modifier stack), the visibility controller
+// (reference 2), the material (reference 3) and an object offset (position,
 // rotation, scale) applied to the object only:
 //   node TM   = local value of the controller * parent node TM
 //   object TM = offset scale * offset rotation * offset position * node TM
@@ -92,9 +93,10 @@ class INode : public ReferenceTarget {
   void SetShadeCVerts(int m) { props_.shadeCVerts = m; }
   int GetVertexColorType() { return props_.vcType; }
   void SetVertexColorType(int t) { props_.vcType = t; }
-  // Materials belong to the material module; the node only carries the pointer.
+  // The node's material (reference 3): the node keeps it alive; replacing it
+  // is held for undo, and a material nobody else uses is deleted with it.
   Mtl* GetMtl() { return mtl_; }
-  void SetMtl(Mtl* m) { mtl_ = m; }
+  void SetMtl(Mtl* m);
 
   // The node's own settings, as one value (undo records and scene files).
   struct Props {
@@ -114,9 +116,9 @@ class INode : public ReferenceTarget {
   // Marked when the node was deleted from the scene (kept alive by undo).
   BOOL IsNodeDeleted() { return TestAFlag(A_IS_DELETED); }
 
-  int NumRefs() override { return 3; }
+  int NumRefs() override { return 4; }
   RefTargetHandle GetReference(int i) override;
-  int NumSubs() override { return 3; }
+  int NumSubs() override { return 4; }
   Animatable* SubAnim(int i) override { return GetReference(i); }
   MSTR SubAnimName(int i) override;
   RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override;
@@ -139,7 +141,7 @@ class INode : public ReferenceTarget {
   Control* tmControl_ = nullptr;   // ref 0
   Object* obj_ = nullptr;          // ref 1
   Control* visControl_ = nullptr;  // ref 2 (float, 1 when missing)
+  Mtl* mtl_ = nullptr;              // ref 3
   bool selected_ = false;
-  Mtl* mtl_ = nullptr;
   ObjectState wsCache_;
 };

@@ -227,3 +227,11 @@ RefTargetHandle CloneRefHierarchy(RefTargetHandle target) {
   RemapDir remap;
   return remap.CloneRef(target);
 }
+
+SingleRefMaker::~SingleRefMaker() { SetRef(nullptr); }
+
+void SingleRefMaker::SetRef(RefTargetHandle t) {
+  theHold.Suspend();
+  ReplaceReference(0, t);
+  theHold.Resume();
+}

@@ -161,3 +161,29 @@ RefTargetHandle CloneRefHierarchy(RefTargetHandle target);
 void DisableRefMsgs();
 void EnableRefMsgs();
 bool RefMsgsEnabled();
+
+// Holds one reference from outside the scene (a tool that keeps a target
+// alive while it works). Its changes are not held for undo: an undo record
+// could outlive the holder. Dropping the reference (SetRef(null) or the
+// holder's end) deletes a target nobody else refers to.
+class SingleRefMaker : public ReferenceMaker {
+ public:
+  SingleRefMaker() = default;
+  ~SingleRefMaker() override;
+  void SetRef(RefTargetHandle t);
+  RefTargetHandle GetRef() const { return ref_; }
+
+  int NumRefs() override { return 1; }
+  RefTargetHandle GetReference(int i) override { return i == 0 ? ref_ : nullptr; }
+  RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override {
+    return REF_DONTCARE;
+  }
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override {
+    if (i == 0) ref_ = t;
+  }
+
+ private:
+  RefTargetHandle ref_ = nullptr;
+};

@@ -9,6 +9,7 @@
 #include "host/core/coreclasses.h"
 #include "host/core/hold.h"
 #include "host/core/interface.h"
+#include "host/core/mtl.h"
 #include "host/paramblk2/classdesc2.h"
 
 namespace kvhost {
@@ -424,8 +425,10 @@ bool SlotAccepts(ReferenceTarget* maker, int slot, ReferenceTarget* target) {
   if (dynamic_cast<INode*>(maker)) {
     if (slot == 0) return ControlOf(target, CTRL_MATRIX3_CLASS_ID);
     if (slot == 1) return dynamic_cast<Object*>(target) != nullptr;
-    return ControlOf(target, CTRL_FLOAT_CLASS_ID);
+    if (slot == 2) return ControlOf(target, CTRL_FLOAT_CLASS_ID);
+    return dynamic_cast<Mtl*>(target) != nullptr;
   }
+  if (dynamic_cast<MultiMtl*>(maker)) return dynamic_cast<Mtl*>(target) != nullptr;
   if (dynamic_cast<IDerivedObject*>(maker))
     return slot == 0 ? dynamic_cast<Object*>(target) != nullptr && !dynamic_cast<IDerivedObject*>(target)
                      : dynamic_cast<Modifier*>(target) != nullptr;

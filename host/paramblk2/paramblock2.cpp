@@ -123,31 +123,30 @@ IParamBlock2::Cell* IParamBlock2::CellAt(ParamID id, int tabIndex, const ParamDe
 
 bool IParamBlock2::HasSlot(const ParamDef& d) const { return IsRefType(d.type) || IsAnimParam(d); }
 
-template <typename F>
-bool IParamBlock2::ForEachSlot(F&& f) {
-  int slot = 0;
+// Steps over whole tables, so that walking every reference of a block with
+// a long table (dropping them all) stays linear in its size.
+bool IParamBlock2::RefSlot(int i, int& param, int& tab, bool& isCtrl) {
+  if (i < 0) return false;
+  int first = 0;
   for (int p = 0; p < int(params_.size()); ++p) {
     const ParamDef& d = *desc_->GetParamDefByIndex(p);
     if (!HasSlot(d)) continue;
-    for (int t = 0; t < int(params_[size_t(p)].cells.size()); ++t)
-      if (f(slot++, p, t, !IsRefType(d.type))) return true;
+    const int n = int(params_[size_t(p)].cells.size());
+    if (i < first + n) {
+      param = p;
+      tab = i - first;
+      isCtrl = !IsRefType(d.type);
+      return true;
+    }
+    first += n;
   }
   return false;
 }
 
-bool IParamBlock2::RefSlot(int i, int& param, int& tab, bool& isCtrl) {
-  return ForEachSlot([&](int slot, int p, int t, bool c) {
-    if (slot != i) return false;
-    param = p;
-    tab = t;
-    isCtrl = c;
-    return true;
-  });
-}
-
 int IParamBlock2::NumRefs() {
   int n = 0;
-  ForEachSlot([&](int, int, int, bool) { ++n; return false; });
+  for (int p = 0; p < int(params_.size()); ++p)
+    if (HasSlot(*desc_->GetParamDefByIndex(p))) n += int(params_[size_t(p)].cells.size());
   return n;
 }
 

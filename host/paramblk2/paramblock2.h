@@ -318,7 +318,6 @@ class IParamBlock2 : public ReferenceTarget {
   bool HasSlot(const ParamDef& d) const;
   void SetCells(int paramIdx, std::vector<Cell> cells);
   bool RelinkSlot(int paramIdx, int tab, bool ctrl, ReferenceTarget* t);
-  template <typename F> bool ForEachSlot(F&& f);
   Cell* CellAt(ParamID id, int tabIndex, const ParamDef*& def);
   void InitCell(const ParamDef& d, Cell& c);
   BOOL Store(ParamID id, TimeValue t, int tabIndex, PB2Value& v, int kind);

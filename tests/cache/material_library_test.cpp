@@ -41,3 +41,26 @@ TEST(MaterialLibrary, DamagedFilesLoadNothing) {
   MaterialLibrary none;
   EXPECT_FALSE(LoadMaterialLibrary(dir.Path("missing.mat"), none));
 }
+
+TEST(MaterialLibrary, NestingTheLoaderRefusesIsNotWritten) {
+  TempDir dir;
+  // A chain of materials, each the only sub-material of the one above.
+  auto chain = [](int levels) {
+    CacheMaterial m{L"leaf", kMaterialSuperClassID, 2, 0, Color(), {}, {}};
+    for (int i = 0; i < levels; ++i) {
+      CacheMaterial up{L"level", kMaterialSuperClassID, 0x200, 0, Color(), {0}, {}};
+      up.subs.push_back(std::move(m));
+      m = std::move(up);
+    }
+    return m;
+  };
+  MaterialLibrary deepest;
+  deepest.entries = {chain(16)};
+  ASSERT_TRUE(SaveMaterialLibrary(dir.Path("ok.mat"), deepest));
+  MaterialLibrary back;
+  EXPECT_TRUE(LoadMaterialLibrary(dir.Path("ok.mat"), back));
+  MaterialLibrary tooDeep;
+  tooDeep.entries = {chain(17)};
+  EXPECT_FALSE(SaveMaterialLibrary(dir.Path("deep.mat"), tooDeep));
+  EXPECT_FALSE(std::filesystem::exists(kv::ToUTF8(dir.Path("deep.mat"))));
+}

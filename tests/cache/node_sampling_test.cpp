@@ -67,6 +67,7 @@ TEST_F(NodeSampling, RenderMeshIsCopiedAndCleaned) {
   NodeSnapshot s;
   ASSERT_TRUE(SnapshotNode(node, 0, s));
   EXPECT_EQ(s.name, node->GetName());
+  EXPECT_EQ(s.node, node);  // whose material the writer takes
   ASSERT_EQ(s.mesh.verts.size(), 3u);  // the unused vertex is gone
   EXPECT_EQ(s.mesh.faces[0].v, (std::array<int32_t, 3>{0, 1, 2}));
   EXPECT_EQ(s.mesh.faces[0].materialID, 3);

@@ -5,6 +5,7 @@
 
 #include "host/core/classdirectory.h"
 #include "host/core/hold.h"
+#include "host/core/mtl.h"
 #include "host/kvhost/scene_file.h"
 #include "scene_dump.h"
 #include "test_objects.h"
@@ -19,6 +20,18 @@ TestDesc<OffsetModifier> offsetDesc(OSM_CLASS_ID, L"Offset");
 
 std::string Text(const MCHAR* s) { return s ? kv::ToUTF8(s) : "(none)"; }
 
+// A material and its slots, as text.
+std::string MtlText(Mtl* m) {
+  if (!m) return "-";
+  std::ostringstream o;
+  Color c = m->GetDiffuse();
+  o << kv::ToUTF8(m->GetName().data()) << "(" << c.r << "," << c.g << "," << c.b;
+  if (auto* multi = dynamic_cast<MultiMtl*>(m))
+    for (int i = 0; i < multi->NumSubMtls(); ++i) o << " #" << multi->GetSubMtlID(i) << ":" << MtlText(multi->GetSubMtl(i));
+  o << ")";
+  return o.str();
+}
+
 // Everything the scene file keeps, as text.
 std::string FullDump() {
   std::ostringstream o;
@@ -28,7 +41,7 @@ std::string FullDump() {
     << ip->GetAnimRange().End() << "\n";
   for (INode* n : ip->AllNodes()) {
     o << kv::ToUTF8(n->GetName()) << " hid" << n->IsHidden() << " rot" << n->GetObjOffsetRot().z << " sc"
-      << n->GetObjOffsetScale().s.y << " vis" << n->GetVisibility(80);
+      << n->GetObjOffsetScale().s.y << " vis" << n->GetVisibility(80) << " mtl" << MtlText(n->GetMtl());
     Matrix3 tm = n->GetNodeTM(80);
     o << " tm80 " << tm.GetTrans().x << "," << tm.GetRow(0).y;
     if (auto* f = dynamic_cast<ParamFixture*>(n->GetObjectRef())) {
@@ -91,6 +104,17 @@ struct SceneFileTest : ::testing::Test {
     p->SetObjOffsetScale(ScaleValue(Point3(1, 2, 1)));
     p->SetWireColor(0x00abcdef);
     b->Hide(TRUE);
+    StdMat* red = NewDefaultStdMat();
+    red->SetName(L"Red");
+    red->SetDiffuse(Color(1, 0, 0));
+    MultiMtl* multi = NewDefaultMultiMtl();
+    multi->SetName(L"Parts");
+    multi->SetNumSubMtls(3);  // slot 1 stays empty
+    multi->SetSubMtl(0, red);
+    multi->SetSubMtl(2, NewDefaultStdMat());
+    multi->SetSubMtlID(2, 40);
+    p->SetMtl(multi);
+    b->SetMtl(red);  // shared with a slot of P's material
     IParamBlock2* pb = static_cast<ParamFixture*>(a->GetObjectRef())->pblock;
     pb->SetValue(pf_int, 0, -7);
     pb->SetValue(pf_float, 0, 2.75f);
@@ -132,6 +156,26 @@ TEST_F(SceneFileTest, ASavedSceneLoadsBackTheSame) {
   }
   // Loading is no edit: nothing to undo.
   EXPECT_EQ(theHold.NumUndoSteps(), 0);
+}
+
+TEST_F(SceneFileTest, ANodesMultiMaterialLoadsBackWithItsSlots) {
+  Build();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err)) << err;
+  ip->ResetScene();
+  ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  auto* multi = dynamic_cast<MultiMtl*>(ip->GetINodeByName(L"P")->GetMtl());
+  ASSERT_NE(multi, nullptr);
+  EXPECT_EQ(multi->GetName(), MSTR(L"Parts"));
+  ASSERT_EQ(multi->NumSubMtls(), 3);
+  EXPECT_EQ(multi->GetSubMtl(1), nullptr);
+  EXPECT_EQ(multi->GetSubMtlID(2), 40);
+  Mtl* red = multi->GetSubMtl(0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red->GetDiffuse(), Color(1, 0, 0));
+  EXPECT_EQ(ip->GetINodeByName(L"B")->GetMtl(), red);  // still one material, shared
+  EXPECT_EQ(ip->GetINodeByName(L"A")->GetMtl(), nullptr);
 }
 
 TEST_F(SceneFileTest, SavingTwiceGivesTheSameBytes) {
