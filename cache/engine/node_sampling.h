@@ -9,8 +9,12 @@ class INode;
 
 namespace KestrovTools {
 
-// False when the node's world state has no geometry or its render mesh is
-// empty. Shapes are not snapshot yet: the host has no shape objects.
+// The mesh as the host's GetNodeMeshCopy takes it with the render mesh:
+// geometry by its render mesh; a shape by its switches (converted when it
+// follows its viewport settings and displays its render mesh, nothing when
+// it does not display it; its render mesh when it follows its render
+// settings and is renderable, converted otherwise). False when there is no
+// usable mesh.
 bool SnapshotNode(INode* node, TimeValue t, NodeSnapshot& out);
 
 }  // namespace KestrovTools
