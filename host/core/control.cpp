@@ -360,13 +360,16 @@ Matrix3 RotationOnly(const Matrix3& m) {
 void PRSControl::SetValue(TimeValue t, void* val, int commit, GetSetMethod) {
   auto* pk = static_cast<SetXFormPacket*>(val);
   if (!pk) return;
-  Interval iv = FOREVER;
-  Matrix3 local;
-  GetValue(t, &local, iv, CTRL_RELATIVE);
-  Matrix3 world = local * pk->tmParent;
-  Matrix3 axisR = RotationOnly(pk->tmAxis);
+  // Only the relative commands need the present transform.
+  Matrix3 world = pk->tmAxis;
+  if (pk->command != XFORM_SET) {
+    Interval iv = FOREVER;
+    GetValue(t, &world, iv, CTRL_RELATIVE);
+    world = world * pk->tmParent;
+  }
+  const Matrix3 axisR = RotationOnly(pk->tmAxis);
   switch (pk->command) {
-    case XFORM_SET: world = pk->tmAxis; break;
+    case XFORM_SET: break;
     case XFORM_MOVE: world.Translate(VectorTransform(axisR, pk->p)); break;
     case XFORM_ROTATE:
     case XFORM_SCALE: {
