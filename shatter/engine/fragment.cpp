@@ -239,23 +239,28 @@ void ResetClusterTree(ClusterLevel& root, TetrahedronVector& tets) {
 // Slices every tetrahedron into the accumulator `all`, batch by batch: the
 // batches are merged and reported in order on this thread, but several run at
 // once, so that the cores the last cuts of one batch leave idle start on the
-// next. A batch's result does not depend on what ran beside it.
+// next. Each tetrahedron of a batch is a task of its own with its own body;
+// the bodies are joined in tetrahedron order, so a batch's result does not
+// depend on what ran beside it. No task waits for other tasks: a worker's
+// stack never holds a wait that other threads finish.
 bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void(int)>& progress) {
-  // A batch's body and range are set before it is handed to the scheduler;
-  // the task refers to it, so nothing it reads is written after the hand-off.
-  struct InFlight {
-    InFlight(const ParallelSlice<FragmentPieces>& like, int32_t first, int32_t last)
-        : body(like.Fresh()), begin(first), end(last) {}
+  // A tetrahedron's body is made before it is handed to the scheduler; the
+  // task refers to it, so nothing it reads is written after the hand-off.
+  struct One {
+    One(const ParallelSlice<FragmentPieces>& like, int32_t tet) : body(like.Fresh()), i(tet) {}
     void operator()() {
       TaskSyncScope sync;
-      ok = body.RunBeside(begin, end);
+      body(tbb::blocked_range<int>(i, i + 1));
     }
     ParallelSlice<FragmentPieces> body;
-    int32_t begin, end;
-    bool ok = false;
-    tbb::task_group group;  // last: destroyed (waited for) before the body
+    int32_t i;
+  };
+  struct InFlight {
+    std::vector<std::unique_ptr<One>> tets;
+    tbb::task_group group;  // last: destroyed (waited for) before the bodies
   };
   const int32_t n = int32_t(all.tetrahedra->size());
+  if (n == 0) return false;
   const SliceBatchPlan plan = SliceBatchPlan::For(n);
   const int32_t window = std::max(2, 4 * tbb::this_task_arena::max_concurrency());
   SliceControl& control = all.Control();
@@ -263,28 +268,32 @@ bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void
   std::deque<std::unique_ptr<InFlight>> running;
   int32_t launched = 0;
   const auto launch = [&] {
-    running.push_back(std::make_unique<InFlight>(all, plan.Begin(launched), plan.End(launched, n)));
+    auto batch = std::make_unique<InFlight>();
+    for (int32_t i = plan.Begin(launched); i < plan.End(launched, n); ++i)
+      batch->tets.push_back(std::make_unique<One>(all, i));
     ++launched;
-    InFlight& batch = *running.back();
     TaskRelease();
-    batch.group.run(std::ref(batch));
+    for (auto& one : batch->tets) batch->group.run(std::ref(*one));
+    running.push_back(std::move(batch));
   };
   for (int32_t b = 0; b < plan.count; ++b) {
     while (launched < plan.count && launched < b + window) launch();
     InFlight& f = *running.front();
     f.group.wait();
     TaskAcquire();
+    ParallelSlice<FragmentPieces> batch = all.Fresh();
+    for (auto& one : f.tets) MergeSliceResult(batch, one->body);
     // Batch b may have finished before the key went down while the earlier
     // ones were shown: it is taken only if Esc is not held when its turn comes,
     // as if it had started then.
     const bool escNow = b > 0 && control.escPressed && control.escPressed();
-    if (!f.ok || escNow) {
+    if (batch.cancelled || control.cancelled.load() || escNow) {
       control.cancelled.store(true);  // the batches beside it stop at their next tetrahedron
       for (auto& other : running) other->group.wait();
       TaskAcquire();
       return false;
     }
-    MergeSliceResult(all, f.body);
+    MergeSliceResult(all, batch);
     running.pop_front();
     if (progress) progress(plan.Percent(b));
   }

@@ -50,15 +50,9 @@ class ParallelSlice {
 
   // Runs the body over [begin, end); false when cancelled or nothing to do.
   bool Run(int32_t begin, int32_t end) {
-    control_->cancelled.store(false);
-    return RunBeside(begin, end);
-  }
-
-  // Run for one of several bodies sharing the control at once: the shared
-  // cancel flag is the caller's to clear before the first of them starts.
-  bool RunBeside(int32_t begin, int32_t end) {
     if (tetrahedra->empty()) return false;
     cancelled = false;
+    control_->cancelled.store(false);
     TaskRelease();
     tbb::parallel_reduce(tbb::blocked_range<int>(begin, end, 1), *this, tbb::auto_partitioner());
     TaskAcquire();
