@@ -160,6 +160,7 @@ void BulletWorld::RemoveBody(Handle h) {
   SetType(it->second, kBodyStatic);
   if (it->second.body) dynamicsWorld_->removeRigidBody(it->second.body.get());
   bodies_.erase(it);
+  ResetWhenEmpty();
 }
 
 void BulletWorld::RemoveAll() {
@@ -167,6 +168,15 @@ void BulletWorld::RemoveAll() {
     if (r.body) dynamicsWorld_->removeRigidBody(r.body.get());
   bodies_.clear();
   sleepingBodies_ = 0;
+  ResetWhenEmpty();
+}
+
+void BulletWorld::ResetWhenEmpty() {
+  // An empty world forgets the broadphase's and the solver's inner state, so
+  // bodies added again move as they would in a new world.
+  if (dynamicsWorld_->getNumCollisionObjects() != 0) return;
+  broadphase_->resetPool(dispatcher_.get());
+  solver_->reset();
 }
 
 }  // namespace kvbp

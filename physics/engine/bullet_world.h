@@ -119,6 +119,8 @@ class BulletWorld {
   bool ConvertToStatic(Handle h);
   bool SetSleep(Handle h);
 
+  // Removing the last body also resets the broadphase and the solver, so a
+  // scene built again steps exactly as in a new world.
   void RemoveBody(Handle h);
   void RemoveAll();
 
@@ -141,6 +143,7 @@ class BulletWorld {
   void StepSimulation(SteppedTransforms& out, float val);
 
  private:
+  void ResetWhenEmpty();
   BodyRecord* FindMutable(Handle h);
   BodyRecord* FindMassive(Handle h);
   void ApplyMass(BodyRecord& r, float mass);

@@ -57,6 +57,41 @@ const Matrix3& Stepped(const SteppedTransforms& s, Handle h) {
   return m ? *m : identity;
 }
 
+// A pile of boxes falling onto a slab, stepped 60 times; every body's pose.
+std::vector<std::pair<Handle, Matrix3>> PilePoses(BulletWorld& w) {
+  static const MeshData box = BoxMesh({-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}),
+                        slab = BoxMesh({-20, -20, -1}, {20, 20, 0});
+  EXPECT_TRUE(BuildBoxBody(w, Source(1, kBodyStatic, slab, kIdentity)));
+  for (int i = 0; i < 64; ++i) {
+    const float x = 1.1f * float(i % 4), y = 1.1f * float(i / 4 % 4), z = 2.0f + 1.5f * float(i / 16);
+    EXPECT_TRUE(BuildBoxBody(w, Source(Handle(10 + i), kBodyDynamic, box, Translation({x + 0.05f * z, y, z}))));
+  }
+  SteppedTransforms out;
+  for (int step = 0; step < 60; ++step) w.StepSimulation(out, kDt);
+  return {out.begin(), out.end()};
+}
+
+// The same bodies added again after all were removed (at once, or one by
+// one) move exactly as in a new world: nothing the removed bodies left
+// behind steers the next run.
+TEST(WorldStep, ARunAfterEveryBodyIsRemovedRepeatsAFreshWorld) {
+  BulletWorld fresh;
+  const auto first = PilePoses(fresh);
+  for (const bool oneByOne : {false, true}) {
+    SCOPED_TRACE(oneByOne ? "one by one" : "removeall");
+    BulletWorld reused;
+    for (const auto& [h, m] : PilePoses(reused))
+      if (oneByOne) reused.RemoveBody(h);
+    if (!oneByOne) reused.RemoveAll();
+    const auto again = PilePoses(reused);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(again[i].first, first[i].first);
+      EXPECT_TRUE(again[i].second == first[i].second) << "body " << first[i].first;
+    }
+  }
+}
+
 TEST(WorldStep, DroppedSphereMatchesPlainBulletAndComesToRest) {
   const MeshData sphereMesh = SphereMesh(), groundMesh = BoxMesh({-5, -5, -1}, {5, 5, 0});
   const BodySource sphere = Source(1, kBodyDynamic, sphereMesh, Translation({0, 0, 10}));
