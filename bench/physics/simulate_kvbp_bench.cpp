@@ -50,19 +50,25 @@ FPValue Node(INode* n) {
 }
 
 // Box meshes have their pivot at the centre of the base.
-INode* AddBox(btVector3 half, btVector3 centre, const wchar_t* type) {
+INode* MakeBox(btVector3 half, btVector3 centre) {
   INode* node = GetCOREInterface()->CreateObjectNode(new BoxObject(half), L"Box");
   node->SetNodeTM(0, TransMatrix(Point3(centre.x(), centre.y(), centre.z() - half.z())));
-  Call(L"addrigidbody", {Node(node), FPValue(TYPE_STRING, type), FPValue(TYPE_STRING, L"Box")});
   return node;
 }
 
+void AddBody(INode* node, const wchar_t* type) {
+  Call(L"addrigidbody", {Node(node), FPValue(TYPE_STRING, type), FPValue(TYPE_STRING, L"Box")});
+}
+
 void KvbpSimulate(benchmark::State& state) {
-  GetCOREInterface()->SetMasterUnitInfo(UNITS_CENTIMETERS, 10.0f);  // one decimetre per unit
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<INode*> nodes = {AddBox(kGroundHalf, kGroundAt, L"Static")};
-    for (int i = 0; i < kBoxes; ++i) nodes.push_back(AddBox(btVector3(0.5f, 0.5f, 0.5f), BoxPosition(i), L"Dynamic"));
+    // The scene's nodes first, then the script makes them bodies, as the
+    // main job does with its fragments.
+    std::vector<INode*> nodes = {MakeBox(kGroundHalf, kGroundAt)};
+    for (int i = 0; i < kBoxes; ++i) nodes.push_back(MakeBox(btVector3(0.5f, 0.5f, 0.5f), BoxPosition(i)));
+    AddBody(nodes[0], L"Static");
+    for (int i = 1; i <= kBoxes; ++i) AddBody(nodes[size_t(i)], L"Dynamic");
     const std::vector<FPValue> step = {FPValue(TYPE_FLOAT, kDt), FPValue(TYPE_INT, 0), FPValue(TYPE_INT, 1)};
     state.ResumeTiming();
     for (int s = 0; s < kSteps; ++s) Call(L"simulate", step);
@@ -77,8 +83,12 @@ void KvbpSimulate(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The peer's boxes get the mass the extension gives them in these units, so
+  // both step the very same scene.
+  GetCOREInterface()->SetMasterUnitInfo(UNITS_CENTIMETERS, 10.0f);  // one decimetre per unit
+  const float boxMass = float(kvbp::VolumeUnit(float(GetCOREInterface()->GetMasterScale(UNITS_INCHES))));
   RegisterAlternating("KvbpSimulate", KvbpSimulate, "PlainBullet",
-                      [](benchmark::State& s) { PlainBullet(s, float(kvbp::VolumeUnit(1.0f / 0.254f))); });
+                      [boxMass](benchmark::State& s) { PlainBullet(s, boxMass); });
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter("KvbpSimulate", "PlainBullet", "1000 box nodes, 300 kvbp.simulate calls");
   benchmark::RunSpecifiedBenchmarks(&reporter);
