@@ -11,9 +11,12 @@
 #include "cache_test_util.h"
 #include "host/core/hold.h"
 #include "host/core/interface.h"
+#include "tests/fixtures/mtl_fixture.h"
 
 using namespace KestrovTools;
 using namespace cachetest;
+using kvtest::Multi;
+using kvtest::Std;
 
 namespace {
 
@@ -22,19 +25,6 @@ struct CacheMaterials : ::testing::Test {
   SingleRefMaker keep;  // the materials a test builds before nodes use them
   ~CacheMaterials() override { ip->ResetScene(); }
 
-  StdMat* Std(const wchar_t* name, Color c = Color(0.5f, 0.5f, 0.5f)) {
-    StdMat* m = NewDefaultStdMat();
-    m->SetName(name);
-    m->SetDiffuse(c);
-    return m;
-  }
-  MultiMtl* Multi(const wchar_t* name, int slots) {
-    MultiMtl* m = NewDefaultMultiMtl();
-    m->SetName(name);
-    m->SetNumSubMtls(slots);
-    for (int i = 0; i < slots; ++i) m->SetSubMtl(i, Std((std::wstring(name) + L"." + std::to_wstring(i)).c_str()));
-    return m;
-  }
 };
 
 // Three faces with material ids 0, 1 and 5.

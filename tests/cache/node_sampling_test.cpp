@@ -8,9 +8,8 @@
 #include "cache_test_util.h"
 #include "host/core/interface.h"
 #include "host/core/object.h"
-#include "host/core/shapeobj.h"
 #include "host/mesh/mesh.h"
-#include "host/mesh/triobject.h"
+#include "tests/fixtures/switch_shape.h"
 
 using namespace KestrovTools;
 
@@ -56,48 +55,15 @@ class HelperThing : public HelperObject {
   }
 };
 
-// A shape with the three switches; its render mesh is one triangle and its
-// conversion two, so a snapshot shows which path it took.
-class SwitchShape : public ShapeObject {
- public:
-  SwitchShape(bool useViewport, bool dispRenderMesh, bool renderable)
-      : useViewport_(useViewport), dispRenderMesh_(dispRenderMesh), renderable_(renderable) {}
-  Class_ID ClassID() override { return Class_ID(0x6b76c003, 1); }
-  void GetClassName(MSTR& s) override { s = L"CacheTestShape"; }
-  ObjectState Eval(TimeValue) override { return ObjectState(this); }
-  BOOL GetUseViewport() override { return useViewport_; }
-  BOOL GetDispRenderMesh() override { return dispRenderMesh_; }
-  BOOL GetRenderable() override { return renderable_; }
-  Mesh* GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) override {
-    needDelete = TRUE;
-    return Triangles(1);
-  }
-  int CanConvertToType(Class_ID c) override { return c == triObjectClassID; }
-  Object* ConvertToType(TimeValue, Class_ID c) override {
-    if (c != triObjectClassID) return nullptr;
-    TriObject* tri = CreateNewTriObject();
-    Mesh* m = Triangles(2);
-    tri->GetMesh() = *m;
-    delete m;
-    return tri;
-  }
-  ReferenceTarget* Clone(RemapDir& remap) override {
-    auto* c = new SwitchShape(useViewport_, dispRenderMesh_, renderable_);
-    BaseClone(this, c, remap);
-    return c;
-  }
-
- private:
-  static Mesh* Triangles(int n) {
-    auto* m = new Mesh();
-    m->setNumVerts(3 * n);
-    m->setNumFaces(n);
-    for (int i = 0; i < 3 * n; ++i) m->setVert(i, float(i), float(i % 3 == 1), float(i % 3 == 2));
-    for (int f = 0; f < n; ++f) m->faces[size_t(f)].setVerts(3 * f, 3 * f + 1, 3 * f + 2);
-    return m;
-  }
-  bool useViewport_, dispRenderMesh_, renderable_;
-};
+// Separate triangles, n of them.
+Mesh Triangles(int n) {
+  Mesh m;
+  m.setNumVerts(3 * n);
+  m.setNumFaces(n);
+  for (int i = 0; i < 3 * n; ++i) m.setVert(i, float(i), float(i % 3 == 1), float(i % 3 == 2));
+  for (int f = 0; f < n; ++f) m.faces[size_t(f)].setVerts(3 * f, 3 * f + 1, 3 * f + 2);
+  return m;
+}
 
 struct NodeSampling : ::testing::Test {
   Interface* ip = GetCOREInterface();
@@ -146,7 +112,10 @@ TEST_F(NodeSampling, ShapesTakeTheirPathByTheirSwitches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NodeSnapshot s;
-    const bool taken = SnapshotNode(ip->CreateObjectNode(new SwitchShape(c.useViewport, c.dispRenderMesh, c.renderable)), 0, s);
+    // The render mesh is one triangle, the conversion two.
+    INode* node = ip->CreateObjectNode(
+        new kvtest::SwitchShape(c.useViewport, c.dispRenderMesh, c.renderable, Triangles(1), Triangles(2)));
+    const bool taken = SnapshotNode(node, 0, s);
     EXPECT_EQ(taken, c.faces > 0);
     if (taken) {
       EXPECT_EQ(s.mesh.faces.size(), c.faces);

@@ -6,6 +6,7 @@
 #include "host/core/mtl.h"
 #include "host/mesh/mesh.h"
 #include "test_objects.h"
+#include "tests/fixtures/mtl_fixture.h"
 
 using namespace kvtest;
 
@@ -16,21 +17,6 @@ struct MtlTest : ::testing::Test {
   Interface* ip = GetCOREInterface();
   SingleRefMaker keep;  // holds what a test builds, so it is freed at the end
 };
-
-StdMat* Std(const wchar_t* name, Color diffuse = Color(0.5f, 0.5f, 0.5f)) {
-  StdMat* m = NewDefaultStdMat();
-  m->SetName(name);
-  m->SetDiffuse(diffuse);
-  return m;
-}
-
-MultiMtl* Multi(const wchar_t* name, int slots) {
-  MultiMtl* m = NewDefaultMultiMtl();
-  m->SetName(name);
-  m->SetNumSubMtls(slots);
-  for (int i = 0; i < slots; ++i) m->SetSubMtl(i, Std((std::wstring(name) + L"." + std::to_wstring(i)).c_str()));
-  return m;
-}
 
 std::vector<std::wstring> SlotNames(Mtl* m) {
   std::vector<std::wstring> out;

@@ -7,6 +7,7 @@
 #include "host/script/listener.h"
 #include "kvbp_scene.h"
 #include "physics/plugin/extension_state.h"
+#include "tests/fixtures/switch_shape.h"
 
 namespace kvbp::test {
 namespace {
@@ -218,42 +219,12 @@ TEST_F(BodyCreation, HostTriangleObjectsGiveTheirMesh) {
   GetCOREInterface()->DeleteNode(node, FALSE);
 }
 
-}  // namespace
-}  // namespace kvbp::test
-
-#include "host/core/shapeobj.h"
-
-namespace kvbp::test {
-namespace {
-
 // A shape whose render mesh is a unit box and whose triangle-mesh
 // conversion is a 2 x 2 x 2 box, so the volume tells which one was taken.
-class TestShape : public ShapeObject {
- public:
-  TestShape(bool useViewport, bool dispRenderMesh, bool renderable)
-      : useViewport_(useViewport), dispRenderMesh_(dispRenderMesh), renderable_(renderable),
-        render_(BoxMesh({0, 0, 0}, {1, 1, 1})) {}
-  Class_ID ClassID() override { return Class_ID(0x6b760003, 0x70687973); }
-  ObjectState Eval(TimeValue) override { return ObjectState(this); }
-  BOOL GetUseViewport() override { return useViewport_; }
-  BOOL GetDispRenderMesh() override { return dispRenderMesh_; }
-  BOOL GetRenderable() override { return renderable_; }
-  Mesh* GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) override {
-    needDelete = FALSE;
-    return &render_;
-  }
-  int CanConvertToType(Class_ID c) override { return c == triObjectClassID; }
-  Object* ConvertToType(TimeValue, Class_ID c) override {
-    if (c != triObjectClassID) return nullptr;
-    TriObject* tri = CreateNewTriObject();
-    tri->GetMesh() = BoxMesh({0, 0, 0}, {2, 2, 2});
-    return tri;
-  }
-
- private:
-  bool useViewport_, dispRenderMesh_, renderable_;
-  Mesh render_;
-};
+kvtest::SwitchShape* TestShape(bool useViewport, bool dispRenderMesh, bool renderable) {
+  return new kvtest::SwitchShape(useViewport, dispRenderMesh, renderable, BoxMesh({0, 0, 0}, {1, 1, 1}),
+                                 BoxMesh({0, 0, 0}, {2, 2, 2}));
+}
 
 TEST_F(BodyCreation, ShapeSourceFollowsItsSwitches) {
   struct Case {
@@ -266,7 +237,7 @@ TEST_F(BodyCreation, ShapeSourceFollowsItsSwitches) {
       {false, false, false, 8},  // render settings, not renderable: converted
   };
   for (const Case& c : cases) {
-    INode* node = GetCOREInterface()->CreateObjectNode(new TestShape(c.useViewport, c.dispRenderMesh, c.renderable),
+    INode* node = GetCOREInterface()->CreateObjectNode(TestShape(c.useViewport, c.dispRenderMesh, c.renderable),
                                                        L"Shape");
     scene_.Call(L"addrigidbody", {NodeArg(node), Str(L"Dynamic"), Str(L"Box")});
     EXPECT_EQ(world_.HasBody(node->GetHandle()), c.volume > 0);
