@@ -2,9 +2,6 @@
 // shattered and its fragments fall under the physics extension; the test
 // reads back what the job wrote.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +17,7 @@
 #include "host/gfx/picture.h"
 #include "host/mesh/mesh.h"
 #include "host/mesh/primitives.h"
+#include "tests/fixtures/run_program.h"
 
 namespace {
 
@@ -44,16 +42,7 @@ std::vector<bool> ObjectMask(const uint8_t* rgb, int w, int h) {
 int RunMainJob(const fs::path& out) {
   std::error_code ec;
   fs::remove_all(out, ec);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    FILE* o = std::freopen((out.string() + ".log").c_str(), "w", stdout);
-    if (!o || !std::freopen((out.string() + ".err").c_str(), "w", stderr)) ::_exit(127);
-    ::execl(KV_MAIN_JOB, KV_MAIN_JOB, KV_BUILD_DIR, out.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return kvtest::RunProgram(KV_MAIN_JOB, {KV_BUILD_DIR, out.string()}, out.string() + ".log", out.string() + ".err");
 }
 
 void ExpectEveryResult(const fs::path& out) {

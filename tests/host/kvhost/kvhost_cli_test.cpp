@@ -1,7 +1,6 @@
 // kvhost as a user runs it: loading a plug-in directory, listing, running
 // snippets and script files, and the exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/fixtures/run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -40,22 +41,9 @@ class KvhostCli : public ::testing::Test {
 
   // Runs kvhost with the arguments, without a shell, stdout and stderr to files.
   RunResult Kvhost(std::vector<std::string> args) {
-    fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      FILE* o = std::freopen(out.c_str(), "w", stdout);
-      FILE* e = std::freopen(err.c_str(), "w", stderr);
-      if (!o || !e) ::_exit(127);
-      std::vector<char*> argv{const_cast<char*>(KVHOST_BIN)};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(KVHOST_BIN, argv.data());
-      ::_exit(127);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
+    const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
     RunResult r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = kvtest::RunProgram(KVHOST_BIN, std::move(args), out, err);
     r.out = Slurp(out);
     r.err = Slurp(err);
     return r;

@@ -6,31 +6,16 @@
 #include <regex>
 #include <string>
 
+#include "tests/fixtures/kvhost_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 // Runs kvhost with only the given deliverable and returns what it printed.
 std::string RunKvhost(const std::string& deliverable, const std::string& script, int* status) {
-  const fs::path dir = fs::path(KV_TEST_SCRATCH_DIR) / ("kvbp-" + deliverable);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir);
-  const fs::path link = dir / deliverable;
-  fs::create_symlink(fs::path(KV_PLUGIN_DIR) / deliverable, link);
-  const fs::path scriptFile = fs::path(KV_TEST_SCRATCH_DIR) / ("kvbp-" + deliverable + ".ms");
-  if (FILE* f = std::fopen(scriptFile.c_str(), "w")) {
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-  }
-  const std::string cmd = std::string(KV_HOST_BINARY) + " --plugins " + dir.string() + " " + scriptFile.string();
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  *status = pclose(p);
-  return out;
+  return kvtest::RunKvhostScript(KV_HOST_BINARY, KV_PLUGIN_DIR, deliverable, KV_TEST_SCRATCH_DIR, "kvbp-" + deliverable,
+                                 script, status);
 }
 
 TEST(KvbpScripts, ListenerTextsOfEachBuild) {

@@ -7,29 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/fixtures/kvhost_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string RunKvhost(const std::string& script, int* status) {
-  const fs::path dir = fs::path(KV_TEST_SCRATCH_DIR) / "fragment-kvhost";
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir);
-  fs::create_symlink(fs::path(KV_PLUGIN_DIR) / "KVShatter_Max_2018_x64.dlm", dir / "KVShatter_Max_2018_x64.dlm");
-  const fs::path file = fs::path(KV_TEST_SCRATCH_DIR) / "fragment.ms";
-  if (FILE* f = std::fopen(file.c_str(), "w")) {
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-  }
-  const std::string cmd = std::string(KV_HOST_BINARY) + " --plugins " + dir.string() + " " + file.string() + " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  *status = pclose(p);
-  return out;
+  return kvtest::RunKvhostScript(KV_HOST_BINARY, KV_PLUGIN_DIR, "KVShatter_Max_2018_x64.dlm", KV_TEST_SCRATCH_DIR,
+                                 "fragment-kvhost", script, status);
 }
 
 TEST(FragmentInKvhost, BoxFragmentsAndTheHostExitsCleanly) {
