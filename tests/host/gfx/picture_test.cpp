@@ -1,6 +1,7 @@
 #include "host/gfx/picture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,7 +98,7 @@ TEST(Picture, WritesAPngFile) {
   o.width = 40;
   o.height = 30;
   Picture p = RenderPicture({{&box, Matrix3(), Color(0.5f, 0.5f, 0.5f)}}, o);
-  std::string path = (std::filesystem::temp_directory_path() / "kv_picture_test.png").string();
+  std::string path = (std::filesystem::temp_directory_path() / ("kv_picture_" + std::to_string(::getpid()) + ".png")).string();
   ASSERT_TRUE(WritePng(path, p));
   std::ifstream in(path, std::ios::binary);
   char sig[8] = {};

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 #include "host/core/inode.h"
 #include "host/kvhost/scene_picture.h"
@@ -29,7 +32,11 @@ class SceneMeshes : public ::testing::Test {
   }
   Interface& ip_ = *GetCOREInterface();
   std::vector<INode*> made_;
-  std::string path_ = (std::filesystem::temp_directory_path() / "kv_scene_mesh_test.obj").string();
+  // One file per test and process: the suite's tests run side by side.
+  std::string path_ = (std::filesystem::temp_directory_path() /
+                       ("kv_scene_mesh_" + std::to_string(::getpid()) + "_" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".obj"))
+                          .string();
 };
 
 TEST_F(SceneMeshes, ExportWritesWorldSpaceGroupsAndImportMakesNodes) {
