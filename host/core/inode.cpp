@@ -187,7 +187,12 @@ MSTR INode::SubAnimName(int i) {
   return i >= 0 && i < 4 ? MSTR(names[i]) : MSTR();
 }
 
-RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) { return REF_SUCCEED; }
+// A dependency test that reaches a node marks it, so the sender can tell
+// which nodes depend on it (the flag is cleared by whoever tests).
+RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message, BOOL) {
+  if (message == REFMSG_TEST_DEPENDENCY) SetAFlag(A_DEPENDENCY_TEST);
+  return REF_SUCCEED;
+}
 
 int INode::ChildIndex(INode* c) {
   for (size_t i = 0; i < children_.size(); ++i)

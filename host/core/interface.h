@@ -188,6 +188,11 @@ class Interface {
   // Empties the scene and resets time, range, units and selection.
   void ResetScene();
 
+  // True when the host runs as a network rendering server; the stand-in is
+  // one only when told so.
+  BOOL IsNetServer() { return netServer_ ? TRUE : FALSE; }
+  void SetNetServer(bool on) { netServer_ = on; }
+
  private:
   friend struct NodeCreateRestore;
   TimeValue time_ = 0;
@@ -208,6 +213,7 @@ class Interface {
   int subObjLevel_ = 0;
   int redraws_ = 0;
   int accelOff_ = 0;
+  bool netServer_ = false;
 };
 
 class IObjParam : public Interface {};

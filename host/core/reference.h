@@ -45,6 +45,10 @@ class ReferenceMaker : public Animatable {
   virtual RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
                                      RefMessage message, BOOL propagate) = 0;
   virtual BOOL IsRealDependency(ReferenceTarget*) { return TRUE; }
+  // Called around a render of the scene: an object may evaluate for the
+  // render between them. Both answer 0.
+  virtual int RenderBegin(TimeValue, ULONG /*flags*/ = 0) { return 0; }
+  virtual int RenderEnd(TimeValue) { return 0; }
   virtual BOOL CanTransferReference(int) { return TRUE; }
   virtual void RescaleWorldUnits(float) {}
 
@@ -54,6 +58,11 @@ class ReferenceMaker : public Animatable {
   virtual IOResult Load(ILoad*) { return IO_OK; }
 
   virtual BOOL IsRefTarget() { return FALSE; }
+  // REF_FAIL when hmaker is this maker or is reached from it through its
+  // references (directly or through what they refer to), so that hmaker
+  // referring to this would close a loop; REF_SUCCEED otherwise. The stand-in
+  // keeps no time-dependent references, so the interval does not matter.
+  RefResult TestForLoop(const Interval& refInterval, RefMakerHandle hmaker);
   // Index of target among this maker's references, or -1.
   int FindRef(RefTargetHandle target);
 

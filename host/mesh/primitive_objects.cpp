@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host/core/classdirectory.h"
+#include "host/core/light_objects.h"
 #include "host/mesh/primitives.h"
 #include "host/paramblk2/classdesc2.h"
 
@@ -124,4 +125,5 @@ void RegisterPrimitiveClasses() {
   for (PrimitiveKind k : {PrimitiveKind::Box, PrimitiveKind::Sphere, PrimitiveKind::Cylinder, PrimitiveKind::Torus,
                           PrimitiveKind::Plane})
     if (!dir.Find(GEOMOBJECT_CLASS_ID, Desc(k).ClassID())) dir.Add(&Desc(k));
+  RegisterLightClasses();
 }
