@@ -389,7 +389,6 @@ void Interface::ResetScene() {
   prompts_.clear();
   tempPrompt_.clear();
   promptHistory_.clear();
-  nextHandle_ = 1;
   picked_ = nullptr;
   subObjLevel_ = 0;
   stdMode_ = CID_OBJSELECT;

@@ -137,8 +137,9 @@ class Interface {
   std::vector<INode*> AllNodes();
   // The next free numbered form of name ("Box" → "Box001").
   void MakeNameUnique(MSTR& name);
+  // A handle no node of this run has had: handles are never reused, not
+  // even after a scene reset or load.
   ULONG NextHandle() { return nextHandle_++; }
-  void NoteHandle(ULONG h) { if (h >= nextHandle_) nextHandle_ = h + 1; }
   // An object of a loaded class (null when unknown).
   void* CreateInstance(SClass_ID superID, Class_ID classID);
 
@@ -185,7 +186,8 @@ class Interface {
   void EnableAccelerators() { if (accelOff_ > 0) --accelOff_; }
   BOOL GetAcceleratorsEnabled() { return accelOff_ == 0 ? TRUE : FALSE; }
 
-  // Empties the scene and resets time, range, units and selection.
+  // Empties the scene and resets time, range, units and selection (handles
+  // go on counting).
   void ResetScene();
 
  private:
