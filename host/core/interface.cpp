@@ -1,7 +1,6 @@
 #include "host/core/interface.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <tuple>
 
 #include "host/core/classdirectory.h"
@@ -71,6 +70,7 @@ Interface::Interface() {
   RegisterCoreClasses();
   root_ = new INode();
   root_->SetName(L"Scene Root");
+  root_->SetSceneNames(&names_);
   animRange_ = Interval(0, 100 * GetTicksPerFrame());
 }
 
@@ -155,7 +155,7 @@ std::vector<INode*> Interface::AllNodes() {
 }
 
 INode* Interface::GetINodeByName(const MCHAR* name) {
-  if (!name) return nullptr;
+  if (!name || !names_.InUse(name)) return nullptr;
   for (INode* n : AllNodes())
     if (std::wstring_view(n->GetName()) == name) return n;
   return nullptr;
@@ -168,16 +168,8 @@ INode* Interface::GetINodeByHandle(ULONG handle) {
 }
 
 void Interface::MakeNameUnique(MSTR& name) {
-  if (!GetINodeByName(name)) return;
-  std::wstring base = name.str();
-  while (!base.empty() && std::iswdigit(wint_t(base.back()))) base.pop_back();
-  for (int i = 1;; ++i) {
-    MSTR cand(kv::WFormat(L"%ls%03d", base.c_str(), i));
-    if (!GetINodeByName(cand)) {
-      name = cand;
-      return;
-    }
-  }
+  if (!names_.InUse(name.str())) return;
+  name = MSTR(names_.NextFree(NodeNameIndex::BaseOf(name.str())));
 }
 
 INode* Interface::CreateObjectNode(Object* obj) {
@@ -185,12 +177,7 @@ INode* Interface::CreateObjectNode(Object* obj) {
   if (obj) obj->InitNodeName(name);
   if (name.isNull()) name = L"Object";
   // New nodes always carry a number, the way the host names them.
-  std::wstring base = name.str();
-  while (!base.empty() && std::iswdigit(wint_t(base.back()))) base.pop_back();
-  for (int i = 1;; ++i) {
-    MSTR cand(kv::WFormat(L"%ls%03d", base.c_str(), i));
-    if (!GetINodeByName(cand)) return CreateObjectNode(obj, cand);
-  }
+  return CreateObjectNode(obj, MSTR(names_.NextFree(NodeNameIndex::BaseOf(name.str()))));
 }
 
 INode* Interface::CreateObjectNode(Object* obj, const MCHAR* name) {

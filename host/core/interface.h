@@ -8,6 +8,7 @@
 
 #include "host/core/inode.h"
 #include "host/core/modifier.h"
+#include "host/core/node_names.h"
 #include "host/geom/point.h"
 #include "host/util/time.h"
 
@@ -126,7 +127,8 @@ class Interface {
   // Nodes. The scene root owns every top-level node.
   INode* GetRootNode() { return root_; }
   // A new node for obj (ref 1), a default PRS controller, a unique handle
-  // and a unique name (the object's node name, numbered). Held for undo.
+  // and a unique name (the object's node name, numbered: NodeNameIndex).
+  // Held for undo.
   INode* CreateObjectNode(Object* obj);
   INode* CreateObjectNode(Object* obj, const MCHAR* name);
   // Removes a node from the scene (children go to its parent); held for undo.
@@ -200,6 +202,7 @@ class Interface {
   std::wstring tempPrompt_;
   std::vector<PromptEvent> promptHistory_;
   INode* root_ = nullptr;
+  NodeNameIndex names_;
   ULONG nextHandle_ = 1;
   std::vector<TimeChangeCallback*> timeCbs_;
   std::vector<CommandMode*> cmdModes_;

@@ -30,6 +30,41 @@ TEST_F(NodeTest, NewNodesGetNumberedNamesAndUniqueHandles) {
   EXPECT_EQ(free, MSTR(L"Fresh"));
 }
 
+// A new node takes the lowest number free among the nodes in the scene,
+// children included: a rename or a delete frees a name, an undo takes it
+// again, a reset frees them all.
+TEST_F(NodeTest, NewNamesTakeTheLowestNumberFreeInTheScene) {
+  auto make = [&] { return ip->CreateObjectNode(new PointsObject()); };
+  auto name = [](INode* n) { return std::wstring(n->GetName()); };
+  INode* a = make();
+  INode* b = make();
+  make();
+  b->SetName(L"Renamed");
+  INode* d = make();
+  EXPECT_EQ(name(d), L"Points002");
+  a->AttachChild(d, 0);
+  EXPECT_EQ(name(make()), L"Points004");
+  theHold.Begin();
+  ip->DeleteNode(a);
+  theHold.Accept(L"Delete");
+  INode* f = make();
+  EXPECT_EQ(name(f), L"Points001");
+  theHold.Undo();  // a is back, under the same name as f
+  f->SetName(L"F");
+  EXPECT_EQ(ip->GetINodeByName(L"Points001"), a);
+  EXPECT_EQ(name(make()), L"Points005");
+  MSTR taken(L"Points001"), dropped(L"Renamed");
+  ip->MakeNameUnique(taken);
+  EXPECT_EQ(taken, MSTR(L"Points006"));
+  b->SetName(L"Points1000");
+  ip->MakeNameUnique(dropped);
+  EXPECT_EQ(dropped, MSTR(L"Renamed"));
+  EXPECT_EQ(ip->GetINodeByName(L"Renamed"), nullptr);
+  ip->ResetScene();
+  EXPECT_EQ(ip->GetINodeByName(L"Points001"), nullptr);
+  EXPECT_EQ(name(make()), L"Points001");
+}
+
 TEST_F(NodeTest, ObjectTransformIsOffsetThenNodeThenParent) {
   INode* parent = ip->CreateObjectNode(new PointsObject());
   INode* child = ip->CreateObjectNode(new PointsObject());
