@@ -9,9 +9,11 @@
 
 namespace {
 struct Registration { NOTIFYPROC proc; void* param; int code; };
+// Never destroyed, so a plug-in that unregisters from a static destructor at
+// exit finds the table still there.
 std::vector<Registration>& Registrations() {
-  static std::vector<Registration> r;
-  return r;
+  static auto* r = new std::vector<Registration>;
+  return *r;
 }
 
 // Frees a node that left the scene for good, with everything only it used.
@@ -52,6 +54,7 @@ struct NodeCreateRestore : public RestoreObj {
   void Redo() override { created ? Insert() : Remove(); }
   MSTR Description() override { return MSTR(created ? L"Create" : L"Delete"); }
   void Remove() {
+    BroadcastNotification(NOTIFY_SCENE_PRE_DELETED_NODE, node);
     parent->UnlinkChild(node);
     node->SetAFlag(A_IS_DELETED);
     node->SetSelected(false);
@@ -75,7 +78,7 @@ Interface::Interface() {
 }
 
 Interface::~Interface() {
-  ResetScene();
+  ClearScene();
   FreeNode(root_);
 }
 
@@ -205,6 +208,7 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL) {
     rec->Remove();
     theHold.Put(rec);
   } else {
+    BroadcastNotification(NOTIFY_SCENE_PRE_DELETED_NODE, node);
     parent->UnlinkChild(node);
     node->SetAFlag(A_IS_DELETED);
     // Undo records still pointing at the node free it when they go.
@@ -352,6 +356,12 @@ BOOL Interface::SimulatePick(INode* node) {
 }
 
 void Interface::ResetScene() {
+  BroadcastNotification(NOTIFY_SYSTEM_PRE_RESET);
+  ClearScene();
+  BroadcastNotification(NOTIFY_SYSTEM_POST_RESET);
+}
+
+void Interface::ClearScene() {
   EndEditing();
   ClearPickMode();
   while (!cmdModes_.empty()) PopCommandMode();
@@ -383,7 +393,11 @@ void Interface::ResetScene() {
 
 int RegisterNotification(NOTIFYPROC proc, void* param, int code) {
   if (!proc) return 0;
-  Registrations().push_back({proc, param, code});
+  auto& r = Registrations();
+  const bool known = std::any_of(r.begin(), r.end(), [&](const Registration& x) {
+    return x.proc == proc && x.param == param && x.code == code;
+  });
+  if (!known) r.push_back({proc, param, code});
   return 1;
 }
 

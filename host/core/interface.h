@@ -132,6 +132,8 @@ class Interface {
   INode* CreateObjectNode(Object* obj);
   INode* CreateObjectNode(Object* obj, const MCHAR* name);
   // Removes a node from the scene (children go to its parent); held for undo.
+  // NOTIFY_SCENE_PRE_DELETED_NODE goes out with the node while it is still in
+  // the scene, here and whenever undo or redo takes a node out again.
   void DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
   INode* GetINodeByName(const MCHAR* name);
   INode* GetINodeByHandle(ULONG handle);
@@ -188,9 +190,14 @@ class Interface {
   void EnableAccelerators() { if (accelOff_ > 0) --accelOff_; }
   BOOL GetAcceleratorsEnabled() { return accelOff_ == 0 ? TRUE : FALSE; }
 
-  // Empties the scene and resets time, range, units and selection (handles
-  // go on counting).
+  // Empties the scene and resets time, range, units and selection, between
+  // NOTIFY_SYSTEM_PRE_RESET and NOTIFY_SYSTEM_POST_RESET (handles go on
+  // counting).
   void ResetScene();
+  // The same emptying without the reset notifications: for a scene file
+  // that replaces this scene (its loader sends the file-open notifications)
+  // and for the host's own shutdown.
+  void ClearScene();
 
  private:
   friend struct NodeCreateRestore;
@@ -230,6 +237,8 @@ constexpr int NOTIFY_FILE_PRE_SAVE = 0x9;
 constexpr int NOTIFY_FILE_POST_SAVE = 0xA;
 constexpr int NOTIFY_SEL_NODES_PRE_DELETE = 0x46;
 constexpr int NOTIFY_SEL_NODES_POST_DELETE = 0x47;
+// callParam: the INode about to leave the scene.
+constexpr int NOTIFY_SCENE_PRE_DELETED_NODE = 0x49;
 constexpr int NOTIFY_SCENE_UNDO = 0x61;
 constexpr int NOTIFY_SCENE_REDO = 0x62;
 struct NotifyInfo {
@@ -237,6 +246,10 @@ struct NotifyInfo {
   void* callParam = nullptr;
 };
 using NOTIFYPROC = void (*)(void* param, NotifyInfo* info);
+// A registration is called for every broadcast of its code, in the order
+// registrations were made; one registered during a broadcast is first called
+// by the next one. Registering the same (proc, param, code) twice is one
+// registration.
 int RegisterNotification(NOTIFYPROC proc, void* param, int code);
 int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
 void BroadcastNotification(int code, void* callParam = nullptr);

@@ -646,7 +646,9 @@ bool LoadSceneBytes(const std::vector<uint8_t>& data, std::string& error) {
     return false;
   }
   Interface* ip = GetCOREInterface();
-  ip->ResetScene();
+  // Only a file that read and built whole replaces the scene.
+  BroadcastNotification(NOTIFY_FILE_PRE_OPEN);
+  ip->ClearScene();
   SetFrameRate(scene.fps > 0 ? scene.fps : 30);
   ip->SetMasterUnitInfo(scene.unitType, scene.unitScale);
   ip->SetAnimRange(Interval(scene.rangeStart, scene.rangeEnd));
@@ -674,6 +676,7 @@ bool LoadSceneBytes(const std::vector<uint8_t>& data, std::string& error) {
   }
   builder.Commit();
   for (INode* n : ip->AllNodes()) n->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  BroadcastNotification(NOTIFY_FILE_POST_OPEN);
   return true;
 }
 

@@ -157,6 +157,84 @@ TEST_F(NodeTest, DeletingAParentKeepsChildrenInPlace) {
   EXPECT_NEAR(child->GetNodeTM(0).GetTrans().x, 3.f, 1e-5);
 }
 
+// Every way a node leaves the scene tells the registered plug-ins first,
+// with the node while it is still in the scene; a reset tells them before
+// and after it empties the scene.
+struct SceneEvents {
+  struct Event {
+    int code;
+    INode* node;
+    bool inScene;
+    size_t nodesInScene;
+  };
+  std::vector<Event> events;
+  static constexpr int kCodes[] = {NOTIFY_SCENE_PRE_DELETED_NODE, NOTIFY_SYSTEM_PRE_RESET,
+                                   NOTIFY_SYSTEM_POST_RESET};
+  static void Proc(void* param, NotifyInfo* info) {
+    auto* node = static_cast<INode*>(info->callParam);
+    Interface* ip = GetCOREInterface();
+    static_cast<SceneEvents*>(param)->events.push_back(
+        {info->intcode, node, node && ip->GetINodeByHandle(node->GetHandle()) == node, ip->AllNodes().size()});
+  }
+  SceneEvents() {
+    for (int c : kCodes) RegisterNotification(Proc, this, c);
+  }
+  ~SceneEvents() {
+    for (int c : kCodes) UnRegisterNotification(Proc, this, c);
+  }
+};
+
+TEST_F(NodeTest, NodesLeavingTheSceneAreBroadcastWhileStillInIt) {
+  struct Case {
+    const char* what;
+    void (*leave)(Interface* ip, INode* n);
+  } cases[] = {
+      {"deleted", [](Interface* ip, INode* n) { ip->DeleteNode(n); }},
+      {"deleted under a hold",
+       [](Interface* ip, INode* n) {
+         theHold.Begin();
+         ip->DeleteNode(n);
+         theHold.Accept(L"Delete");
+       }},
+      {"its creation undone",
+       [](Interface*, INode*) { theHold.Undo(); }},
+      {"its deletion redone",
+       [](Interface* ip, INode* n) {
+         theHold.Begin();
+         ip->DeleteNode(n);
+         theHold.Accept(L"Delete");
+         theHold.Undo();
+         theHold.Redo();
+       }},
+  };
+  for (const Case& c : cases) {
+    theHold.Begin();
+    INode* n = ip->CreateObjectNode(new PointsObject());
+    theHold.Accept(L"Create");
+    SceneEvents seen;
+    c.leave(ip, n);
+    ASSERT_FALSE(seen.events.empty()) << c.what;
+    const SceneEvents::Event& last = seen.events.back();
+    EXPECT_EQ(last.code, NOTIFY_SCENE_PRE_DELETED_NODE) << c.what;
+    EXPECT_EQ(last.node, n) << c.what;
+    EXPECT_TRUE(last.inScene) << c.what;
+    EXPECT_TRUE(ip->AllNodes().empty()) << c.what;
+    ip->ResetScene();
+  }
+}
+
+TEST_F(NodeTest, AResetIsBroadcastBeforeAndAfterTheSceneEmpties) {
+  ip->CreateObjectNode(new PointsObject());
+  ip->CreateObjectNode(new PointsObject());
+  SceneEvents seen;
+  ip->ResetScene();
+  ASSERT_EQ(seen.events.size(), 2u);
+  EXPECT_EQ(seen.events[0].code, NOTIFY_SYSTEM_PRE_RESET);
+  EXPECT_EQ(seen.events[0].nodesInScene, 2u);
+  EXPECT_EQ(seen.events[1].code, NOTIFY_SYSTEM_POST_RESET);
+  EXPECT_EQ(seen.events[1].nodesInScene, 0u);
+}
+
 TEST_F(NodeTest, PromptLineKeepsAHistory) {
   ip->PushPrompt(L"Building");
   ip->ReplacePrompt(L"Building 50%");

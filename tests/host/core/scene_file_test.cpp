@@ -245,6 +245,28 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedAndLeaveTheSceneAlone) {
   EXPECT_EQ(Animatable::LiveCount(), live);
 }
 
+// Plug-ins hear of a scene file replacing the scene only when it does:
+// before the old nodes go and after the new ones are in; a refused file
+// tells nothing. A load is no reset.
+TEST_F(SceneFileTest, OnlyALoadThatReplacesTheSceneIsBroadcast) {
+  static std::vector<std::pair<int, size_t>> seen;
+  seen.clear();
+  const int codes[] = {NOTIFY_FILE_PRE_OPEN, NOTIFY_FILE_POST_OPEN, NOTIFY_SYSTEM_PRE_RESET,
+                       NOTIFY_SYSTEM_POST_RESET, NOTIFY_SCENE_PRE_DELETED_NODE};
+  auto proc = [](void*, NotifyInfo* info) { seen.emplace_back(info->intcode, GetCOREInterface()->AllNodes().size()); };
+  Build();
+  const size_t nodes = ip->AllNodes().size();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err)) << err;
+  for (int c : codes) RegisterNotification(proc, nullptr, c);
+  EXPECT_FALSE(kvhost::LoadSceneBytes(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), err));
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  for (int c : codes) UnRegisterNotification(proc, nullptr, c);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, size_t>>{{NOTIFY_FILE_PRE_OPEN, nodes}, {NOTIFY_FILE_POST_OPEN, nodes}}));
+}
+
 TEST_F(SceneFileTest, NotASceneFile) {
   std::string err;
   EXPECT_FALSE(kvhost::LoadSceneBytes({'h', 'e', 'l', 'l', 'o'}, err));
