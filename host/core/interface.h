@@ -8,6 +8,7 @@
 
 #include "host/core/inode.h"
 #include "host/core/modifier.h"
+#include "host/core/node_names.h"
 #include "host/geom/point.h"
 #include "host/util/time.h"
 
@@ -128,7 +129,8 @@ class Interface {
   // Nodes. The scene root owns every top-level node.
   INode* GetRootNode() { return root_; }
   // A new node for obj (ref 1), a default PRS controller, a unique handle
-  // and a unique name (the object's node name, numbered). Held for undo.
+  // and a unique name (the object's node name, numbered: NodeNameIndex).
+  // Held for undo.
   INode* CreateObjectNode(Object* obj);
   INode* CreateObjectNode(Object* obj, const MCHAR* name);
   // Removes a node from the scene (children go to its parent); held for undo.
@@ -141,8 +143,9 @@ class Interface {
   std::vector<INode*> AllNodes();
   // The next free numbered form of name ("Box" → "Box001").
   void MakeNameUnique(MSTR& name);
+  // A handle no node of this run has had: handles are never reused, not
+  // even after a scene reset or load.
   ULONG NextHandle() { return nextHandle_++; }
-  void NoteHandle(ULONG h) { if (h >= nextHandle_) nextHandle_ = h + 1; }
   // An object of a loaded class (null when unknown).
   void* CreateInstance(SClass_ID superID, Class_ID classID);
 
@@ -201,7 +204,8 @@ class Interface {
                     float z = 0.f, TimeValue t = TIME_NegInfinity, bool gammaCorrect = false);
 
   // Empties the scene and resets time, range, units and selection, between
-  // NOTIFY_SYSTEM_PRE_RESET and NOTIFY_SYSTEM_POST_RESET.
+  // NOTIFY_SYSTEM_PRE_RESET and NOTIFY_SYSTEM_POST_RESET (handles go on
+  // counting).
   void ResetScene();
   // The same emptying without the reset notifications: for a scene file
   // that replaces this scene (its loader sends the file-open notifications)
@@ -218,6 +222,7 @@ class Interface {
   std::wstring tempPrompt_;
   std::vector<PromptEvent> promptHistory_;
   INode* root_ = nullptr;
+  NodeNameIndex names_;
   ULONG nextHandle_ = 1;
   std::vector<TimeChangeCallback*> timeCbs_;
   std::vector<CommandMode*> cmdModes_;
