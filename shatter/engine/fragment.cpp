@@ -150,7 +150,7 @@ void BuildFragmentMesh(FragmentPieces& pieces, int32_t material, const std::vect
     const PieceTriangle& t = pieces.tris[i];
     Face& f = mesh.faces[i];
     f.setVerts(t.v[0], t.v[1], t.v[2]);
-    f.flags = EDGE_ALL;
+    f.flags = t.visibleEdges & EDGE_ALL;
     f.setSmGroup(t.smGroup);
     f.setMatID(t.material);
     if (t.flags & 0x8000) {
