@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <thread>
@@ -422,6 +423,27 @@ TEST(FragmentCancel, EscWhileSlicingAbortsAndASecondRunSucceeds) {
   esc = false;
   cb.progress = nullptr;
   EXPECT_EQ(Fragment(s, input, run.lattice, run.root, cb).status, FragmentStatus::Done);
+}
+
+// A tap of Esc after the tetrahedra stand but before the slicing starts is
+// forgotten: each batch counts only a press made (or a key held) while it runs.
+TEST(FragmentCancel, EscTappedBeforeTheSlicingIsForgotten) {
+  const Mesh input = ToMesh(SphereShape());
+  StageRun run;
+  run.lattice = kvtest::MakeLattice(0, 3, 3, 3);
+  std::atomic<bool> pending{false};  // pressed since the last read
+  std::atomic<int> polls{0};
+  FragmentCallbacks cb;
+  cb.escPressed = [&] {
+    if (++polls == 27) {  // the poll after the last cell's tetrahedra: the key goes down and up after it
+      pending = true;
+      return false;
+    }
+    return pending.exchange(false);
+  };
+  cb.forgetEsc = [&] { pending = false; };
+  EXPECT_EQ(Fragment(Settings({0, 0, 0}), input, run.lattice, run.root, cb).status, FragmentStatus::Done);
+  EXPECT_GT(polls, 27);  // the slicing polled too
 }
 
 // Batches may finish out of order on many threads; the progress still comes
