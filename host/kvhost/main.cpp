@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/bmm/bitmap.h"
 #include "host/core/interface.h"
 #include "host/core/plugin.h"
 #include "host/kvhost/plugin_loader.h"
@@ -93,6 +94,13 @@ const char* kHelp =
     "answerMessageBox #yes (the answer of the next message box; without one a\n"
     "box takes its default button). Message boxes are shown on the listener\n"
     "as: -- Message box \"<caption>\": <text> [<answer>].\n"
+    "Images: a bitmap parameter takes an image file's name (PNG or JPEG;\n"
+    "$t.bitmap = \"a.png\", undefined for none). A bitmap a plug-in shows in\n"
+    "a frame-buffer window appears on the listener as\n"
+    "-- Frame buffer \"<title>\": <width> x <height>; saveFrameBuffer path\n"
+    "[index:n] writes the last (or n-th) window's picture as a PNG file, and\n"
+    "reloadChangedBitmaps() tells the plug-ins whose bitmap files changed on\n"
+    "disk and returns how many it told.\n"
     "Listener output (print, format, plug-in texts) goes to standard output.\n"
     "\n"
     "Errors print on the listener as\n"
@@ -178,6 +186,12 @@ void PrintMessageBox(const kv::MessageBoxRecord& box) {
   the_listener->edit_stream->flush();
 }
 
+// Headless frame-buffer windows appear in the listener with their size.
+void PrintFrameBuffer(const FrameBufferWindow& w) {
+  the_listener->edit_stream->printf(L"-- Frame buffer \"%ls\": %d x %d\n", w.title.c_str(), w.width, w.height);
+  the_listener->edit_stream->flush();
+}
+
 // The published interfaces the libraries registered, for --list.
 std::string DescribeInterfaces() {
   std::vector<FPInterfaceDesc*> all;
@@ -213,6 +227,7 @@ int main(int argc, char** argv) {
   the_listener->edit_stream->SetEcho(stdout);
   RegisterPrimitiveClasses();
   kv::SetMessageBoxObserver(PrintMessageBox);
+  TheManager->SetWindowObserver(PrintFrameBuffer);
   int status = 0;
   {
     kvhost::PluginLoader loader;
