@@ -429,15 +429,18 @@ RefResult kvCache_obj::NotifyRefChanged(const Interval& changeInt, RefTargetHand
 
   switch (p) {
     case pb_fileName:
-      if (theHold.Holding()) {
-        HoldSelection();
-        HoldGroups();
-      }
       Registry().ReleaseObject(&state_);
-      selection_.clear();
       activationDirty_ = true;
       ResetTimes();
-      DeleteAllGroups(true);
+      // Undo and redo bring the selection and groups back with their own records.
+      if (!theHold.RestoreOrRedoing()) {
+        if (theHold.Holding()) {
+          HoldSelection();
+          HoldGroups();
+        }
+        selection_.clear();
+        DeleteAllGroups(true);
+      }
       UpdateRollouts(false);
       break;
     case pb_playUseGraph:

@@ -146,6 +146,7 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   bool MeshValid() const { return meshValid_; }
   bool ActivationDone() const { return activationDone_; }
   void MarkActivationDirty() { activationDirty_ = true; }
+  bool ActivationDirty() const { return activationDirty_; }
   Control* Gizmo() { return gizmo_; }
   std::pair<int, int> Progress() const { return {progressCurrent_, progressTotal_}; }
 

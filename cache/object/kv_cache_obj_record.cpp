@@ -142,6 +142,7 @@ bool kvCache_obj::Record(const MCHAR* fileName, bool quiet) {
   ip->RemoveTempPrompt();
 
   Mtl* material = ok ? writer.GetMaterial() : nullptr;
+  if (material) material->SetName(CacheMaterialName(target.str()));  // named for the file, not the scratch file
   MaterialLibrary lib;
   if (material) lib.entries.push_back(ToCacheMaterial(material));
   const bool saveLibrary = material && ReadBool(pb_recSaveMaterial);
