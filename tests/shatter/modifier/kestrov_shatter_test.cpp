@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "host/mesh/primitives.h"
@@ -357,6 +358,41 @@ TEST_F(ShatterScene, LoadedModifierKeepsItsGizmosOnTheFirstBuild) {
   EXPECT_EQ(Int(1009), 2);
   EXPECT_TRUE(GizmoAt(kRefLattice).GetTrans().Equals(Point3(-3, 4, 0)));
   EXPECT_EQ(Data()->lattice.gizmoFitted, (std::array<uint8_t, 2>{1, 1}));
+}
+
+// The saved object box comes back; a damaged or hostile one refuses the load.
+TEST_F(ShatterScene, ObjectBoxSurvivesASaveAndBadOnesAreRefused) {
+  Evaluate();
+  ISave saved;
+  ASSERT_EQ(mod->Save(&saved), IO_OK);
+  const Box3 box = mod->objectBox;
+  mod->objectBox.Init();
+  mod->fit.latticeBuilt = false;
+  ILoad good(saved.Bytes());
+  ASSERT_EQ(mod->Load(&good), IO_OK);
+  EXPECT_EQ(mod->objectBox.pmin, box.pmin);
+  EXPECT_EQ(mod->objectBox.pmax, box.pmax);
+  EXPECT_TRUE(mod->fit.latticeBuilt);
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Point3 lo, hi;
+    uint8_t built;
+    bool cut;  // the chunk ends early
+  };
+  for (const Case& c : {Case{"NaN", {0, nan, 0}, {1, 1, 1}, 1, false},
+                        Case{"Infinite", {0, 0, 0}, {1, 1, std::numeric_limits<float>::infinity()}, 1, false},
+                        Case{"BadFlag", {0, 0, 0}, {1, 1, 1}, 7, false}, Case{"Truncated", {0, 0, 0}, {1, 1, 1}, 1, true}}) {
+    ISave s;
+    s.BeginChunk(0x0100);
+    s.WriteValue(c.lo);
+    s.WriteValue(c.hi);
+    if (!c.cut) s.WriteValue(c.built);
+    s.EndChunk();
+    ILoad bad(s.Bytes());
+    EXPECT_EQ(mod->Load(&bad), IO_ERROR) << c.name;
+  }
 }
 
 TEST_F(ShatterScene, LoadWhileEditedLapsesTheLatticeAndFragmentWork) {
