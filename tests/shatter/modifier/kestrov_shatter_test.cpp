@@ -584,6 +584,8 @@ void RemoveTopSide(Mesh& m) {
   m.DeleteFaceSet(top);
 }
 void KeepVerticesOnly(Mesh& m) { m.setNumFaces(0); }
+void InfiniteVertex(Mesh& m) { m.verts[0].z = std::numeric_limits<float>::infinity(); }
+void NaNVertex(Mesh& m) { m.verts[3].x = std::numeric_limits<float>::quiet_NaN(); }
 void EmptyMesh(Mesh& m) { m = Mesh(); }
 void Unchanged(Mesh&) {}
 
@@ -602,6 +604,9 @@ TEST_F(ShatterScene, InputStepPromptsAndOutputByCase) {
       {"open box, repairs off", RemoveTopSide, 0, 0, L"PreShatter: Input mesh invalid", 10, 1, true},
       {"open box, cap on", RemoveTopSide, 0, 1, L"Kestrov Shatter Ready", 12, 1, false},
       {"vertices without faces", KeepVerticesOnly, 1, 1, L"PreShatter: Input mesh invalid", 0, 0, true},
+      // Refused whatever the repairs, and the gizmos are not fitted to its endless box.
+      {"infinite vertex", InfiniteVertex, 0, 0, L"PreShatter: Input mesh invalid", 12, 0, true},
+      {"NaN vertex", NaNVertex, 1, 1, L"PreShatter: Input mesh invalid", 12, 0, true},
       {"empty mesh", EmptyMesh, 1, 1, L"Sub-object selection: No selected items", 0, 0, true},
   };
   HWND rollout = CreateDialogParamW(nullptr, MAKEINTRESOURCE(950), nullptr, RecordingProc, 0);
@@ -630,6 +635,12 @@ TEST_F(ShatterScene, InputStepPromptsAndOutputByCase) {
       EXPECT_EQ(sent.lParam, 1623);
     }
     EXPECT_EQ(m->stageReached, 0);
+    for (int r = 1; r <= 6; ++r) {
+      Matrix3 g;
+      Interval v = FOREVER;
+      m->Gizmo(r)->GetValue(0, &g, v, CTRL_RELATIVE);
+      for (int row = 0; row < 4; ++row) EXPECT_TRUE(IsFinite(g.GetRow(row))) << c.name << " gizmo " << r;
+    }
   }
   DestroyWindow(rollout);
 }
