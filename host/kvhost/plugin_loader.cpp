@@ -94,6 +94,10 @@ bool PluginLoader::LoadLibrary(const std::string& path) {
     kv::DestroyModuleHandle(lib->module);
     return Fail(path, reason);
   };
+  // A malformed resource table would fail later, when a rollout opens;
+  // the module is refused now, before its entry runs.
+  if (std::string bad; !kv::ValidateResources(kv::ModuleResources(lib->module), bad))
+    return unload(false, "bad resources: " + bad);
   if (entry && !entry(lib->module, DLL_PROCESS_ATTACH, nullptr)) return unload(false, "the DLL entry refused to attach");
   const MCHAR* d = desc();
   lib->description = d ? d : L"";
