@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -148,7 +150,7 @@ void BuildFragmentMesh(FragmentPieces& pieces, int32_t material, const std::vect
     const PieceTriangle& t = pieces.tris[i];
     Face& f = mesh.faces[i];
     f.setVerts(t.v[0], t.v[1], t.v[2]);
-    f.flags = EDGE_ALL;
+    f.flags = t.visibleEdges & EDGE_ALL;
     f.setSmGroup(t.smGroup);
     f.setMatID(t.material);
     if (t.flags & 0x8000) {
@@ -243,7 +245,7 @@ void ResetClusterTree(ClusterLevel& root, TetrahedronVector& tets) {
 // the bodies are joined in tetrahedron order, so a batch's result does not
 // depend on what ran beside it. No task waits for other tasks: a worker's
 // stack never holds a wait that other threads finish.
-bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void(int)>& progress) {
+bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const FragmentCallbacks& callbacks) {
   // A tetrahedron's body is made before it is handed to the scheduler; the
   // task refers to it, so nothing it reads is written after the hand-off.
   struct One {
@@ -265,6 +267,10 @@ bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void
   const int32_t window = std::max(2, 4 * tbb::this_task_arena::max_concurrency());
   SliceControl& control = all.Control();
   control.cancelled.store(false);
+  const auto forgetEsc = [&] {
+    if (callbacks.forgetEsc) callbacks.forgetEsc();
+  };
+  forgetEsc();  // batch 0 starts now
   std::deque<std::unique_ptr<InFlight>> running;
   int32_t launched = 0;
   const auto launch = [&] {
@@ -285,7 +291,8 @@ bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void
     for (auto& one : f.tets) MergeSliceResult(batch, one->body);
     // Batch b may have finished before the key went down while the earlier
     // ones were shown: it is taken only if Esc is not held when its turn comes,
-    // as if it had started then.
+    // as if it had started then (a press before that start is forgotten).
+    if (b > 0) forgetEsc();
     const bool escNow = b > 0 && control.escPressed && control.escPressed();
     if (batch.cancelled || control.cancelled.load() || escNow) {
       control.cancelled.store(true);  // the batches beside it stop at their next tetrahedron
@@ -295,7 +302,7 @@ bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void
     }
     MergeSliceResult(all, batch);
     running.pop_front();
-    if (progress) progress(plan.Percent(b));
+    if (callbacks.progress) callbacks.progress(plan.Percent(b));
   }
   return true;
 }
@@ -303,6 +310,23 @@ bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void
 float SliceTolerance(const FragmentSettings& s) {
   if (s.tolerance >= 0) return s.tolerance;
   return 0.0001f * std::min({s.cellSize.x, s.cellSize.y, s.cellSize.z});
+}
+
+// How near a cut plane a vertex must lie to count as on it. A vertex taken as
+// on the plane stays where it is, so the caps through it are not flat and the
+// pieces on the two sides of the plane no longer meet: the fragments lose or
+// gain the volume between their caps (up to the tolerance times a cap's
+// area), and vertices near a tetrahedron edge leave two caps folded onto one
+// another. So the cuts classify as finely as single precision allows (a few
+// units in the last place of the input's largest coordinate), never more
+// coarsely than the absolute error asks; the classification's ray walks keep
+// the absolute error as their step.
+float CutTolerance(float tolerance, const Mesh& input) {
+  float extent = 0;
+  for (const Point3& p : input.verts)
+    extent = std::max({extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  const float resolution = 8.0f * std::numeric_limits<float>::epsilon() * std::max(extent, 1.0f);
+  return std::min(tolerance, resolution);
 }
 
 FragmentResult Aborted(FragmentStatus status, LatticeData& lattice, ClusterLevel& root) {
@@ -359,7 +383,7 @@ FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, Lat
     TaskSyncScope sync;
     query.emplace(input);
     maps = InputMaps(input);
-    cutter = MakePieceCutter(input.verts, input.faces, maps, tolerance);
+    cutter = MakePieceCutter(input.verts, input.faces, maps, CutTolerance(tolerance, input));
   };
   TaskRelease();
   tbb::parallel_invoke(buildTetrahedra, prepareInput);
@@ -374,7 +398,7 @@ FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, Lat
   SliceControl control;
   control.escPressed = callbacks.escPressed;
   ParallelSlice<FragmentPieces> all(lattice.tetrahedra, *query, *cutter, tolerance, control);
-  if (!SliceInBatches(all, callbacks.progress)) return Aborted(FragmentStatus::AbortedSlicing, lattice, root);
+  if (!SliceInBatches(all, callbacks)) return Aborted(FragmentStatus::AbortedSlicing, lattice, root);
 
   FragmentResult result;
   result.status = FragmentStatus::Done;

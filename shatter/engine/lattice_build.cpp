@@ -15,7 +15,7 @@ Matrix3 GizmoRotation(const Matrix3& gizmo) {
   return rot;
 }
 
-LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid, bool mayCancel) {
+LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid) {
   using namespace lattice_param;
   LatticeBuildResult r;
   const bool typed = host.HasFragmentTypes();
@@ -60,7 +60,7 @@ LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid, bool may
   if (typed) host.PushPrompt(kBuildLatticePrompt);
   growth.rotation = GizmoRotation(gizmo);
   LatticeCancel cancel;
-  if (mayCancel && !r.fitted) cancel = [&host] { return host.EscPressed(); };
+  if (!r.fitted) cancel = [&host] { return host.EscPressed(); };
   const bool complete = GrowLattice(growth, grid, cancel);
   if (typed) host.PopPrompt();
   r.cancelled = !complete;
@@ -71,12 +71,12 @@ LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid, bool may
 
 LatticeBuildResult BuildLattice(LatticeBuildHost& host, LatticeData& grid) {
   host.InitEscCheck();
-  LatticeBuildResult r = BuildOnce(host, grid, true);
+  LatticeBuildResult r = BuildOnce(host, grid);
   if (!r.cancelled) return r;
-  // A cancelled build is replaced at once by a fitted one, which runs to the end.
+  // A cancel keeps what the user set: no refitted rebuild replaces the counts
+  // and the gizmos. The half-grown cells go; the grid stays empty until the
+  // owner builds again.
   host.InitEscCheck();
-  grid.gizmoFitted[size_t(grid.fragmentType)] = 0;
-  LatticeBuildResult again = BuildOnce(host, grid, false);
-  again.cancelled = true;
-  return again;
+  grid.ClearGeometry();
+  return r;
 }

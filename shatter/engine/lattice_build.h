@@ -52,8 +52,8 @@ struct LatticeBuildResult {
   LatticeBuildStatus status = LatticeBuildStatus::Built;
   LatticeFrame frame;
   Point3 cellSize;
-  bool fitted = false;     // the gizmos were fitted by the build that stands
-  bool cancelled = false;  // Esc stopped a first attempt, which was rebuilt fitted
+  bool fitted = false;     // the gizmos were fitted by this build
+  bool cancelled = false;  // Esc stopped the growth: the grid is left empty
 };
 
 LatticeBuildResult BuildLattice(LatticeBuildHost& host, LatticeData& grid);

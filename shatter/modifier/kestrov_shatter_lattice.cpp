@@ -80,6 +80,7 @@ void KestrovShatter::BuildLattice(TimeValue t, ShatterModData* data) {
     // changes are ignored for a pending reset) builds at once.
     data->latticeValidity = NEVER;
   } else {
+    data->latticeCancelled = r.cancelled;
     latticeSize = r.frame.size;
     gizmoBox = r.frame.gizmoBox;
     latticeBox = r.frame.latticeBox;

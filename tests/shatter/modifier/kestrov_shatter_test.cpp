@@ -294,6 +294,45 @@ TEST_F(ShatterScene, CloneKeepsItsGizmosAndDoesNotRefit) {
   clone->DeleteThis();
 }
 
+TEST_F(ShatterScene, CopyOnAnotherNodeKeepsTheUsersGizmosAndCountsAtItsFirstEvaluation) {
+  Evaluate();
+  for (int id : {1009, 1010, 1011}) Set(id, id - 1005);  // 4, 5, 6
+  Matrix3 placed;
+  placed.SetTranslate(Point3(7, 8, 9));
+  SetXFormPacket packet(placed);
+  for (int r : {kRefLattice, kRefClusters}) mod->Gizmo(r)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+  RemapDir remap;
+  auto* copy = static_cast<KestrovShatter*>(mod->Clone(remap));
+  TriObject* other = CreateNewTriObject();
+  kvtest::SetBoxMesh(other, Point3(-50, -50, 0), Point3(50, 50, 100));  // another box: a refit would move them
+  IDerivedObject* stack = CreateDerivedObject(other);
+  INode* second = ip->CreateObjectNode(stack);
+  stack->AddModifier(copy);
+  second->EvalWorldState(0);
+  for (int id : {1009, 1010, 1011}) EXPECT_EQ(copy->PeekIntParam(ParamID(id), 0), id - 1005);
+  for (int r = 1; r <= 6; ++r) {
+    Matrix3 a, b;
+    Interval v = FOREVER;
+    mod->Gizmo(r)->GetValue(0, &a, v, CTRL_RELATIVE);
+    copy->Gizmo(r)->GetValue(0, &b, v, CTRL_RELATIVE);
+    EXPECT_TRUE(a.Equals(b)) << r;
+  }
+  EXPECT_FALSE(copy->fit.resetPending);
+}
+
+TEST_F(ShatterScene, CopyOfAModifierThatNeverBuiltFitsAtItsFirstEvaluation) {
+  RemapDir remap;
+  auto* copy = static_cast<KestrovShatter*>(mod->Clone(remap));
+  TriObject* other = CreateNewTriObject();
+  kvtest::SetBoxMesh(other, Point3(0, 0, 0), Point3(100, 50, 20));
+  IDerivedObject* stack = CreateDerivedObject(other);
+  INode* second = ip->CreateObjectNode(stack);
+  stack->AddModifier(copy);
+  second->EvalWorldState(0);
+  EXPECT_EQ(copy->PeekIntParam(1009, 0), 11);  // fitted to the 100 x 50 x 20 box
+  EXPECT_EQ(copy->PeekIntParam(1011, 0), 3);
+}
+
 TEST_F(ShatterScene, ClonedContextDataStartsEmpty) {
   Evaluate();
   ShatterModData* d = Data();
@@ -334,23 +373,37 @@ TEST_F(ShatterScene, LoadWhileEditedLapsesTheLatticeAndFragmentWork) {
   EXPECT_EQ(mod->ip, nullptr);
 }
 
-TEST_F(ShatterScene, BuildShowsItsPromptAndEscCancelsIntoAFittedRebuild) {
+TEST_F(ShatterScene, EscCancelsTheBuildKeepingTheUsersCountsAndGizmos) {
   Evaluate();
-  for (int id : {1009, 1010, 1011}) Set(id, 30);
+  for (int id : {1009, 1010, 1011}) Set(id, 16);
+  Matrix3 placed;
+  placed.SetTranslate(Point3(7, 8, 9));
+  SetXFormPacket packet(placed);
+  for (int r : {kRefLattice, kRefDamage}) mod->Gizmo(r)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+  Matrix3 before[6];
+  for (int r = 1; r <= 6; ++r) before[r - 1] = GizmoAt(r);
+  Set(1001, 1);  // Fragment
   ip->ClearPromptHistory();
   kv::PressKey(VK_ESCAPE);  // held down through the build
   Evaluate();
   kv::ReleaseKey(VK_ESCAPE);
-  EXPECT_EQ(Int(1009), 11);  // the rebuild after the cancel fitted again
-  EXPECT_EQ(Int(1011), 3);
+  for (int id : {1009, 1010, 1011}) EXPECT_EQ(Int(id), 16);
+  for (int r = 1; r <= 6; ++r) EXPECT_TRUE(GizmoAt(r).Equals(before[r - 1])) << r;
+  EXPECT_EQ(Data()->lattice.CellCount(), 0u);
   int pushes = 0;
   for (const PromptEvent& e : ip->PromptHistory())
-    if (e.kind == PromptEvent::Push) {
-      ++pushes;
-      EXPECT_EQ(e.text, L"Build Lattice...[Hold Esc to cancel the process]");
-    }
-  EXPECT_EQ(pushes, 2);
+    if (e.kind == PromptEvent::Push) pushes += e.text == L"Build Lattice...[Hold Esc to cancel the process]";
+  EXPECT_EQ(pushes, 1);
   EXPECT_EQ(ip->CurrentPrompt().find(L"Build Lattice"), std::wstring::npos);  // popped
+  EXPECT_EQ(mod->stageReached, 0);  // the input passes up
+
+  // Not built again at every evaluation, but pressing Fragment again builds the user's lattice.
+  Evaluate();
+  EXPECT_EQ(Data()->lattice.CellCount(), 0u);
+  Set(1001, 1);
+  Evaluate();
+  EXPECT_GE(Data()->lattice.CellCount(), size_t(16 * 16 * 16));
+  EXPECT_EQ(Int(1009), 16);
 }
 
 TEST_F(ShatterScene, EscInAnotherProcesssWindowIsIgnored) {

@@ -102,12 +102,9 @@ TEST(LatticeBuild, UnknownFragmentTypeBuildsNoLatticeAndReturns) {
   }
 }
 
-TEST(LatticeBuild, EscCancelsAndTheRebuildFitsWithoutChecking) {
+TEST(LatticeBuild, EscCancelsKeepingTheUsersCountsAndLeavesTheGridEmpty) {
   FakeLatticeHost host;
   host.fitWhenUnfitted = true;
-  host.params[lattice_param::kNumCubesX] = 4;
-  host.params[lattice_param::kNumCubesX + 1] = 4;
-  host.params[lattice_param::kNumCubesX + 2] = 4;
   LatticeData grid;
   BuildLattice(host, grid);  // the first build fits: no Esc check at all
   EXPECT_EQ(host.escPolls, 0);
@@ -117,16 +114,16 @@ TEST(LatticeBuild, EscCancelsAndTheRebuildFitsWithoutChecking) {
   host.escFromPoll = 3;
   const LatticeBuildResult r = BuildLattice(host, grid);
   EXPECT_TRUE(r.cancelled);
-  EXPECT_TRUE(r.fitted);
-  EXPECT_EQ(host.escPolls, 3);  // the fitted rebuild polls no more
-  EXPECT_EQ(host.fits, 2);
-  EXPECT_EQ(host.params[lattice_param::kNumCubesX], 4);  // fitted to the 2 x 4 x 6 box: (4, 7, 11)
-  EXPECT_EQ(host.params[lattice_param::kNumCubesX + 2], 11);
-  EXPECT_GT(grid.CellCount(), 3u);
+  EXPECT_FALSE(r.fitted);
+  EXPECT_EQ(host.escPolls, 3);
+  EXPECT_EQ(host.fits, 1);  // no refit
+  EXPECT_EQ(host.params[lattice_param::kNumCubesX], 40);
+  EXPECT_EQ(grid.CellCount(), 0u);  // no half-grown lattice
+  EXPECT_TRUE(grid.points.empty());
   EXPECT_EQ(grid.gizmoFitted[0], 1);
-  EXPECT_EQ(host.escInits, 1 + 2);
+  EXPECT_EQ(host.escInits, 1 + 2);  // primed again after the cancel
   const std::wstring push = std::wstring(L"+") + kBuildLatticePrompt;
-  EXPECT_EQ(host.prompts, (std::vector<std::wstring>{push, L"-", push, L"-", push, L"-"}));
+  EXPECT_EQ(host.prompts, (std::vector<std::wstring>{push, L"-", push, L"-"}));
 }
 
 TEST(LatticeBuild, TurnedGizmoTurnsTheLatticeMovedGizmoDoesNot) {

@@ -100,7 +100,7 @@ TEST_F(FragmentScene, PressingFragmentPassesClosedPiecesThatFillTheBoxUp) {
   EXPECT_GT(Data()->fragmentCount, 1);
   EXPECT_GT(out.getNumFaces(), 12);
   EXPECT_TRUE(ClosedShells(out));
-  EXPECT_NEAR(Volume(out), 64.0, 64.0 * 1e-4);
+  EXPECT_NEAR(Volume(out), 64.0, 64.0 * 1e-6);
   EXPECT_EQ(out.faceSel.NumberSet(), [&] {
     int inner = 0;
     for (const Face& f : out.faces) inner += (f.flags & 0x8000) != 0;
@@ -111,12 +111,33 @@ TEST_F(FragmentScene, PressingFragmentPassesClosedPiecesThatFillTheBoxUp) {
   EXPECT_EQ(ip->CurrentPrompt().find(L"Fragment process"), std::wstring::npos);
 }
 
+// A lattice gizmo with a mirror (scale -1 on one axis, as a script or a scene
+// may set it) fragments like the same matrix negated, its unmirrored mirror
+// image: the lattice keeps its orientation and no tetrahedron turns inside out.
+TEST_F(FragmentScene, MirroredLatticeGizmoFragmentsLikeItsUnmirroredImage) {
+  const auto fragmentsWith = [&](const Point3& scale) {
+    Matrix3 g = ScaleMatrix(scale);
+    g.SetTrans(Point3(2, 2, 2));  // the box's centre, where the fitting put it
+    SetXFormPacket packet(g);
+    mod->Gizmo(shatter::kRefLattice)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+    Set(kFragmentGo, 1);
+    return Output();
+  };
+  const Mesh mirrored = fragmentsWith({-1, 1, 1});
+  const Mesh turned = fragmentsWith({1, -1, -1});
+  EXPECT_TRUE(ClosedShells(mirrored));
+  EXPECT_NEAR(Volume(mirrored), 64.0, 64.0 * 1e-6);
+  EXPECT_EQ(mirrored.verts, turned.verts);
+  ASSERT_EQ(mirrored.getNumFaces(), turned.getNumFaces());
+  for (int f = 0; f < mirrored.getNumFaces(); ++f)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(mirrored.faces[size_t(f)].v[k], turned.faces[size_t(f)].v[k]);
+}
+
 TEST_F(FragmentScene, CachedFragmentsAreRelabelledWithoutSlicingAgain) {
   Set(kFragmentGo, 1);
   const int faces = Output().getNumFaces();
   ip->ClearPromptHistory();
-  Set(kMeshMaterialId, 4);
-  Data()->fragMaterialValidity = NEVER;  // what the material change lapses
+  Set(kMeshMaterialId, 4);  // through the block, as a rollout or a script does
   const Mesh& out = Output();
   EXPECT_EQ(Pushes(L"Fragment process...[Hold Esc to cancel the process]"), 0);
   ASSERT_EQ(out.getNumFaces(), faces);
