@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/bmm/bitmap.h"
+#include "host/bmm/texmaps.h"
 #include "host/core/interface.h"
 #include "host/core/plugin.h"
 #include "host/kvhost/plugin_loader.h"
@@ -106,12 +107,19 @@ const char* kHelp =
     "Esc). They are shown on the listener as: -- Dialog \"<title>\": <result>\n"
     "(1 OK, 2 Cancel; a file dialog 1 when a file was chosen, else 0).\n"
     "Images: a bitmap parameter takes an image file's name (PNG or JPEG;\n"
-    "$t.bitmap = \"a.png\", undefined for none). A bitmap a plug-in shows in\n"
-    "a frame-buffer window appears on the listener as\n"
-    "-- Frame buffer \"<title>\": <width> x <height>; saveFrameBuffer path\n"
-    "[index:n] writes the last (or n-th) window's picture as a PNG file, and\n"
-    "reloadChangedBitmaps() tells the plug-ins whose bitmap files changed on\n"
-    "disk and returns how many it told.\n"
+    "$t.bitmap = \"a.png\", undefined for none); openBitmap path [display:]\n"
+    "checks that an image loads and returns its name. The host's texture maps\n"
+    "are made by class name with their parameters and go into map\n"
+    "parameters: Bitmaptexture filename:\"a.png\" (filtering, U_Tiling,\n"
+    "V_Tiling, U_Offset, V_Offset, mapChannel), Checker color1: color2: (and\n"
+    "the tiling), Noise color1: color2: size: phase: levels: type:\n"
+    "thresholdLow: thresholdHigh:. renderMap map [size:[w,h]] [scale:]\n"
+    "[filter:] [display:] [fileName:path] renders a map over a square into a\n"
+    "picture. A bitmap shown in a frame-buffer window appears on the\n"
+    "listener as -- Frame buffer \"<title>\": <width> x <height>;\n"
+    "saveFrameBuffer path [index:n] writes the last (or n-th) window's\n"
+    "picture as a PNG file, and reloadChangedBitmaps() tells the plug-ins\n"
+    "and maps whose bitmap files changed on disk and returns how many.\n"
     "Listener output (print, format, plug-in texts) goes to standard output.\n"
     "\n"
     "Errors print on the listener as\n"
@@ -245,6 +253,7 @@ int main(int argc, char** argv) {
 
   the_listener->edit_stream->SetEcho(stdout);
   RegisterPrimitiveClasses();
+  RegisterTexmapClasses();
   kv::SetMessageBoxObserver(PrintMessageBox);
   kv::SetDialogObserver(PrintDialog);
   TheManager->SetWindowObserver(PrintFrameBuffer);
