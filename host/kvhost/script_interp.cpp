@@ -12,6 +12,7 @@
 namespace kvhost::script {
 
 void AddStandardBuiltins(Interpreter& in);
+void AddUIBuiltins(Interpreter& in);
 
 namespace {
 
@@ -135,6 +136,7 @@ FPValue ApplyOperator(const std::wstring& op, const FPValue& a, const FPValue& b
 Interpreter::Interpreter() {
   scopes_.emplace_back();
   AddStandardBuiltins(*this);
+  AddUIBuiltins(*this);
 }
 
 void Interpreter::AddBuiltin(const std::wstring& name, Builtin fn) { builtins_[Lower(name)] = std::move(fn); }
