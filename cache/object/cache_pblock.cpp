@@ -306,9 +306,16 @@ std::unique_ptr<ParamBlockDesc2> BuildDesc() {
 // Built by the library's static initialisers, after the class descriptor.
 [[maybe_unused]] ParamBlockDesc2* const g_desc = GetCacheBlockDesc();
 
+// By id, the definitions of the parameters with a range (every read of one
+// passes here, so the lookup is a table).
 const ParamDef* RangedDef(ParamID id) {
-  const ParamDef* d = GetCacheBlockDesc()->FindParam(id);
-  return d && d->hasRange ? d : nullptr;
+  static const std::vector<const ParamDef*> table = [] {
+    std::vector<const ParamDef*> t(kNumCacheParams, nullptr);
+    for (ParamID i = 0; i < kNumCacheParams; ++i)
+      if (const ParamDef* d = GetCacheBlockDesc()->FindParam(i); d && d->hasRange) t[size_t(i)] = d;
+    return t;
+  }();
+  return id >= 0 && id < kNumCacheParams ? table[size_t(id)] : nullptr;
 }
 
 void Clamp(PB2Value& v, ParamID id) {

@@ -187,6 +187,7 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   int progressCurrent_ = -1, progressTotal_ = -1;
   MSTR progressFormat_;
   MSTR elementFilter_;
+  MSTR resolvedName_, resolvedPath_;  // fileName and its full path
   int shownGroupMode_ = -2;
   struct RangeDrag {
     int state = 0;

@@ -46,8 +46,13 @@ MSTR kvCache_obj::CacheFilePath() {
   const MCHAR* name = nullptr;
   Interval iv = FOREVER;
   if (pblock2) pblock2->GetValue(pb_fileName, 0, name, iv);
-  using namespace MaxSDK::AssetManagement;
-  return IAssetManager::GetInstance()->GetAsset(MSTR(name), kAnimationAsset).GetFullFilePath();
+  // Resolved once per name: the mesh build asks at every frame.
+  if (!(resolvedName_ == MSTR(name)) || resolvedName_.isNull()) {
+    using namespace MaxSDK::AssetManagement;
+    resolvedName_ = MSTR(name);
+    resolvedPath_ = IAssetManager::GetInstance()->GetAsset(resolvedName_, kAnimationAsset).GetFullFilePath();
+  }
+  return resolvedPath_;
 }
 
 void kvCache_obj::BuildMesh(TimeValue t) {
