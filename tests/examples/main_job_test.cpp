@@ -1,6 +1,7 @@
 // The main job end to end, as `scripts/demo` runs it: the sample sphere is
-// shattered and its fragments fall under the physics extension; the test
-// reads back what the job wrote.
+// shattered, its fragments fall under the physics extension and are recorded
+// into a cache that a fresh scene plays; the test reads back what the job
+// wrote.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <filesystem>
@@ -47,7 +48,8 @@ int RunMainJob(const fs::path& out) {
 
 void ExpectEveryResult(const fs::path& out) {
   for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
-                           "fragments_exploded.png", "fall_00.png", "fall_90.png"})
+                           "fragments_exploded.png", "fall_00.png", "fall_90.png", "demo.kvc", "play_00.png",
+                           "play_90.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -109,6 +111,32 @@ void ExpectSamplePictureShowsTheObject(const fs::path& out) {
   EXPECT_LT(differ, object / 100) << differ << " of " << object;
 }
 
+// The cache recorded the simulation: played in a fresh scene, each picture of
+// the playback shows the fragments where the simulation's picture of that
+// frame shows them.
+void ExpectPlaybackPicturesMatchTheSimulation(const fs::path& out) {
+  const std::string listener = Slurp(out / "listener.txt");
+  EXPECT_NE(listener.find("cache recorded: true"), std::string::npos) << listener;
+  for (const char* frame : {"00", "12", "24", "48", "90"}) {
+    int w = 0, h = 0, n = 0, w2 = 0, h2 = 0;
+    uint8_t* fall = stbi_load((out / (std::string("fall_") + frame + ".png")).c_str(), &w, &h, &n, 3);
+    uint8_t* play = stbi_load((out / (std::string("play_") + frame + ".png")).c_str(), &w2, &h2, &n, 3);
+    ASSERT_TRUE(fall && play) << frame;
+    ASSERT_EQ(w, w2);
+    ASSERT_EQ(h, h2);
+    const std::vector<bool> a = ObjectMask(fall, w, h), b = ObjectMask(play, w, h);
+    stbi_image_free(fall);
+    stbi_image_free(play);
+    size_t object = 0, differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      object += a[i];
+      differ += a[i] != b[i];
+    }
+    EXPECT_GT(object, 0u) << frame;
+    EXPECT_LT(differ, object / 200 + 1) << frame << ": " << differ << " of " << object;
+  }
+}
+
 // One run of the job (it takes seconds), then what it wrote.
 TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   const fs::path out = fs::path(KV_TEST_SCRATCH_DIR) / "main-job-out";
@@ -124,6 +152,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("sample picture");
     ExpectSamplePictureShowsTheObject(out);
+  }
+  {
+    SCOPED_TRACE("cache playback pictures");
+    ExpectPlaybackPicturesMatchTheSimulation(out);
   }
 }
 
