@@ -16,11 +16,23 @@ MSTR FormatByteSize(uint64_t bytes);
 // ASCII letter or digit becomes "_", then ".kvc" is appended.
 MSTR DefaultCacheFileName(const MSTR& proposed);
 
+// The "+" button of the save dialog: the name with its last two digits
+// counted up ("shot07.kvc" gives "shot08.kvc", "shot99.kvc" "shot100.kvc"),
+// or "01" appended before the extension when it does not end in two digits
+// ("shot.kvc" gives "shot01.kvc", "ab1.kvc" "ab101.kvc"). The extension is
+// what follows a dot among the last four characters.
+MSTR NextNumberedName(const MSTR& name);
+
 // Asks for the file of a new recording in the host's save dialog. name holds
 // the proposed name (rewritten by DefaultCacheFileName when defaultNameRule
 // is set) and receives the chosen full path; false when cancelled. Choosing
-// an existing file asks whether to replace it; the file itself is replaced
-// only when a recording into it succeeds.
+// an existing file asks whether to replace it (No opens the dialog again);
+// the file itself is replaced only when a recording into it succeeds, so a
+// dialog answered Yes and never recorded loses nothing.
 bool BrowseCacheFileSave(HWND owner, MSTR& name, bool defaultNameRule);
+
+// Asks for a cache file to play in the host's open dialog, starting at path;
+// path receives the chosen full path; false when cancelled (path unchanged).
+bool BrowseCacheFileOpen(HWND owner, MSTR& path);
 
 }  // namespace kvcache

@@ -86,9 +86,22 @@ const KvStringResource kStrings[] = {
     {2025, L"Kilometers"},
 };
 
+// The part the file dialogs add below their own controls: the folder
+// history and the "+" button that saves under the next numbered name.
+const KvDialogControl kFileDialogControls[] = {
+    {1119, L"Static", L"", 0, 0, 300, 1},
+    {1022, L"Static", L"History:", 4, 4, 40, 10},
+    {1021, L"ComboBox", L"", 48, 2, 200, 60},
+    {1023, L"Button", L"+", 252, 2, 16, 14},
+};
+
+const KvDialogTemplate kDialogs[] = {
+    {105, L"", 300, 20, kFileDialogControls, KV_RESOURCE_COUNT(kFileDialogControls)},
+};
+
 }  // namespace
 }  // namespace kvcache
 
-KV_MODULE_RESOURCES(kvcache::kStrings)
+KV_MODULE_RESOURCES_UI(kvcache::kStrings, kvcache::kDialogs)
 
 const KvResourceTable* kvcache::CacheStringTable() { return KvModuleResources(); }

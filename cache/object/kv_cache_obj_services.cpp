@@ -2,6 +2,7 @@
 // progress display with the object's progress callback, the hand-over of
 // the cache file's material to the scene, and the save dialog.
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 
 #include "cache/engine/group_naming.h"
@@ -11,6 +12,8 @@
 #include "cache/object/kv_cache_obj.h"
 #include "host/core/hold.h"
 #include "host/core/mtl.h"
+#include "host/util/assets.h"
+#include "host/win/filedlg.h"
 #include "host/win/msgbox.h"
 
 namespace kvcache {
@@ -40,11 +43,134 @@ MSTR DefaultCacheFileName(const MSTR& proposed) {
   return MSTR(s + L".kvc");
 }
 
-bool BrowseCacheFileSave(HWND, MSTR& name, bool defaultNameRule) {
+MSTR NextNumberedName(const MSTR& name) {
+  std::wstring stem = name.str(), ext;
+  for (size_t i = stem.size() >= 4 ? stem.size() - 4 : 0; i < stem.size(); ++i)
+    if (stem[i] == L'.') {
+      ext = stem.substr(i);
+      stem.erase(i);
+      break;
+    }
+  const size_t n = stem.size();
+  if (n >= 3 && std::iswdigit(wint_t(stem[n - 2])) && std::iswdigit(wint_t(stem[n - 1]))) {
+    const int number = (stem[n - 2] - L'0') * 10 + (stem[n - 1] - L'0');
+    stem.erase(n - 2);
+    stem += kv::WFormat(L"%02d", number + 1);
+  } else {
+    stem += L"01";
+  }
+  return MSTR(stem + ext);
+}
+
+namespace {
+
+constexpr int kHistoryStatic = 1119, kHistoryCombo = 1021, kPlusButton = 1023;
+constexpr int kFileNameField = 1152;
+
+// What the dialogs hand their hook: whether it is the save dialog.
+struct DialogHistory {
+  bool save = false;
+};
+
+// The folder of the last file chosen in either dialog, where both open next
+// (the host keeps no folder history of its own for them).
+std::wstring& LastFolder() {
+  static std::wstring folder;
+  return folder;
+}
+
+void RememberFolder(const MSTR& path) {
+  const size_t slash = path.str().find_last_of(L"/\\");
+  if (slash != std::wstring::npos) LastFolder() = path.str().substr(0, slash);
+}
+
+// The hook of both file dialogs: the "+" button (save dialog only) saves
+// under the next numbered name at once.
+UINT_PTR CALLBACK FileDialogHook(HWND hook, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lp);
+      const auto* history = reinterpret_cast<const DialogHistory*>(ofn->lCustData);
+      SetWindowLongPtr(hook, DWLP_USER, LONG_PTR(ofn->lCustData));
+      ShowWindow(GetDlgItem(hook, kPlusButton), history && history->save ? SW_SHOW : SW_HIDE);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == kPlusButton && HIWORD(wp) == BN_CLICKED) {
+        HWND dialog = GetParent(hook);
+        wchar_t spec[1024] = {};
+        if (SendMessage(dialog, CDM_GETSPEC, 1024, LPARAM(spec)) < 0) spec[0] = 0;
+        const MSTR next = NextNumberedName(spec);
+        std::wstring stem = spec;
+        if (const size_t dot = stem.rfind(L'.'); dot != std::wstring::npos && dot + 4 >= stem.size()) stem.erase(dot);
+        if (!stem.empty()) SendMessage(dialog, CDM_SETCONTROLTEXT, kFileNameField, LPARAM(next.data()));
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+void SetUpDialog(OPENFILENAMEW& ofn, HWND owner, wchar_t* buffer, const wchar_t* title, DialogHistory* history) {
+  ofn.hwndOwner = owner;
+  ofn.hInstance = ModuleInstance();
+  ofn.lpstrFilter = L"Kestrov Cache Files (*.kvc)\0*.kvc\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = buffer;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrTitle = title;
+  ofn.lpstrInitialDir = LastFolder().empty() ? nullptr : LastFolder().c_str();
+  ofn.lpstrDefExt = L"kvc";
+  ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK |
+              OFN_ENABLETEMPLATE;
+  ofn.lpTemplateName = MAKEINTRESOURCE(105);
+  ofn.lpfnHook = FileDialogHook;
+  ofn.lCustData = LPARAM(history);
+}
+
+void CopyName(const MSTR& name, wchar_t* buffer) {
+  const size_t n = std::min<size_t>(size_t(name.Length()), MAX_PATH - 1);
+  std::wmemcpy(buffer, name.data(), n);
+  buffer[n] = 0;
+}
+
+}  // namespace
+
+bool BrowseCacheFileSave(HWND owner, MSTR& name, bool defaultNameRule) {
   if (defaultNameRule) name = DefaultCacheFileName(name);
-  // The stand-in host has no file dialog to ask in: the dialog counts as
-  // cancelled, so a recording without a file name writes nothing.
-  return false;
+  DialogHistory history{true};
+  while (true) {
+    wchar_t buffer[MAX_PATH];
+    CopyName(name, buffer);
+    OPENFILENAMEW ofn;
+    SetUpDialog(ofn, owner, buffer, L"Specify Cache File", &history);
+    if (!GetSaveFileName(&ofn)) return false;
+    using namespace MaxSDK::AssetManagement;
+    const MSTR chosen = IAssetManager::GetInstance()->GetAsset(MSTR(buffer), kAnimationAsset).GetFullFilePath();
+    RememberFolder(chosen);
+    if (!FileExists(chosen.str())) {
+      name = chosen;
+      return true;
+    }
+    const MSTR question = MSTR(kv::WFormat(LoadText(IDS_REPLACE_QUESTION).data(), chosen.data()));
+    const MSTR caption = LoadText(IDS_SAVE_CACHE_CAPTION);
+    name = chosen;
+    if (MessageBox(owner, question, caption, MB_ICONQUESTION | MB_YESNO) == IDYES) return true;
+  }
+}
+
+bool BrowseCacheFileOpen(HWND owner, MSTR& path) {
+  wchar_t buffer[MAX_PATH];
+  CopyName(path, buffer);
+  DialogHistory history{false};
+  OPENFILENAMEW ofn;
+  SetUpDialog(ofn, owner, buffer, L"Select Cache File", &history);
+  if (!GetOpenFileName(&ofn)) return false;
+  using namespace MaxSDK::AssetManagement;
+  path = IAssetManager::GetInstance()->GetAsset(MSTR(buffer), kAnimationAsset).GetFullFilePath();
+  RememberFolder(path);
+  return true;
 }
 
 void kvCache_obj::ShowMessage(UINT textId, UINT captionId, UINT icon, bool quiet) {
