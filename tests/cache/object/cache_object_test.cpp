@@ -545,3 +545,35 @@ TEST_F(CacheScene, FileInfoAndStatusOfAPlayingCache) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CacheScene, PickingAndAddingSelectedNodesFillTheNodeListWithUndo) {
+  INode* cacheNode = nullptr;
+  kvCache_obj* obj = NewCache(&cacheNode);
+  IParamBlock2* pb = obj->GetParamBlock(0);
+  INode* a = Box(L"A", Point3());
+  INode* b = Box(L"B", Point3(20, 0, 0));
+  ip->SetPickMode(obj->PickMode());
+  EXPECT_FALSE(ip->SimulatePick(cacheNode));  // refused by the node test
+  EXPECT_FALSE(ip->SimulatePick(a));          // taken; the mode stays for more picks
+  EXPECT_EQ(ip->GetCurPickMode(), obj->PickMode());
+  EXPECT_FALSE(ip->SimulatePick(a));          // already listed
+  ip->ClearPickMode();
+  ASSERT_EQ(pb->Count(pb_nodes), 1);
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Add node"));
+
+  ip->SelectNode(cacheNode);
+  EXPECT_FALSE(obj->AddSelectedNodes());  // nothing valid to add
+  ip->SelectNode(b, 0);
+  ip->SelectNode(a, 0);
+  EXPECT_TRUE(obj->AddSelectedNodes());
+  ASSERT_EQ(pb->Count(pb_nodes), 2);
+  EXPECT_EQ(pb->GetINode(pb_nodes, 0, 0), a);
+  EXPECT_EQ(pb->GetINode(pb_nodes, 0, 1), b);
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Select Multiple"));
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(pb->Count(pb_nodes), 1);
+}
+
+}  // namespace
