@@ -364,7 +364,8 @@ float UpdateTetraGeometry(Tetrahedron& t, const Mesh& mesh) {
 
 FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, LatticeData& lattice,
                         ClusterLevel& root, const FragmentCallbacks& callbacks) {
-  const int64_t total = int64_t(lattice.CellCount()) * TetrahedraPerCell(lattice.fragmentType);
+  const int64_t cells = std::max(int64_t(lattice.CellCount()), lattice.requestedCells);
+  const int64_t total = cells * TetrahedraPerCell(lattice.fragmentType);
   if (int64_t(settings.maxTetAmount) < total) return FragmentResult{};
 
   // What the classification and the cuts keep of the input does not depend

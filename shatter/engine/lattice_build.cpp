@@ -1,6 +1,9 @@
 #include "shatter/engine/lattice_build.h"
 
+#include <algorithm>
+
 #include "host/geom/decomp.h"
+#include "shatter/engine/cell_tables.h"
 #include "shatter/engine/lattice_grow.h"
 
 namespace {
@@ -39,6 +42,18 @@ LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid) {
   std::array<int, 3> counts{};
   for (int a = 0; a < 3; ++a) counts[a] = host.ReadInt(CountIds(type) + a);
   r.cellSize = LatticeCellSize(r.frame, counts);
+  // The cells cover the lattice box, which holds the counts' product of
+  // cells' worth of volume: a lattice that cannot fit the limit is refused
+  // before anything is grown.
+  grid.requestedCells = 0;
+  const double atLeast = double(counts[0]) * double(counts[1]) * double(counts[2]);
+  if (atLeast * TetrahedraPerCell(type) > double(host.ReadInt(kMaxTetAmount))) {
+    grid.ClearGeometry();
+    constexpr double kMost = double(int64_t(1) << 56);  // times 12 tetrahedra still fits
+    grid.requestedCells = int64_t(std::min(atLeast, kMost));
+    r.status = LatticeBuildStatus::OverLimit;
+    return r;
+  }
 
   LatticeGrowth growth;
   growth.fragmentType = type;

@@ -22,7 +22,9 @@ class GetModifyBBoxProc : public ModContextEnumProc {
  public:
   Box3 box;
   BOOL proc(ModContext* mc) override {
-    if (mc && mc->box && !mc->box->IsEmpty()) box += *mc->box;
+    // A box reaching infinity (an input vertex that does) would fit the
+    // gizmos to it; that input is refused, and its box is left out.
+    if (mc && mc->box && !mc->box->IsEmpty() && IsFinite(mc->box->pmin) && IsFinite(mc->box->pmax)) box += *mc->box;
     return TRUE;
   }
 };

@@ -102,6 +102,19 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
     ForEachShatterData(this, InvalidateFrVertices);
   } else if (id == kMaxTetAmount) {
     if (gateF) return REF_DONTCARE;
+    // A lattice refused for the limit is built again under the new one.
+    struct Refused : ModContextEnumProc {
+      bool any = false;
+      BOOL proc(ModContext* mc) override {
+        if (ShatterModData* d = ShatterDataOf(mc); d && d->lattice.requestedCells > 0) {
+          InvalidateFrVertices(*d);
+          any = true;
+        }
+        return TRUE;
+      }
+    } refused;
+    EnumModContexts(&refused);
+    if (refused.any) return REF_SUCCEED;
     // Compared with the tetrahedra of the contexts that exist now.
     struct Sum : ModContextEnumProc {
       long long total = 0;

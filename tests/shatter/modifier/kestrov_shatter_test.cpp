@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "host/mesh/primitives.h"
@@ -361,6 +362,41 @@ TEST_F(ShatterScene, LoadedModifierKeepsItsGizmosOnTheFirstBuild) {
   EXPECT_EQ(Data()->lattice.gizmoFitted, (std::array<uint8_t, 2>{1, 1}));
 }
 
+// The saved object box comes back; a damaged or hostile one refuses the load.
+TEST_F(ShatterScene, ObjectBoxSurvivesASaveAndBadOnesAreRefused) {
+  Evaluate();
+  ISave saved;
+  ASSERT_EQ(mod->Save(&saved), IO_OK);
+  const Box3 box = mod->objectBox;
+  mod->objectBox.Init();
+  mod->fit.latticeBuilt = false;
+  ILoad good(saved.Bytes());
+  ASSERT_EQ(mod->Load(&good), IO_OK);
+  EXPECT_EQ(mod->objectBox.pmin, box.pmin);
+  EXPECT_EQ(mod->objectBox.pmax, box.pmax);
+  EXPECT_TRUE(mod->fit.latticeBuilt);
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Point3 lo, hi;
+    uint8_t built;
+    bool cut;  // the chunk ends early
+  };
+  for (const Case& c : {Case{"NaN", {0, nan, 0}, {1, 1, 1}, 1, false},
+                        Case{"Infinite", {0, 0, 0}, {1, 1, std::numeric_limits<float>::infinity()}, 1, false},
+                        Case{"BadFlag", {0, 0, 0}, {1, 1, 1}, 7, false}, Case{"Truncated", {0, 0, 0}, {1, 1, 1}, 1, true}}) {
+    ISave s;
+    s.BeginChunk(0x0100);
+    s.WriteValue(c.lo);
+    s.WriteValue(c.hi);
+    if (!c.cut) s.WriteValue(c.built);
+    s.EndChunk();
+    ILoad bad(s.Bytes());
+    EXPECT_EQ(mod->Load(&bad), IO_ERROR) << c.name;
+  }
+}
+
 TEST_F(ShatterScene, LoadWhileEditedLapsesTheLatticeAndFragmentWork) {
   Evaluate();
   ShatterModData* d = Data();
@@ -550,6 +586,8 @@ void RemoveTopSide(Mesh& m) {
   m.DeleteFaceSet(top);
 }
 void KeepVerticesOnly(Mesh& m) { m.setNumFaces(0); }
+void InfiniteVertex(Mesh& m) { m.verts[0].z = std::numeric_limits<float>::infinity(); }
+void NaNVertex(Mesh& m) { m.verts[3].x = std::numeric_limits<float>::quiet_NaN(); }
 void EmptyMesh(Mesh& m) { m = Mesh(); }
 void Unchanged(Mesh&) {}
 
@@ -568,6 +606,9 @@ TEST_F(ShatterScene, InputStepPromptsAndOutputByCase) {
       {"open box, repairs off", RemoveTopSide, 0, 0, L"PreShatter: Input mesh invalid", 10, 1, true},
       {"open box, cap on", RemoveTopSide, 0, 1, L"Kestrov Shatter Ready", 12, 1, false},
       {"vertices without faces", KeepVerticesOnly, 1, 1, L"PreShatter: Input mesh invalid", 0, 0, true},
+      // Refused whatever the repairs, and the gizmos are not fitted to its endless box.
+      {"infinite vertex", InfiniteVertex, 0, 0, L"PreShatter: Input mesh invalid", 12, 0, true},
+      {"NaN vertex", NaNVertex, 1, 1, L"PreShatter: Input mesh invalid", 12, 0, true},
       {"empty mesh", EmptyMesh, 1, 1, L"Sub-object selection: No selected items", 0, 0, true},
   };
   HWND rollout = CreateDialogParamW(nullptr, MAKEINTRESOURCE(950), nullptr, RecordingProc, 0);
@@ -596,6 +637,12 @@ TEST_F(ShatterScene, InputStepPromptsAndOutputByCase) {
       EXPECT_EQ(sent.lParam, 1623);
     }
     EXPECT_EQ(m->stageReached, 0);
+    for (int r = 1; r <= 6; ++r) {
+      Matrix3 g;
+      Interval v = FOREVER;
+      m->Gizmo(r)->GetValue(0, &g, v, CTRL_RELATIVE);
+      for (int row = 0; row < 4; ++row) EXPECT_TRUE(IsFinite(g.GetRow(row))) << c.name << " gizmo " << r;
+    }
   }
   DestroyWindow(rollout);
 }

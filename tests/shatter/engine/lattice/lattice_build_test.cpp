@@ -126,6 +126,31 @@ TEST(LatticeBuild, EscCancelsKeepingTheUsersCountsAndLeavesTheGridEmpty) {
   EXPECT_EQ(host.prompts, (std::vector<std::wstring>{push, L"-", push, L"-"}));
 }
 
+// The counts' product of cells is the least a lattice can have: over the
+// tetrahedron limit nothing is grown (and no earlier lattice kept).
+TEST(LatticeBuild, CountsOverTheLimitGrowNothing) {
+  struct Case {
+    int type, x, limit;
+    bool refused;
+  };
+  for (const Case& c : {Case{0, 100000, 200000, true}, Case{0, 2000000000, 9000000, true},
+                        Case{1, 5000, 200000, true}, Case{0, 4, 200000, false}, Case{1, 4, 200000, false}}) {
+    FakeLatticeHost host;
+    host.params[lattice_param::kFragmentType] = c.type;
+    const int first = lattice_param::CountIds(c.type);
+    host.params[first] = c.x;
+    host.params[first + 1] = host.params[first + 2] = 3;
+    host.params[lattice_param::kMaxTetAmount] = c.limit;
+    LatticeData grid;
+    grid.points.emplace_back(0, Point3());  // an earlier lattice
+    const LatticeBuildResult r = BuildLattice(host, grid);
+    EXPECT_EQ(r.status == LatticeBuildStatus::OverLimit, c.refused) << c.x;
+    EXPECT_EQ(grid.points.empty(), c.refused) << c.x;
+    EXPECT_EQ(grid.requestedCells, c.refused ? int64_t(c.x) * 9 : 0) << c.x;
+    EXPECT_EQ(grid.CellCount() > 0, !c.refused) << c.x;
+  }
+}
+
 TEST(LatticeBuild, TurnedGizmoTurnsTheLatticeMovedGizmoDoesNot) {
   FakeLatticeHost host;
   LatticeData plain, moved, turned;

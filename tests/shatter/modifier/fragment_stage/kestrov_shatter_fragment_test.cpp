@@ -185,6 +185,29 @@ TEST_F(FragmentScene, LimitRefusesOneCellTooManyAndPassesAtIt) {
   EXPECT_TRUE(g_sent.empty());
 }
 
+// Counts whose tetrahedra cannot fit the limit are refused from the counts,
+// before a cell is grown (num_cubes_x = 100000 used to grow for a minute and
+// gigabytes); raising the limit builds and fragments.
+TEST_F(FragmentScene, CountsOverTheLimitAreRefusedBeforeTheLatticeIsGrown) {
+  Set(kMaxTetAmount, 1000);
+  for (int id : {1009, 1010, 1011}) Set(id, 12);  // 1728 cells at least, 8640 tetrahedra
+  Set(kFragmentGo, 1);
+  EXPECT_EQ(Output().getNumFaces(), 12);
+  EXPECT_EQ(Data()->lattice.CellCount(), 0u);
+  EXPECT_TRUE(Data()->lattice.points.empty());
+  const PromptEvent* temp = LastTemp();
+  ASSERT_NE(temp, nullptr);
+  EXPECT_EQ(temp->text, L"Fragment is canceled. Increase Limit");
+  EXPECT_TRUE(ButtonReleased());
+
+  ip->RemoveTempPrompt();
+  Set(kMaxTetAmount, 9000000);
+  Set(kFragmentGo, 1);
+  EXPECT_GT(Output().getNumFaces(), 12);
+  EXPECT_GE(Data()->lattice.CellCount(), 1728u);
+  EXPECT_EQ(ip->CurrentPrompt(), L"Fragment is done.");
+}
+
 TEST_F(FragmentScene, EscAbortsThenASecondPressSucceeds) {
   struct Case {
     const char* name;
