@@ -135,21 +135,23 @@ void kvCache_obj::ResetTimes() {
   ivalid.SetEmpty();
 }
 
-int kvCache_obj::RenderBegin(TimeValue, ULONG) {
-  SetAFlag(A_RENDER);
+// Renders use the render switches: everything is evaluated again.
+void kvCache_obj::SetRendering(bool on) {
+  if (on) SetAFlag(A_RENDER);
+  else ClearAFlag(A_RENDER);
   activationDirty_ = true;
   ResetTimes();
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+int kvCache_obj::RenderBegin(TimeValue, ULONG) {
+  SetRendering(true);
   return 0;
 }
 
 int kvCache_obj::RenderEnd(TimeValue) {
-  ClearAFlag(A_RENDER);
-  activationDirty_ = true;
-  ResetTimes();
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  SetRendering(false);
   return 0;
 }
 

@@ -166,6 +166,7 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
  private:
   friend class kvCache_objCreateCallBack;
   void ResetTimes();  // element times, last build and mesh validity
+  void SetRendering(bool on);
   void KeepRangeOrdered(ParamID changed);
   KestrovTools::EvaluationSwitches Switches(TimeValue t, bool forRender);
   void ShowMessage(UINT textId, UINT captionId, UINT icon, bool quiet);

@@ -33,6 +33,18 @@ std::wstring WriteAt(const TempDir& dir, const std::vector<float>& xs) {
   return path;
 }
 
+// A gizmo of radius 40 moving along x by `perTick` units a tick; pressing
+// Esc when it passes `escAt` (never by default).
+TriggerProbe MovingGizmo(float perTick, TimeValue escAt = -1) {
+  return [perTick, escAt](TimeValue t) {
+    if (t == escAt) kv::TapKey(VK_ESCAPE);
+    TriggerState s;
+    s.tm.SetTrans(Point3(float(t) * perTick, 0, 0));
+    s.radius = kGizmoTriggerRadius;
+    return s;
+  };
+}
+
 ActivationInputs Inputs() {
   ActivationInputs in;
   in.animRange = Interval(0, 100 * kTpf);
@@ -45,14 +57,8 @@ TEST(TriggerActivation, AMovingGizmoActivatesEachElementAtTheFirstTickItReachesI
   kvCacheReader reader(WriteAt(dir, {20, 100, 137.5f, 2000}));
   PlaybackState state;
   EscapeChecker esc;
-  // Radius 40, moving along x by 10 units a frame (1/16 unit a tick).
-  const TriggerProbe gizmo = [](TimeValue t) {
-    TriggerState s;
-    s.tm.SetTrans(Point3(float(t) / 16.f, 0, 0));
-    s.radius = kGizmoTriggerRadius;
-    return s;
-  };
-  ASSERT_TRUE(ComputeActivation(state, reader, gizmo, Inputs(), esc));
+  // Moving along x by 10 units a frame (1/16 unit a tick).
+  ASSERT_TRUE(ComputeActivation(state, reader, MovingGizmo(1.f / 16), Inputs(), esc));
   ASSERT_EQ(state.elements.size(), 4u);
   EXPECT_TRUE(state.elements[0].activated);
   EXPECT_EQ(state.elements[0].activationTime, 0);
@@ -67,11 +73,7 @@ TEST(TriggerActivation, AStaticGizmoActivatesWhatItHoldsAtTheFirstScanTime) {
   kvCacheReader reader(WriteAt(dir, {0, 39.9f, 40}));
   PlaybackState state;
   EscapeChecker esc;
-  const TriggerProbe still = [](TimeValue) {
-    TriggerState s;
-    s.radius = kGizmoTriggerRadius;
-    return s;
-  };
+  const TriggerProbe still = MovingGizmo(0);
   ActivationInputs in = Inputs();
   in.useGraph = true;  // every activation is refined, from the range start
   in.animRange = Interval(5 * kTpf, 100 * kTpf);
@@ -99,14 +101,7 @@ TEST(TriggerActivation, EscDuringTheScanActivatesNothing) {
   PlaybackState state;
   EscapeChecker esc;
   kv::ResetKeys();
-  const TriggerProbe gizmo = [](TimeValue t) {
-    if (t == 10 * kTpf) kv::TapKey(VK_ESCAPE);
-    TriggerState s;
-    s.tm.SetTrans(Point3(float(t) / 64.f, 0, 0));
-    s.radius = kGizmoTriggerRadius;
-    return s;
-  };
-  EXPECT_FALSE(ComputeActivation(state, reader, gizmo, Inputs(), esc));
+  EXPECT_FALSE(ComputeActivation(state, reader, MovingGizmo(1.f / 64, 10 * kTpf), Inputs(), esc));
   ASSERT_EQ(state.elements.size(), 2u);
   EXPECT_FALSE(state.elements[0].activated);
   kv::ResetKeys();
