@@ -1,7 +1,6 @@
 #include "host/core/interface.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <tuple>
 
 #include "host/core/classdirectory.h"
@@ -10,9 +9,11 @@
 
 namespace {
 struct Registration { NOTIFYPROC proc; void* param; int code; };
+// Never destroyed, so a plug-in that unregisters from a static destructor at
+// exit finds the table still there.
 std::vector<Registration>& Registrations() {
-  static std::vector<Registration> r;
-  return r;
+  static auto* r = new std::vector<Registration>;
+  return *r;
 }
 
 // Frees a node that left the scene for good, with everything only it used.
@@ -53,6 +54,7 @@ struct NodeCreateRestore : public RestoreObj {
   void Redo() override { created ? Insert() : Remove(); }
   MSTR Description() override { return MSTR(created ? L"Create" : L"Delete"); }
   void Remove() {
+    BroadcastNotification(NOTIFY_SCENE_PRE_DELETED_NODE, node);
     parent->UnlinkChild(node);
     node->SetAFlag(A_IS_DELETED);
     node->SetSelected(false);
@@ -71,11 +73,12 @@ Interface::Interface() {
   RegisterCoreClasses();
   root_ = new INode();
   root_->SetName(L"Scene Root");
+  root_->SetSceneNames(&names_);
   animRange_ = Interval(0, 100 * GetTicksPerFrame());
 }
 
 Interface::~Interface() {
-  ResetScene();
+  ClearScene();
   FreeNode(root_);
 }
 
@@ -155,7 +158,7 @@ std::vector<INode*> Interface::AllNodes() {
 }
 
 INode* Interface::GetINodeByName(const MCHAR* name) {
-  if (!name) return nullptr;
+  if (!name || !names_.InUse(name)) return nullptr;
   for (INode* n : AllNodes())
     if (std::wstring_view(n->GetName()) == name) return n;
   return nullptr;
@@ -168,16 +171,8 @@ INode* Interface::GetINodeByHandle(ULONG handle) {
 }
 
 void Interface::MakeNameUnique(MSTR& name) {
-  if (!GetINodeByName(name)) return;
-  std::wstring base = name.str();
-  while (!base.empty() && std::iswdigit(wint_t(base.back()))) base.pop_back();
-  for (int i = 1;; ++i) {
-    MSTR cand(kv::WFormat(L"%ls%03d", base.c_str(), i));
-    if (!GetINodeByName(cand)) {
-      name = cand;
-      return;
-    }
-  }
+  if (!names_.InUse(name.str())) return;
+  name = MSTR(names_.NextFree(NodeNameIndex::BaseOf(name.str())));
 }
 
 INode* Interface::CreateObjectNode(Object* obj) {
@@ -185,12 +180,7 @@ INode* Interface::CreateObjectNode(Object* obj) {
   if (obj) obj->InitNodeName(name);
   if (name.isNull()) name = L"Object";
   // New nodes always carry a number, the way the host names them.
-  std::wstring base = name.str();
-  while (!base.empty() && std::iswdigit(wint_t(base.back()))) base.pop_back();
-  for (int i = 1;; ++i) {
-    MSTR cand(kv::WFormat(L"%ls%03d", base.c_str(), i));
-    if (!GetINodeByName(cand)) return CreateObjectNode(obj, cand);
-  }
+  return CreateObjectNode(obj, MSTR(names_.NextFree(NodeNameIndex::BaseOf(name.str()))));
 }
 
 INode* Interface::CreateObjectNode(Object* obj, const MCHAR* name) {
@@ -218,6 +208,7 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL) {
     rec->Remove();
     theHold.Put(rec);
   } else {
+    BroadcastNotification(NOTIFY_SCENE_PRE_DELETED_NODE, node);
     parent->UnlinkChild(node);
     node->SetAFlag(A_IS_DELETED);
     // Undo records still pointing at the node free it when they go.
@@ -365,6 +356,12 @@ BOOL Interface::SimulatePick(INode* node) {
 }
 
 void Interface::ResetScene() {
+  BroadcastNotification(NOTIFY_SYSTEM_PRE_RESET);
+  ClearScene();
+  BroadcastNotification(NOTIFY_SYSTEM_POST_RESET);
+}
+
+void Interface::ClearScene() {
   EndEditing();
   ClearPickMode();
   while (!cmdModes_.empty()) PopCommandMode();
@@ -389,7 +386,6 @@ void Interface::ResetScene() {
   prompts_.clear();
   tempPrompt_.clear();
   promptHistory_.clear();
-  nextHandle_ = 1;
   picked_ = nullptr;
   subObjLevel_ = 0;
   stdMode_ = CID_OBJSELECT;
@@ -397,7 +393,11 @@ void Interface::ResetScene() {
 
 int RegisterNotification(NOTIFYPROC proc, void* param, int code) {
   if (!proc) return 0;
-  Registrations().push_back({proc, param, code});
+  auto& r = Registrations();
+  const bool known = std::any_of(r.begin(), r.end(), [&](const Registration& x) {
+    return x.proc == proc && x.param == param && x.code == code;
+  });
+  if (!known) r.push_back({proc, param, code});
   return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/core/inode.h"
 #include "host/core/modifier.h"
+#include "host/core/node_names.h"
 #include "host/geom/point.h"
 #include "host/util/time.h"
 
@@ -126,10 +127,13 @@ class Interface {
   // Nodes. The scene root owns every top-level node.
   INode* GetRootNode() { return root_; }
   // A new node for obj (ref 1), a default PRS controller, a unique handle
-  // and a unique name (the object's node name, numbered). Held for undo.
+  // and a unique name (the object's node name, numbered: NodeNameIndex).
+  // Held for undo.
   INode* CreateObjectNode(Object* obj);
   INode* CreateObjectNode(Object* obj, const MCHAR* name);
   // Removes a node from the scene (children go to its parent); held for undo.
+  // NOTIFY_SCENE_PRE_DELETED_NODE goes out with the node while it is still in
+  // the scene, here and whenever undo or redo takes a node out again.
   void DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
   INode* GetINodeByName(const MCHAR* name);
   INode* GetINodeByHandle(ULONG handle);
@@ -137,8 +141,9 @@ class Interface {
   std::vector<INode*> AllNodes();
   // The next free numbered form of name ("Box" → "Box001").
   void MakeNameUnique(MSTR& name);
+  // A handle no node of this run has had: handles are never reused, not
+  // even after a scene reset or load.
   ULONG NextHandle() { return nextHandle_++; }
-  void NoteHandle(ULONG h) { if (h >= nextHandle_) nextHandle_ = h + 1; }
   // An object of a loaded class (null when unknown).
   void* CreateInstance(SClass_ID superID, Class_ID classID);
 
@@ -185,8 +190,14 @@ class Interface {
   void EnableAccelerators() { if (accelOff_ > 0) --accelOff_; }
   BOOL GetAcceleratorsEnabled() { return accelOff_ == 0 ? TRUE : FALSE; }
 
-  // Empties the scene and resets time, range, units and selection.
+  // Empties the scene and resets time, range, units and selection, between
+  // NOTIFY_SYSTEM_PRE_RESET and NOTIFY_SYSTEM_POST_RESET (handles go on
+  // counting).
   void ResetScene();
+  // The same emptying without the reset notifications: for a scene file
+  // that replaces this scene (its loader sends the file-open notifications)
+  // and for the host's own shutdown.
+  void ClearScene();
 
  private:
   friend struct NodeCreateRestore;
@@ -198,6 +209,7 @@ class Interface {
   std::wstring tempPrompt_;
   std::vector<PromptEvent> promptHistory_;
   INode* root_ = nullptr;
+  NodeNameIndex names_;
   ULONG nextHandle_ = 1;
   std::vector<TimeChangeCallback*> timeCbs_;
   std::vector<CommandMode*> cmdModes_;
@@ -225,6 +237,8 @@ constexpr int NOTIFY_FILE_PRE_SAVE = 0x9;
 constexpr int NOTIFY_FILE_POST_SAVE = 0xA;
 constexpr int NOTIFY_SEL_NODES_PRE_DELETE = 0x46;
 constexpr int NOTIFY_SEL_NODES_POST_DELETE = 0x47;
+// callParam: the INode about to leave the scene.
+constexpr int NOTIFY_SCENE_PRE_DELETED_NODE = 0x49;
 constexpr int NOTIFY_SCENE_UNDO = 0x61;
 constexpr int NOTIFY_SCENE_REDO = 0x62;
 struct NotifyInfo {
@@ -232,6 +246,10 @@ struct NotifyInfo {
   void* callParam = nullptr;
 };
 using NOTIFYPROC = void (*)(void* param, NotifyInfo* info);
+// A registration is called for every broadcast of its code, in the order
+// registrations were made; one registered during a broadcast is first called
+// by the next one. Registering the same (proc, param, code) twice is one
+// registration.
 int RegisterNotification(NOTIFYPROC proc, void* param, int code);
 int UnRegisterNotification(NOTIFYPROC proc, void* param, int code);
 void BroadcastNotification(int code, void* callParam = nullptr);

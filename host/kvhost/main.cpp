@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "host/bmm/bitmap.h"
 #include "host/core/interface.h"
+#include "host/core/plugin.h"
 #include "host/kvhost/plugin_loader.h"
 #include "host/kvhost/scene_file.h"
 #include "host/kvhost/scene_picture.h"
@@ -21,8 +23,8 @@
 namespace {
 
 const char* kHelp =
-    "Usage: kvhost [--plugins DIR] [--list] [--scene FILE] [-e SNIPPET]... [SCRIPT]...\n"
-    "              [--picture FILE.png] [--explode F]\n"
+    "Usage: kvhost [--plugins DIR] [--host YEAR] [--list] [--scene FILE]\n"
+    "              [-e SNIPPET]... [SCRIPT]... [--picture FILE.png] [--explode F]\n"
     "\n"
     "The stand-in host for the Kestrov plug-ins. It loads every plug-in library\n"
     "found in DIR with the host's start-up sequence (static initialisers, DLL\n"
@@ -32,15 +34,25 @@ const char* kHelp =
     "(the detach also when a library is refused after it attached).\n"
     "Libraries built for an unknown host version, lacking an entry point or\n"
     "not loadable are reported on standard error with the reason; the others\n"
-    "load. Then it runs the -e snippets and SCRIPT files in the order given,\n"
-    "in one listener session.\n"
+    "load. It plays one host version: when several libraries offer one class\n"
+    "or published interface (the builds of one plug-in for different hosts),\n"
+    "only the build for the host year played is registered (without one, the\n"
+    "newest for an earlier host, else the oldest for a later one); the others\n"
+    "are listed as built for another host. Two libraries offering one class\n"
+    "for the same host year are reported and the first (by file name) is kept.\n"
+    "Then it runs the -e snippets and SCRIPT files in the order given, in one\n"
+    "listener session.\n"
     "\n"
     "Options:\n"
     "  --plugins DIR  directory of plug-in libraries (default: the plugins\n"
     "                 directory beside the kvhost binary's directory)\n"
-    "  --list         print one block per loaded library: file, description,\n"
-    "                 host version, and each class with its name, category,\n"
-    "                 superclass and Class_ID; then each published interface\n"
+    "  --host YEAR    the host year played, 2013 to 2018 (default: the newest\n"
+    "                 year the plug-ins in DIR are built for)\n"
+    "  --list         print the host year played, then one block per library:\n"
+    "                 file, description, host version (and, for a library\n"
+    "                 built for another host, that it is not registered), and\n"
+    "                 each class with its name, category, superclass and\n"
+    "                 Class_ID; then each published interface\n"
     "                 (core or mixin) with its id and its numbers of\n"
     "                 functions and properties\n"
     "  --scene FILE   load the scene FILE before any script runs\n"
@@ -82,6 +94,13 @@ const char* kHelp =
     "answerMessageBox #yes (the answer of the next message box; without one a\n"
     "box takes its default button). Message boxes are shown on the listener\n"
     "as: -- Message box \"<caption>\": <text> [<answer>].\n"
+    "Images: a bitmap parameter takes an image file's name (PNG or JPEG;\n"
+    "$t.bitmap = \"a.png\", undefined for none). A bitmap a plug-in shows in\n"
+    "a frame-buffer window appears on the listener as\n"
+    "-- Frame buffer \"<title>\": <width> x <height>; saveFrameBuffer path\n"
+    "[index:n] writes the last (or n-th) window's picture as a PNG file, and\n"
+    "reloadChangedBitmaps() tells the plug-ins whose bitmap files changed on\n"
+    "disk and returns how many it told.\n"
     "Listener output (print, format, plug-in texts) goes to standard output.\n"
     "\n"
     "Errors print on the listener as\n"
@@ -108,6 +127,7 @@ std::string DefaultPluginDir(const char* argv0) {
 
 struct Options {
   std::string pluginDir;
+  int hostYear = 0;
   std::string scene;
   bool list = false;
   std::string picture;
@@ -125,6 +145,13 @@ int ParseArgs(int argc, char** argv, Options& o) {
       return 1;
     } else if (a == "--plugins" && hasValue) {
       o.pluginDir = argv[++i];
+    } else if (a == "--host" && hasValue) {
+      std::string y = argv[++i];
+      o.hostYear = y.size() == 4 && y.find_first_not_of("0123456789") == std::string::npos ? std::stoi(y) : 0;
+      if (KvSdkVersionOf(o.hostYear) == 0) {
+        std::fprintf(stderr, "kvhost: --host wants a host year from 2013 to 2018, not '%s'\n", y.c_str());
+        return 2;
+      }
     } else if (a == "--scene" && hasValue) {
       o.scene = argv[++i];
     } else if (a == "-e" && hasValue) {
@@ -156,6 +183,12 @@ void PrintMessageBox(const kv::MessageBoxRecord& box) {
   const wchar_t* answer = box.answer >= 1 && box.answer <= 7 ? names[box.answer] : L"?";
   the_listener->edit_stream->printf(L"-- Message box \"%ls\": %ls [%ls]\n", box.caption.c_str(), box.text.c_str(),
                                     answer);
+  the_listener->edit_stream->flush();
+}
+
+// Headless frame-buffer windows appear in the listener with their size.
+void PrintFrameBuffer(const FrameBufferWindow& w) {
+  the_listener->edit_stream->printf(L"-- Frame buffer \"%ls\": %d x %d\n", w.title.c_str(), w.width, w.height);
   the_listener->edit_stream->flush();
 }
 
@@ -194,9 +227,11 @@ int main(int argc, char** argv) {
   the_listener->edit_stream->SetEcho(stdout);
   RegisterPrimitiveClasses();
   kv::SetMessageBoxObserver(PrintMessageBox);
+  TheManager->SetWindowObserver(PrintFrameBuffer);
   int status = 0;
   {
     kvhost::PluginLoader loader;
+    loader.SetHostYear(opt.hostYear);
     if (!loader.LoadDirectory(opt.pluginDir)) status = 1;
     for (const auto& e : loader.Errors()) std::fprintf(stderr, "kvhost: %s: %s\n", e.file.c_str(), e.reason.c_str());
     if (opt.list) {

@@ -118,7 +118,10 @@ FPValue MakeInterval(Interpreter& in, const CallArgs& a) {
 
 }  // namespace
 
+void AddImageBuiltins(Interpreter& in);
+
 void AddStandardBuiltins(Interpreter& in) {
+  AddImageBuiltins(in);
   in.AddBuiltin(L"interval", MakeInterval);
   in.AddBuiltin(L"answerMessageBox", AnswerMessageBox);
   in.AddBuiltin(L"print", Print);

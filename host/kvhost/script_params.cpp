@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "host/bmm/pbbitmap.h"
 #include "host/core/inode.h"
 #include "host/geom/color.h"
 #include "host/kvhost/script_interp.h"
@@ -74,6 +75,12 @@ FPValue ReadCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab) {
       break;
     }
     case TYPE_MATRIX3: { Matrix3 m; pb->GetValue(id, t, m, iv, tab); v.Load(TYPE_MATRIX3, m); break; }
+    case TYPE_BITMAP: {  // the image's file name
+      PBBitmap* bm = nullptr;
+      pb->GetValue(id, t, bm, iv, tab);
+      if (bm) v = FPValue::String(bm->bi.Name());
+      break;
+    }
     default: {
       ReferenceTarget* r = nullptr;
       pb->GetValue(id, t, r, iv, tab);
@@ -158,6 +165,16 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       if (v.type != TYPE_MATRIX3) Refuse(v, type);
       ok = pb->SetValue(id, t, v.m, tab);
       break;
+    case TYPE_BITMAP: {  // an image's file name, or undefined for none
+      if (v.IsVoid()) {
+        ok = pb->SetValue(id, t, static_cast<PBBitmap*>(nullptr), tab);
+        break;
+      }
+      if (v.type != TYPE_STRING && v.type != TYPE_FILENAME) Refuse(v, type);
+      PBBitmap value{BitmapInfo(v.s.data())};
+      ok = pb->SetValue(id, t, &value, tab);
+      break;
+    }
     default:
       if (!FitsReference(v, type)) Refuse(v, type);
       ok = pb->SetValue(id, t, v.r, tab);

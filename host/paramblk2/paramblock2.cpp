@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/bmm/pbbitmap.h"
 #include "host/core/hold.h"
 #include "host/core/inode.h"
 #include "host/paramblk2/classdesc2.h"
@@ -244,7 +245,7 @@ BOOL IParamBlock2::Fetch(ParamID id, TimeValue t, int tabIndex, PB2Value& v, Int
   v.s = c->s.c_str();
   v.r = c->ref;
   v.m = &c->m;
-  v.bm = c->bm;
+  v.bm = c->bm.get();
   if (c->ctrl) {
     if (IsPointType(d->type)) {
       c->ctrl->GetValue(t, &v.p, valid, CTRL_ABSOLUTE);
@@ -305,7 +306,7 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value& v, int
     case K_ACOLOR: c->p = v.p; if (v.p4) c->w = v.p4->w; break;
     case K_STRING: c->s = v.s ? v.s : L""; break;
     case K_MATRIX: if (v.m) c->m = *v.m; break;
-    case K_BITMAP: c->bm = v.bm; break;
+    case K_BITMAP: c->bm = v.bm ? std::make_shared<PBBitmap>(*v.bm) : nullptr; break;
     default: break;
   }
   Notify(id, tab);
@@ -602,7 +603,10 @@ void IParamBlock2::Assign(IParamBlock2* src) {
   if (!src || src->desc_ != desc_ || src == this) return;
   for (int i = 0; i < int(params_.size()); ++i) {
     if (theHold.Holding()) theHold.Put(new PBlockRestore(this, i));
-    SetCells(i, src->params_[size_t(i)].cells);
+    std::vector<Cell> cells = src->params_[size_t(i)].cells;
+    for (Cell& c : cells)
+      if (c.bm) c.bm = std::make_shared<PBBitmap>(*c.bm);  // bitmap values are never shared
+    SetCells(i, std::move(cells));
   }
   Notify(-1, -1);
 }
@@ -616,6 +620,7 @@ ReferenceTarget* IParamBlock2::Clone(RemapDir& remap) {
       // Nodes are shared by the copy; what the block owns is copied.
       if (c.ref && base_type(d.type) != TYPE_INODE) c.ref = remap.CloneRef(c.ref);
       if (c.ctrl) c.ctrl = static_cast<Control*>(remap.CloneRef(c.ctrl));
+      if (c.bm) c.bm = std::make_shared<PBBitmap>(*c.bm);
     }
     pb->SetCells(i, std::move(cells));
   }
@@ -662,6 +667,7 @@ void WriteCell(ISave* s, int type, const IParamBlock2::Cell& c) {
   else if (IsPointType(type)) { s->Write(&c.p, sizeof(Point3)); s->WriteValue(c.w); }
   else if (IsStringType(type)) s->WriteWString(c.s.c_str());
   else if (base_type(type) == TYPE_MATRIX3) s->Write(&c.m, sizeof(Matrix3));
+  else if (base_type(type) == TYPE_BITMAP) s->WriteWString(c.bm ? c.bm->bi.Name() : L"");
 }
 
 IOResult ReadCell(ILoad* l, int type, IParamBlock2::Cell& c) {
@@ -675,6 +681,13 @@ IOResult ReadCell(ILoad* l, int type, IParamBlock2::Cell& c) {
     return IO_OK;
   }
   if (base_type(type) == TYPE_MATRIX3) return l->Read(&c.m, sizeof(Matrix3));
+  if (base_type(type) == TYPE_BITMAP) {
+    // The file's name; the bitmap is loaded when its user asks for it.
+    MSTR name;
+    if (l->ReadWStringChunk(name) != IO_OK) return IO_ERROR;
+    c.bm = name.isNull() ? nullptr : std::make_shared<PBBitmap>(BitmapInfo(name.data()));
+    return IO_OK;
+  }
   return IO_OK;
 }
 }  // namespace

@@ -301,7 +301,7 @@ class IParamBlock2 : public ReferenceTarget {
     Matrix3 m;
     ReferenceTarget* ref = nullptr;  // node, texmap, material, reference target, bitmap holder
     Control* ctrl = nullptr;         // animation of numeric and point parameters
-    PBBitmap* bm = nullptr;
+    std::shared_ptr<PBBitmap> bm;    // the block's own copy of a bitmap value
     bool operator==(const Cell&) const = default;
   };
   struct Param {

@@ -3,6 +3,7 @@
 #include "host/core/interface.h"
 #include "physics/engine/type_names.h"
 #include "physics/plugin/extension_state.h"
+#include "physics/plugin/kvbp_functions.h"
 #include "physics/plugin/listener_print.h"
 #include "physics/plugin/node_mesh.h"
 
@@ -17,6 +18,29 @@ void FillMesh(const Mesh& mesh, BodySource& src) {
   src.indices.resize(size_t(3 * nf));
   for (int f = 0; f < nf; ++f)
     for (int k = 0; k < 3; ++k) src.indices[size_t(3 * f + k)] = int(mesh.faces[size_t(f)].v[k]);
+}
+
+// A body under this node's handle that is not its own was made by a node that
+// left the scene unnoticed (or, were handles ever shared, by a node that is
+// still there: then this node cannot register). Such a body goes before this
+// node registers, so a new node is never taken for an old one; so does a body
+// an earlier node at this node's address was listed with.
+bool DropStaleBodies(INode* node) {
+  BulletWorld& world = GetWorld();
+  NodeRegistry& reg = GetRegistry();
+  const ULONG h = node->GetHandle();
+  if (world.HasBody(h)) {
+    const LiveNodes live(reg);
+    for (INode* owner : reg.NodesWithHandle(h))
+      if (owner != node && live.Check(owner)) return false;
+  }
+  if (ULONG listed = 0; reg.HandleOf(node, listed)) {
+    world.RemoveBody(listed);
+    reg.Forget(node, listed);
+  }
+  world.RemoveBody(h);
+  reg.ForgetHandle(h);
+  return true;
 }
 
 }  // namespace
@@ -44,7 +68,8 @@ bool CreateRigidBody(INode* node, int32_t bodyType, ShapeKind kind) {
   if (!GetNodeRenderMesh(node, &holder, now, true)) return false;
   BulletWorld& world = GetWorld();
   const ULONG h = node->GetHandle();
-  if (world.HasBody(h)) return false;
+  if (OwnBodyHandle(node)) return false;  // registered once
+  if (!DropStaleBodies(node)) return false;
 
   const Matrix3 objectTM = node->GetObjectTM(now);
   const Matrix3 nodeTM = node->GetNodeTM(now);

@@ -6,19 +6,27 @@
 namespace kvbp {
 namespace {
 
-// Runs f(world, handle) for a node, or answers zero for no node.
+// Runs f(world, handle) for a node's own body, or answers zero without one.
 template <typename R, typename F>
 R OnNode(INode* node, R zero, F f) {
-  if (!node) return zero;
-  return f(GetWorld(), Handle(node->GetHandle()));
+  const auto h = OwnBodyHandle(node);
+  return h ? f(GetWorld(), *h) : zero;
 }
 
 template <typename F>
 void OnNode(INode* node, F f) {
-  if (node) f(GetWorld(), Handle(node->GetHandle()));
+  if (const auto h = OwnBodyHandle(node)) f(GetWorld(), *h);
 }
 
 }  // namespace
+
+std::optional<Handle> OwnBodyHandle(INode* node) {
+  if (!node) return std::nullopt;
+  const Handle h = node->GetHandle();
+  ULONG listed = 0;
+  if (!GetRegistry().HandleOf(node, listed) || listed != h || !GetWorld().HasBody(h)) return std::nullopt;
+  return h;
+}
 
 void SetLinearVelocity(INode* node, const Point3& v) {
   OnNode(node, [&](BulletWorld& w, Handle h) { w.SetLinearVelocity(h, v); });
@@ -80,49 +88,53 @@ float GetDensity(INode* node) {
 
 float GetVolume(INode* node) {
   if (!node) return 0.0f;
-  const Handle h = node->GetHandle();
-  if (GetWorld().HasBody(h)) return GetWorld().GetVolume(h);
+  if (const auto h = OwnBodyHandle(node)) return GetWorld().GetVolume(*h);
   if (!CreateRigidBody(node, kBodyDynamic, ShapeKind::Concave)) return 0.0f;
-  const float volume = GetWorld().GetVolume(h);
+  const float volume = GetWorld().GetVolume(node->GetHandle());
   RemoveRigidBody(node);
   return volume;
 }
 
 void SetAsDynamic(INode* node) {
   NodeRegistry& reg = GetRegistry();
-  if (!node || !ListHolds(reg.KinematicNodes, node)) return;
+  const auto h = OwnBodyHandle(node);
+  if (!h || !ListHolds(reg.KinematicNodes, node)) return;
   reg.List(reg.SimulatedNodes, node);
   ListRemove(reg.KinematicNodes, node);
-  GetWorld().ConvertToDynamic(node->GetHandle());
+  GetWorld().ConvertToDynamic(*h);
 }
 
 void SetAsKinematic(INode* node) {
   NodeRegistry& reg = GetRegistry();
-  if (!node || !ListHolds(reg.SimulatedNodes, node)) return;
+  const auto h = OwnBodyHandle(node);
+  if (!h || !ListHolds(reg.SimulatedNodes, node)) return;
   reg.List(reg.KinematicNodes, node);
   ListRemove(reg.SimulatedNodes, node);
-  GetWorld().ConvertToKinematic(node->GetHandle());
+  GetWorld().ConvertToKinematic(*h);
 }
 
 void SetAsStatic(INode* node) {
   NodeRegistry& reg = GetRegistry();
-  if (!node) return;
+  const auto h = OwnBodyHandle(node);
+  if (!h) return;
   if (ListHolds(reg.KinematicNodes, node)) {
     reg.List(reg.SimulatedNodes, node);
     ListRemove(reg.KinematicNodes, node);
   } else if (!ListHolds(reg.SimulatedNodes, node)) {
     return;
   }
-  GetWorld().ConvertToStatic(node->GetHandle());
+  GetWorld().ConvertToStatic(*h);
 }
 
 void SetSleep(INode* node) {
   OnNode(node, [](BulletWorld& w, Handle h) { w.SetSleep(h); });
 }
 
+// The body removed is the one the node was listed with, never another
+// node's body that happens to hold the node's handle.
 void RemoveRigidBody(INode* node) {
-  if (!node) return;
-  const ULONG h = node->GetHandle();
+  ULONG h = 0;
+  if (!node || !GetRegistry().HandleOf(node, h)) return;
   GetWorld().RemoveBody(h);
   GetRegistry().Forget(node, h);
 }

@@ -2,10 +2,18 @@
 // The workers behind the kvbp functions that take nodes or touch the node
 // lists. A null node (a script's undefined) does nothing and yields zero,
 // (0, 0, 0) or no node; so does a node without a body.
+#include <optional>
+
 #include "host/core/inode.h"
 #include "host/geom/point.h"
+#include "physics/engine/bullet_world.h"
 
 namespace kvbp {
+
+// The handle of the node's own body: the node is registered under the handle
+// it has now and the world holds that body. A node that only shares a
+// handle with a body it never made has none.
+std::optional<Handle> OwnBodyHandle(INode* node);
 
 void SetLinearVelocity(INode* node, const Point3& v);
 void SetAngularVelocity(INode* node, const Point3& v);

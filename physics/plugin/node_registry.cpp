@@ -27,6 +27,18 @@ void NodeRegistry::Forget(INode* node, ULONG handle) {
   listedHandles.erase(node);
 }
 
+std::vector<INode*> NodeRegistry::NodesWithHandle(ULONG handle) const {
+  std::vector<INode*> out;
+  for (const auto& [node, h] : listedHandles)
+    if (h == handle) out.push_back(const_cast<INode*>(node));
+  return out;
+}
+
+void NodeRegistry::ForgetHandle(ULONG handle) {
+  for (INode* node : NodesWithHandle(handle)) Forget(node, handle);
+  ObjectOffsetMap.erase(handle);
+}
+
 void NodeRegistry::Clear() {
   KinematicNodes.ZeroCount();
   SimulatedNodes.ZeroCount();

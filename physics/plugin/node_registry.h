@@ -6,6 +6,7 @@
 // against the scene without touching it after it was deleted.
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "host/core/inode.h"
 #include "host/geom/matrix3.h"
@@ -23,6 +24,9 @@ struct NodeRegistry {
   void List(Tab<INode*>& list, INode* node);
   // Removes the node from both lists and forgets its handle and offset.
   void Forget(INode* node, ULONG handle);
+  // Forgets every node listed with the handle, and the handle's offset.
+  void ForgetHandle(ULONG handle);
+  std::vector<INode*> NodesWithHandle(ULONG handle) const;
   void Clear();
   // The handle a listed node had; false for a node in neither list.
   bool HandleOf(const INode* node, ULONG& handle) const;

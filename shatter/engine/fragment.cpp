@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -305,6 +307,23 @@ float SliceTolerance(const FragmentSettings& s) {
   return 0.0001f * std::min({s.cellSize.x, s.cellSize.y, s.cellSize.z});
 }
 
+// How near a cut plane a vertex must lie to count as on it. A vertex taken as
+// on the plane stays where it is, so the caps through it are not flat and the
+// pieces on the two sides of the plane no longer meet: the fragments lose or
+// gain the volume between their caps (up to the tolerance times a cap's
+// area), and vertices near a tetrahedron edge leave two caps folded onto one
+// another. So the cuts classify as finely as single precision allows (a few
+// units in the last place of the input's largest coordinate), never more
+// coarsely than the absolute error asks; the classification's ray walks keep
+// the absolute error as their step.
+float CutTolerance(float tolerance, const Mesh& input) {
+  float extent = 0;
+  for (const Point3& p : input.verts)
+    extent = std::max({extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  const float resolution = 8.0f * std::numeric_limits<float>::epsilon() * std::max(extent, 1.0f);
+  return std::min(tolerance, resolution);
+}
+
 FragmentResult Aborted(FragmentStatus status, LatticeData& lattice, ClusterLevel& root) {
   ClearTetrahedra(lattice.points, lattice.tetrahedra, lattice.edgeList, lattice.faceList, &root);
   FragmentResult r;
@@ -359,7 +378,7 @@ FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, Lat
     TaskSyncScope sync;
     query.emplace(input);
     maps = InputMaps(input);
-    cutter = MakePieceCutter(input.verts, input.faces, maps, tolerance);
+    cutter = MakePieceCutter(input.verts, input.faces, maps, CutTolerance(tolerance, input));
   };
   TaskRelease();
   tbb::parallel_invoke(buildTetrahedra, prepareInput);

@@ -4,6 +4,7 @@
 #include <deque>
 #include <tuple>
 
+#include "shatter/engine/cell_tables.h"
 #include "shatter/engine/lattice_cell.h"
 
 namespace {
@@ -45,6 +46,7 @@ class Grower {
       BuildCell(queue_[q]);
       if (cancelled && cancelled()) return false;
     }
+    if (g_.jitter) Unfold();
     return true;
   }
 
@@ -98,6 +100,7 @@ class Grower {
       const int32_t index = int32_t(grid_.points.size());
       corners[s] = index;
       Point3 p = origin + g_.rotation * (g_.cellSize * LatticeCorner(g_.fragmentType, even, s));
+      unjittered_.push_back(p);
       if (g_.jitter) {
         const float r1 = RandomRange(random_, g_.amplitude, -g_.amplitude);
         const float r2 = RandomRange(random_, g_.amplitude, -g_.amplitude);
@@ -108,8 +111,48 @@ class Grower {
     }
   }
 
+  // Jitter can carry a corner of a tetrahedron through its opposite face: the
+  // lattice then folds over itself and neighbouring fragments overlap. The
+  // corners of such a tetrahedron are pulled halfway back to their unjittered
+  // places until every tetrahedron keeps the orientation of its cell table
+  // (with a little volume to spare); all other points keep their jitter.
+  void Unfold() {
+    const auto rows = CellTetraTable(g_.fragmentType);
+    for (int pass = 0; pass < 60; ++pass) {
+      bool moved = false;
+      for (const CellKey& c : queue_) {
+        const LatticeCorners& corners = Cell(c);
+        for (const int(&row)[4] : rows) {
+          std::array<int32_t, 4> p{};
+          for (size_t k = 0; k < 4; ++k) p[k] = corners[size_t(row[k])];
+          const double planned = Orientation(p, [&](int32_t i) { return unjittered_[size_t(i)]; });
+          const double now = Orientation(p, [&](int32_t i) { return grid_.points[size_t(i)].latticePos; });
+          if (!(planned < 0) || now < kKeptVolume * planned) continue;
+          for (int32_t i : p) {
+            Point3& at = grid_.points[size_t(i)].latticePos;
+            at = unjittered_[size_t(i)] + (at - unjittered_[size_t(i)]) * 0.5f;
+          }
+          moved = true;
+        }
+      }
+      if (!moved) return;
+    }
+  }
+  static constexpr double kKeptVolume = 1e-3;
+
+  // Six times the signed volume of (V0, V1, V2, V3); negative in table order.
+  template <class At>
+  static double Orientation(const std::array<int32_t, 4>& p, const At& at) {
+    const Point3 a = at(p[0]), b = at(p[1]), c = at(p[2]), d = at(p[3]);
+    const double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    const double w[3] = {double(d.x) - a.x, double(d.y) - a.y, double(d.z) - a.z};
+    return (u[1] * v[2] - u[2] * v[1]) * w[0] + (u[2] * v[0] - u[0] * v[2]) * w[1] + (u[0] * v[1] - u[1] * v[0]) * w[2];
+  }
+
   const LatticeGrowth& g_;
   LatticeData& grid_;
+  std::vector<Point3> unjittered_;  // by point index
   const Box3 cellBox_;
   const int cornerCount_;
   Random random_;

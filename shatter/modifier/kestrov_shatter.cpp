@@ -107,7 +107,12 @@ IOResult KestrovShatter::Load(ILoad* iload) {
 
 ReferenceTarget* KestrovShatter::Clone(RemapDir& remap) {
   auto* clone = new KestrovShatter();
+  // The copy takes the gizmos and counts as they stand: once this modifier
+  // has placed them (or brought them from a scene), its copy keeps them at
+  // its first build, as a loaded modifier does; a copy of one that never
+  // built fits at its first evaluation, as the original would have.
   clone->fit.resetPending = false;
+  clone->fit.loadedFromScene = fit.latticeBuilt || fit.loadedFromScene;
   DisableRefMsgs();
   if (clone->pblock) clone->pblock->EnableNotifications(FALSE);
   for (int ref : kCloneOrder)

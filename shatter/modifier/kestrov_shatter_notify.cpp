@@ -13,7 +13,8 @@ namespace shatter {
 namespace {
 
 constexpr ParamID kFragmentUpdate = 1002, kLockSpin = 1012, kButtonReset = 1021, kMaxTetAmount = 1020,
-                  kAbsErr = 1161, kPreWeld = 1070, kPreWeldThreshold = 1072, kPreCap = 1073, kPreShatter = 1155;
+                  kAbsErr = 1161, kPreWeld = 1070, kPreWeldThreshold = 1072, kPreCap = 1073, kPreShatter = 1155,
+                  kMeshMaterialId = 1067;
 
 bool IsCountId(int id) { return (id >= 1009 && id <= 1011) || (id >= 1171 && id <= 1173); }
 
@@ -37,6 +38,13 @@ int LockedCount(int v, float ratio) {
   const double x = std::max(1.0, double(v) * double(ratio));
   const double rounded = std::floor(x) + ((x - std::floor(x)) >= 0.5 ? 1.0 : 0.0);
   return rounded >= double(INT_MAX) || !std::isfinite(rounded) ? INT_MAX : int(rounded);
+}
+
+// The new faces of every stage take the material id again; nothing is cut again.
+void InvalidateMaterialIds(ShatterModData& d) {
+  d.fragMaterialValidity = NEVER;
+  d.damage.materialValidity = d.damage.strValidity = NEVER;
+  d.clusters.materialValidity = d.clusters.strValidity = NEVER;
 }
 
 }  // namespace
@@ -111,6 +119,9 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
     ForEachShatterData(this, InvalidateInput);
   } else if (id == kPreShatter) {
     ForEachShatterData(this, InvalidateInput);
+  } else if (id == kMeshMaterialId) {
+    ForEachShatterData(this, InvalidateMaterialIds);
+    return fragmentUpdate || lastParamId >= 0 ? REF_SUCCEED : REF_DONTCARE;
   }
   return REF_SUCCEED;
 }

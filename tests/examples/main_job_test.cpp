@@ -62,6 +62,10 @@ void ExpectEveryResult(const fs::path& out) {
                                     std::string("category: Kestrov"),
                                     std::string("class id: Class_ID(0x3012699e, 0x1542316c)")})
       EXPECT_NE(block.find(line), std::string::npos) << line << "\n" << block;
+    // The host played is the newest: only its build is registered.
+    EXPECT_EQ(block.find("not registered: built for another host") == std::string::npos,
+              std::string(year) == "2018")
+        << block;
   }
 }
 

@@ -30,6 +30,84 @@ TEST_F(NodeTest, NewNodesGetNumberedNamesAndUniqueHandles) {
   EXPECT_EQ(free, MSTR(L"Fresh"));
 }
 
+// A new node takes the lowest number free among the nodes in the scene,
+// children included: a rename or a delete frees a name, an undo takes it
+// again, a reset frees them all.
+TEST_F(NodeTest, NewNamesTakeTheLowestNumberFreeInTheScene) {
+  auto make = [&] { return ip->CreateObjectNode(new PointsObject()); };
+  auto name = [](INode* n) { return std::wstring(n->GetName()); };
+  INode* a = make();
+  INode* b = make();
+  make();
+  b->SetName(L"Renamed");
+  INode* d = make();
+  EXPECT_EQ(name(d), L"Points002");
+  a->AttachChild(d, 0);
+  EXPECT_EQ(name(make()), L"Points004");
+  theHold.Begin();
+  ip->DeleteNode(a);
+  theHold.Accept(L"Delete");
+  INode* f = make();
+  EXPECT_EQ(name(f), L"Points001");
+  theHold.Undo();  // a is back, under the same name as f
+  f->SetName(L"F");
+  EXPECT_EQ(ip->GetINodeByName(L"Points001"), a);
+  EXPECT_EQ(name(make()), L"Points005");
+  MSTR taken(L"Points001"), dropped(L"Renamed");
+  ip->MakeNameUnique(taken);
+  EXPECT_EQ(taken, MSTR(L"Points006"));
+  b->SetName(L"Points1000");
+  ip->MakeNameUnique(dropped);
+  EXPECT_EQ(dropped, MSTR(L"Renamed"));
+  EXPECT_EQ(ip->GetINodeByName(L"Renamed"), nullptr);
+  ip->ResetScene();
+  EXPECT_EQ(ip->GetINodeByName(L"Points001"), nullptr);
+  EXPECT_EQ(name(make()), L"Points001");
+}
+
+// A loop of transform changes in one hold (a script line stepping a
+// simulation) keeps one undo record per controller however many steps it
+// takes; undo gives the state before the hold, redo the last one, with
+// animation off and with keys. A cancelled hold leaves no controller marked
+// as held, so the next hold records again.
+TEST_F(NodeTest, TransformsSetManyTimesInOneHoldKeepOneRecordPerController) {
+  auto x = [](INode* n) { return n->GetNodeTM(160).GetTrans().x; };
+  for (bool animate : {false, true}) {
+    SCOPED_TRACE(animate ? "animate on" : "animate off");
+    INode* a = ip->CreateObjectNode(new PointsObject());
+    INode* b = ip->CreateObjectNode(new PointsObject());
+    a->SetNodeTM(160, TransMatrix(Point3(-1, 0, 0)));
+    if (animate) AnimateOn();
+    theHold.Begin();
+    int records = 0;
+    for (int step = 1; step <= 500; ++step) {
+      a->SetNodeTM(160, RotateZMatrix(0.01f * float(step)) * TransMatrix(Point3(float(step), 0, 0)));
+      b->SetNodeTM(160, TransMatrix(Point3(0, float(step), 0)));
+      if (step == 1) records = theHold.NumHeldRecords();
+    }
+    EXPECT_EQ(theHold.NumHeldRecords(), records);
+    EXPECT_LE(records, 6);
+    theHold.Accept(L"Steps");
+    AnimateOff();
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_FLOAT_EQ(x(a), -1.f);
+    EXPECT_FLOAT_EQ(b->GetNodeTM(160).GetTrans().y, 0.f);
+    ASSERT_TRUE(theHold.Redo());
+    EXPECT_NEAR(x(a), 500.f, 1e-3);
+    EXPECT_FLOAT_EQ(b->GetNodeTM(160).GetTrans().y, 500.f);
+
+    theHold.Begin();
+    a->SetNodeTM(160, TransMatrix(Point3(3, 0, 0)));
+    theHold.Cancel();
+    EXPECT_NEAR(x(a), 500.f, 1e-3);
+    theHold.Begin();
+    a->SetNodeTM(160, TransMatrix(Point3(7, 0, 0)));
+    theHold.Accept(L"Move");
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_NEAR(x(a), 500.f, 1e-3);
+  }
+}
+
 TEST_F(NodeTest, ObjectTransformIsOffsetThenNodeThenParent) {
   INode* parent = ip->CreateObjectNode(new PointsObject());
   INode* child = ip->CreateObjectNode(new PointsObject());
@@ -77,6 +155,84 @@ TEST_F(NodeTest, DeletingAParentKeepsChildrenInPlace) {
   ip->DeleteNode(parent);
   EXPECT_EQ(child->GetParentNode(), ip->GetRootNode());
   EXPECT_NEAR(child->GetNodeTM(0).GetTrans().x, 3.f, 1e-5);
+}
+
+// Every way a node leaves the scene tells the registered plug-ins first,
+// with the node while it is still in the scene; a reset tells them before
+// and after it empties the scene.
+struct SceneEvents {
+  struct Event {
+    int code;
+    INode* node;
+    bool inScene;
+    size_t nodesInScene;
+  };
+  std::vector<Event> events;
+  static constexpr int kCodes[] = {NOTIFY_SCENE_PRE_DELETED_NODE, NOTIFY_SYSTEM_PRE_RESET,
+                                   NOTIFY_SYSTEM_POST_RESET};
+  static void Proc(void* param, NotifyInfo* info) {
+    auto* node = static_cast<INode*>(info->callParam);
+    Interface* ip = GetCOREInterface();
+    static_cast<SceneEvents*>(param)->events.push_back(
+        {info->intcode, node, node && ip->GetINodeByHandle(node->GetHandle()) == node, ip->AllNodes().size()});
+  }
+  SceneEvents() {
+    for (int c : kCodes) RegisterNotification(Proc, this, c);
+  }
+  ~SceneEvents() {
+    for (int c : kCodes) UnRegisterNotification(Proc, this, c);
+  }
+};
+
+TEST_F(NodeTest, NodesLeavingTheSceneAreBroadcastWhileStillInIt) {
+  struct Case {
+    const char* what;
+    void (*leave)(Interface* ip, INode* n);
+  } cases[] = {
+      {"deleted", [](Interface* ip, INode* n) { ip->DeleteNode(n); }},
+      {"deleted under a hold",
+       [](Interface* ip, INode* n) {
+         theHold.Begin();
+         ip->DeleteNode(n);
+         theHold.Accept(L"Delete");
+       }},
+      {"its creation undone",
+       [](Interface*, INode*) { theHold.Undo(); }},
+      {"its deletion redone",
+       [](Interface* ip, INode* n) {
+         theHold.Begin();
+         ip->DeleteNode(n);
+         theHold.Accept(L"Delete");
+         theHold.Undo();
+         theHold.Redo();
+       }},
+  };
+  for (const Case& c : cases) {
+    theHold.Begin();
+    INode* n = ip->CreateObjectNode(new PointsObject());
+    theHold.Accept(L"Create");
+    SceneEvents seen;
+    c.leave(ip, n);
+    ASSERT_FALSE(seen.events.empty()) << c.what;
+    const SceneEvents::Event& last = seen.events.back();
+    EXPECT_EQ(last.code, NOTIFY_SCENE_PRE_DELETED_NODE) << c.what;
+    EXPECT_EQ(last.node, n) << c.what;
+    EXPECT_TRUE(last.inScene) << c.what;
+    EXPECT_TRUE(ip->AllNodes().empty()) << c.what;
+    ip->ResetScene();
+  }
+}
+
+TEST_F(NodeTest, AResetIsBroadcastBeforeAndAfterTheSceneEmpties) {
+  ip->CreateObjectNode(new PointsObject());
+  ip->CreateObjectNode(new PointsObject());
+  SceneEvents seen;
+  ip->ResetScene();
+  ASSERT_EQ(seen.events.size(), 2u);
+  EXPECT_EQ(seen.events[0].code, NOTIFY_SYSTEM_PRE_RESET);
+  EXPECT_EQ(seen.events[0].nodesInScene, 2u);
+  EXPECT_EQ(seen.events[1].code, NOTIFY_SYSTEM_POST_RESET);
+  EXPECT_EQ(seen.events[1].nodesInScene, 0u);
 }
 
 TEST_F(NodeTest, PromptLineKeepsAHistory) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "host/core/classdirectory.h"
 #include "host/core/hold.h"
@@ -35,7 +36,7 @@ std::string MtlText(Mtl* m) {
 // Everything the scene file keeps, as text.
 std::string FullDump() {
   std::ostringstream o;
-  o << Dump();
+  o << Dump(false);
   Interface* ip = GetCOREInterface();
   o << "fps" << GetFrameRate() << " t" << ip->GetTime() << " range" << ip->GetAnimRange().Start() << ","
     << ip->GetAnimRange().End() << "\n";
@@ -158,6 +159,28 @@ TEST_F(SceneFileTest, ASavedSceneLoadsBackTheSame) {
   EXPECT_EQ(theHold.NumUndoSteps(), 0);
 }
 
+// A handle names one node for the whole run: not again after a reset, and
+// not for a node loaded from a file that saved it.
+TEST_F(SceneFileTest, HandlesAreNeverReusedInOneRun) {
+  Build();
+  std::set<ULONG> seen;
+  auto noteAll = [&] {
+    for (INode* n : ip->AllNodes()) EXPECT_TRUE(seen.insert(n->GetHandle()).second) << n->GetHandle();
+  };
+  noteAll();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err)) << err;
+  ip->ResetScene();
+  ip->CreateObjectNode(new PointsObject());
+  noteAll();
+  ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  noteAll();
+  ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  noteAll();
+  EXPECT_EQ(seen.size(), 4 + 1 + 4 + 4u);  // Build's four nodes, one, and two loads
+}
+
 TEST_F(SceneFileTest, ANodesMultiMaterialLoadsBackWithItsSlots) {
   Build();
   std::vector<uint8_t> bytes;
@@ -220,6 +243,28 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedAndLeaveTheSceneAlone) {
   ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
   EXPECT_EQ(FullDump(), before);
   EXPECT_EQ(Animatable::LiveCount(), live);
+}
+
+// Plug-ins hear of a scene file replacing the scene only when it does:
+// before the old nodes go and after the new ones are in; a refused file
+// tells nothing. A load is no reset.
+TEST_F(SceneFileTest, OnlyALoadThatReplacesTheSceneIsBroadcast) {
+  static std::vector<std::pair<int, size_t>> seen;
+  seen.clear();
+  const int codes[] = {NOTIFY_FILE_PRE_OPEN, NOTIFY_FILE_POST_OPEN, NOTIFY_SYSTEM_PRE_RESET,
+                       NOTIFY_SYSTEM_POST_RESET, NOTIFY_SCENE_PRE_DELETED_NODE};
+  auto proc = [](void*, NotifyInfo* info) { seen.emplace_back(info->intcode, GetCOREInterface()->AllNodes().size()); };
+  Build();
+  const size_t nodes = ip->AllNodes().size();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err)) << err;
+  for (int c : codes) RegisterNotification(proc, nullptr, c);
+  EXPECT_FALSE(kvhost::LoadSceneBytes(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), err));
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  for (int c : codes) UnRegisterNotification(proc, nullptr, c);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, size_t>>{{NOTIFY_FILE_PRE_OPEN, nodes}, {NOTIFY_FILE_POST_OPEN, nodes}}));
 }
 
 TEST_F(SceneFileTest, NotASceneFile) {

@@ -96,6 +96,74 @@ TEST_F(KvhostCli, PluginEntryPointsAreCalledInTheHostsStartUpOrder) {
   ::unsetenv("KV_FIXTURE_CALL_LOG");
 }
 
+// The block of the listing that describes one library file.
+std::string LibraryBlock(const std::string& listing, const std::string& file) {
+  const size_t at = listing.find(file + "\n");
+  if (at == std::string::npos) return "";
+  size_t end = at;
+  do end = listing.find('\n', end + 1);
+  while (end != std::string::npos && end + 1 < listing.size() && listing[end + 1] == ' ');
+  return listing.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// Two builds of one class for different hosts: only the build for the year
+// played is registered; without one, the newest for an earlier host.
+TEST_F(KvhostCli, OneHostYearIsPlayedAtATime) {
+  AddPlugin(FIXTURE_2013_PLUGIN);
+  AddPlugin(FIXTURE_PLUGIN);
+  struct Case {
+    std::vector<std::string> host;
+    const char* played;
+    const char* registered;
+    const char* other;
+  };
+  const Case cases[] = {
+      {{}, "host: 2018\n", "KVFixture_2018_x64.dlm", "KVFixture_2013_x64.dlm"},
+      {{"--host", "2013"}, "host: 2013\n", "KVFixture_2013_x64.dlm", "KVFixture_2018_x64.dlm"},
+      {{"--host", "2016"}, "host: 2016\n", "KVFixture_2013_x64.dlm", "KVFixture_2018_x64.dlm"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--plugins", Plugins(), "--list"};
+    args.insert(args.end(), c.host.begin(), c.host.end());
+    RunResult r = Kvhost(args);
+    SCOPED_TRACE(r.out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(c.played, 0), 0u);
+    const std::string registered = LibraryBlock(r.out, c.registered), other = LibraryBlock(r.out, c.other);
+    EXPECT_NE(registered.find("class: KVFixture"), std::string::npos);
+    EXPECT_EQ(registered.find("not registered"), std::string::npos);
+    EXPECT_NE(other.find("not registered: built for another host"), std::string::npos);
+    EXPECT_NE(other.find("class: KVFixture"), std::string::npos);
+  }
+  for (const char* bad : {"2019", "18", "x"}) EXPECT_EQ(Kvhost({"--host", bad}).status, 2) << bad;
+}
+
+// Two libraries offering one class for the same host: reported, the first kept.
+TEST_F(KvhostCli, OneClassFromTwoLibrariesForOneHostIsReported) {
+  AddPlugin(FIXTURE_PLUGIN);
+  AddPlugin(FIXTURE_TWIN_PLUGIN);
+  RunResult r = Kvhost({"--plugins", Plugins(), "--list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("KVFixture_2018_x64_twin.dlm: offers Class_ID(0x1234abcd, 0x0badf00d), superclass 0x10 for "
+                       "host 2018 as KVFixture_2018_x64.dlm does; KVFixture_2018_x64.dlm is kept"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(LibraryBlock(r.out, "KVFixture_2018_x64.dlm").find("class: KVFixture"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("_twin"), std::string::npos) << r.out;
+}
+
+// The build's plug-in folder holds all five shatter builds: the class is
+// the one of the year played (only the 2018 build has fragment_type).
+TEST_F(KvhostCli, ShatterClassIsTheBuildOfTheHostPlayed) {
+  const std::string read = "print ((KestrovShatter()).fragment_type != undefined)";
+  RunResult newest = Kvhost({"--plugins", KV_PLUGIN_DIR, "-e", read});
+  EXPECT_EQ(newest.status, 0) << newest.out << newest.err;
+  EXPECT_EQ(newest.out, "true\n");
+  RunResult old = Kvhost({"--plugins", KV_PLUGIN_DIR, "--host", "2013", "-e", read});
+  EXPECT_EQ(old.status, 1);
+  EXPECT_NE(old.out.find("Unknown property: \"fragment_type\""), std::string::npos) << old.out;
+}
+
 TEST_F(KvhostCli, ListShowsPublishedInterfaces) {
   AddPlugin(SCRIPT_PLUGIN);
   AddPlugin(MIXIN_PLUGIN);

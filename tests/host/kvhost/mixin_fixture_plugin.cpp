@@ -15,7 +15,7 @@
 namespace {
 
 enum : ParamID { p_count, p_size, p_enabled, p_angle, p_amount, p_offset, p_tint, p_label, p_target, p_ids, p_weights,
-                 p_nodes, p_ratio, p_file, p_map, p_files, p_maps };
+                 p_nodes, p_ratio, p_file, p_map, p_files, p_maps, p_image };
 enum : FunctionID { fn_bump, fn_fail, fn_sum, get_version };
 
 const Interface_ID kFixtureFnsID(0x6b766d78, 0x00000002);
@@ -55,6 +55,7 @@ ParamBlockDesc2 mixinBlock(
     p_map, L"map", TYPE_TEXMAP, 0, 0, p_end,
     p_files, L"files", TYPE_FILENAME_TAB, 0, P_VARIABLE_SIZE, 0, p_end,
     p_maps, L"maps", TYPE_TEXMAP_TAB, 0, P_VARIABLE_SIZE, 0, p_end,
+    p_image, L"image", TYPE_BITMAP, 0, 0, p_end,
     p_end);
 
 class FixtureFnsDesc : public FPInterfaceDesc {

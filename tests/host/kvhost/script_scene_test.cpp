@@ -59,7 +59,7 @@ TEST_F(ScriptScene, ParametersByNameInScriptUnits) {
       {"$Fix.version", "1.02"},     {"$Fix.modifiers", "#()"},
       {"$Fix.ratio", "1.0"},        {"$Fix.file", "\"\""},
       {"$Fix.map", "undefined"},    {"$Fix.files", "#()"},
-      {"$Fix.maps", "#()"},
+      {"$Fix.maps", "#()"},         {"$Fix.image", "undefined"},
   };
   for (const Case& c : cases) {
     FPValue v;
@@ -245,6 +245,18 @@ TEST_F(ScriptScene, LoadingASceneForgetsObjectsOfTheOldOne) {
   Run(save.c_str());
   std::string load = "loadMaxFile \"" + path + "\"\nprint m; print keep; print $B.modifiers[1].strength";
   EXPECT_EQ(Run(load.c_str()), "undefined\n#(undefined, 1)\n3.0\n");
+  std::filesystem::remove(path);
+}
+
+TEST_F(ScriptScene, BitmapParametersTakeAFileNameAndSaveWithTheScene) {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("kv_script_bitmap_" + std::to_string(::getpid()) + ".kvs")).string();
+  Run("b = KVMixinFixture name:\"B\" image:\"pictures/a.png\"");
+  EXPECT_EQ(Run("print $B.image"), "\"pictures/a.png\"\n");
+  EXPECT_NE(Run("$B.image = 3", false).find("Unable to convert: 3 to type: Bitmap"), std::string::npos);
+  EXPECT_EQ(Run(("saveMaxFile \"" + path + "\"\n$B.image = undefined\nprint $B.image\nloadMaxFile \"" + path +
+                 "\"\nprint $B.image").c_str()),
+            "undefined\n\"pictures/a.png\"\n");
   std::filesystem::remove(path);
 }
 

@@ -6,6 +6,8 @@
 #include <regex>
 #include <string>
 
+#include <unistd.h>
+
 #include "tests/fixtures/kvhost_run.h"
 
 namespace {
@@ -41,6 +43,43 @@ TEST(KvbpScripts, ListenerTextsOfEachBuild) {
                                                   "undefined\n")))
         << rest;
   }
+}
+
+// A user's scene: a slab deleted after it became a body holds nothing up, and
+// a scene loaded over bodies starts without them: its node (whose handle the
+// old scene's first body had) answers for itself and moves.
+TEST(KvbpScripts, BodiesGoWithTheirNodesAndWithTheScene) {
+  const std::string tag = "kvbp-scene-" + std::to_string(::getpid());
+  const std::string scene = (fs::path(KV_TEST_SCRATCH_DIR) / (tag + ".kvs")).string();
+  const std::string dlx = "KV_Bullet_2017_x64.dlx";
+  int status = -1;
+  std::string out = kvtest::RunKvhostScript(KV_HOST_BINARY, KV_PLUGIN_DIR, dlx, KV_TEST_SCRATCH_DIR, tag + "-save",
+                                            "Box length:1 width:1 height:1\n"
+                                            "saveMaxFile \"" + scene + "\"\n",
+                                            &status);
+  ASSERT_EQ(status, 0) << out;
+  out = kvtest::RunKvhostScript(KV_HOST_BINARY, KV_PLUGIN_DIR, dlx, KV_TEST_SCRATCH_DIR, tag,
+                                "big = Box length:40 width:40 height:40 pos:[0,0,100]\n"
+                                "slab = Box length:10 width:10 height:1 pos:[0,0,-1]\n"
+                                "b = Box length:1 width:1 height:1 pos:[0,0,2]\n"
+                                "kvbp.addrigidbody big \"Dynamic\" \"Box\"\n"
+                                "kvbp.addrigidbody slab \"Static\" \"Box\"\n"
+                                "kvbp.addrigidbody b \"Dynamic\" \"Box\"\n"
+                                "delete slab\n"
+                                "for i = 1 to 30 do kvbp.simulate (1.0/30) 0 1\n"
+                                "print (b.pos.z < -1)\n"
+                                "loadMaxFile \"" + scene + "\"\n"
+                                "c = $Box001\n"
+                                "print (kvbp.getvolume c)\n"
+                                "print (kvbp.getmass c)\n"
+                                "kvbp.addrigidbody c \"Dynamic\" \"Box\"\n"
+                                "kvbp.simulate (1.0/30) 0 1\n"
+                                "print (c.pos.z < 0)\n",
+                                &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "true\n0.0163871\n0.0\ntrue\n");
+  std::error_code ec;
+  fs::remove(scene, ec);
 }
 
 }  // namespace

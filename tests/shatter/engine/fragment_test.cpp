@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 
 #include <tbb/global_control.h>
 
 #include "host/geom/random.h"
+#include "host/mesh/primitives.h"
 #include "host/mesh/uvwmapper.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/face_data_channel.h"
 #include "shatter/engine/fragment.h"
+#include "shatter/engine/lattice_build.h"
+#include "tests/shatter/engine/lattice/fake_lattice_host.h"
 #include "tests/shatter/engine/lattice_fixture.h"
 #include "tests/shatter/engine/shape_fixture.h"
 
@@ -37,7 +41,7 @@ FragmentSettings Settings(const Point3& origin) {
   FragmentSettings s;
   s.maxTetAmount = 100000;
   s.fragmentSeed = 5;
-  s.tolerance = 0.0001f;
+  s.tolerance = 0.01f;  // abs_err's default
   s.meshMaterialId = 3;
   s.latticeTM.SetTrans(origin);
   return s;
@@ -83,6 +87,43 @@ bool Closed(const Mesh& m, const std::vector<int>& faces) {
   return true;
 }
 
+// A face and its own reverse: a zero-thickness fin hanging off the shell.
+bool HasFin(const Mesh& m, const std::vector<int>& faces) {
+  std::set<std::array<DWORD, 3>> seen;
+  for (int f : faces) {
+    const DWORD* v = m.faces[size_t(f)].v;
+    std::array<DWORD, 3> key{v[0], v[1], v[2]};
+    std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
+    seen.insert(key);
+  }
+  for (const auto& k : seen)
+    if (seen.count({k[0], k[2], k[1]})) return true;
+  return false;
+}
+
+// Every fragment is a closed shell without fins, none turned inside out, and
+// together they hold the input's volume to single precision.
+void ExpectWatertight(StageRun& run, double inputVolume) {
+  ASSERT_EQ(run.result.status, FragmentStatus::Done);
+  EXPECT_EQ(run.result.capFailures, 0);
+  Mesh& mesh = run.result.mesh;
+  auto byTet = FacesByFragment(mesh);
+  EXPECT_EQ(int(byTet.size()), run.result.fragmentCount);
+  double sum = 0;
+  int open = 0, fins = 0, inverted = 0;
+  for (const auto& [tet, faces] : byTet) {
+    open += !Closed(mesh, faces);
+    fins += HasFin(mesh, faces);
+    const double v = Volume(mesh, faces);
+    inverted += v < -1e-7 * inputVolume;  // slivers may be flat
+    sum += v;
+  }
+  EXPECT_EQ(open, 0);
+  EXPECT_EQ(fins, 0);
+  EXPECT_EQ(inverted, 0);
+  EXPECT_NEAR(sum, inputVolume, 1e-6 * inputVolume);
+}
+
 bool Contains(const Mesh& m, const std::vector<int>& faces, const Point3& p) {
   // Parity of crossings of a ray in a direction no lattice plane contains.
   const Point3 dir = Point3(0.5773f, 0.5671f, 0.5873f).Normalize();
@@ -118,19 +159,9 @@ TEST_P(WatertightFragments, ClosedAndFillingTheInputOnce) {
   const Mesh input = ToMesh(shape);
   StageRun run;
   Fragmented(run, input, c.type, c.cells, c.cell, c.origin);
-  ASSERT_EQ(run.result.status, FragmentStatus::Done);
-  EXPECT_EQ(run.result.capFailures, 0);
+  ExpectWatertight(run, shape.Volume());
   Mesh& mesh = run.result.mesh;
   auto byTet = FacesByFragment(mesh);
-  EXPECT_EQ(int(byTet.size()), run.result.fragmentCount);
-  double sum = 0;
-  for (const auto& [tet, faces] : byTet) {
-    EXPECT_TRUE(Closed(mesh, faces)) << "fragment " << tet;
-    const double v = Volume(mesh, faces);
-    EXPECT_GT(v, -1e-7 * shape.Volume()) << "fragment " << tet;  // slivers may be flat
-    sum += v;
-  }
-  EXPECT_NEAR(sum, shape.Volume(), 1e-4 * shape.Volume());
   // Sampled points inside the input lie in exactly one fragment.
   Random r(11);
   kvtest::ShapeQuery q(shape);
@@ -166,6 +197,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"CutThroughLatticePoints", OnLatticeCube, 0, 4, 1.0f, {-1, -1, -1}},
                       ShapeCase{"SphereDensity", SphereShape, 1, 7, 1.0f, {-1.8f, -0.4f, 0.0f}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The host's sphere on the lattice the modifier builds for it: counts fitted
+// (or set), offset 5 %, full jitter (noise 100, seed 1), abs_err 0.01. Such
+// lattices graze the surface, pass cut planes within the absolute error of
+// vertices and, with full jitter, can fold a tetrahedron inside out.
+struct SphereCase {
+  const char* name;
+  int segs;
+  int counts;  // 0: fitted to the box
+};
+void PrintTo(const SphereCase& c, std::ostream* os) { *os << c.name; }
+
+class JitteredSphere : public ::testing::TestWithParam<SphereCase> {};
+
+TEST_P(JitteredSphere, FragmentsAreClosedWithoutFinsAndHoldItsVolume) {
+  const SphereCase& c = GetParam();
+  Mesh input;
+  BuildSphereMesh(input, 10, c.segs);
+  kvtest::FakeLatticeHost host;
+  for (const Point3& p : input.verts) host.objectBox += p;
+  host.params[1014] = 5;
+  host.params[1016] = 100;
+  host.params[1018] = 1;
+  host.fitWhenUnfitted = c.counts == 0;
+  if (c.counts) host.params[1009] = host.params[1010] = host.params[1011] = c.counts;
+  StageRun run;
+  const LatticeBuildResult built = BuildLattice(host, run.lattice);
+  FragmentSettings s = Settings(built.frame.centre);
+  s.fragmentSeed = 1;
+  s.cellSize = built.cellSize;
+  run.result = Fragment(s, input, run.lattice, run.root, {});
+  std::vector<int> all(size_t(input.getNumFaces()));
+  for (size_t f = 0; f < all.size(); ++f) all[f] = int(f);
+  ExpectWatertight(run, Volume(input, all));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spheres, JitteredSphere,
+                         ::testing::Values(SphereCase{"Segs16Counts3", 16, 3}, SphereCase{"Segs32Fitted", 32, 0},
+                                           SphereCase{"Segs48Fitted", 48, 0}, SphereCase{"Segs64Counts3", 64, 3},
+                                           SphereCase{"Segs64Counts5", 64, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -294,6 +294,45 @@ TEST_F(ShatterScene, CloneKeepsItsGizmosAndDoesNotRefit) {
   clone->DeleteThis();
 }
 
+TEST_F(ShatterScene, CopyOnAnotherNodeKeepsTheUsersGizmosAndCountsAtItsFirstEvaluation) {
+  Evaluate();
+  for (int id : {1009, 1010, 1011}) Set(id, id - 1005);  // 4, 5, 6
+  Matrix3 placed;
+  placed.SetTranslate(Point3(7, 8, 9));
+  SetXFormPacket packet(placed);
+  for (int r : {kRefLattice, kRefClusters}) mod->Gizmo(r)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+  RemapDir remap;
+  auto* copy = static_cast<KestrovShatter*>(mod->Clone(remap));
+  TriObject* other = CreateNewTriObject();
+  kvtest::SetBoxMesh(other, Point3(-50, -50, 0), Point3(50, 50, 100));  // another box: a refit would move them
+  IDerivedObject* stack = CreateDerivedObject(other);
+  INode* second = ip->CreateObjectNode(stack);
+  stack->AddModifier(copy);
+  second->EvalWorldState(0);
+  for (int id : {1009, 1010, 1011}) EXPECT_EQ(copy->PeekIntParam(ParamID(id), 0), id - 1005);
+  for (int r = 1; r <= 6; ++r) {
+    Matrix3 a, b;
+    Interval v = FOREVER;
+    mod->Gizmo(r)->GetValue(0, &a, v, CTRL_RELATIVE);
+    copy->Gizmo(r)->GetValue(0, &b, v, CTRL_RELATIVE);
+    EXPECT_TRUE(a.Equals(b)) << r;
+  }
+  EXPECT_FALSE(copy->fit.resetPending);
+}
+
+TEST_F(ShatterScene, CopyOfAModifierThatNeverBuiltFitsAtItsFirstEvaluation) {
+  RemapDir remap;
+  auto* copy = static_cast<KestrovShatter*>(mod->Clone(remap));
+  TriObject* other = CreateNewTriObject();
+  kvtest::SetBoxMesh(other, Point3(0, 0, 0), Point3(100, 50, 20));
+  IDerivedObject* stack = CreateDerivedObject(other);
+  INode* second = ip->CreateObjectNode(stack);
+  stack->AddModifier(copy);
+  second->EvalWorldState(0);
+  EXPECT_EQ(copy->PeekIntParam(1009, 0), 11);  // fitted to the 100 x 50 x 20 box
+  EXPECT_EQ(copy->PeekIntParam(1011, 0), 3);
+}
+
 TEST_F(ShatterScene, ClonedContextDataStartsEmpty) {
   Evaluate();
   ShatterModData* d = Data();

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "host/geom/quat.h"
+#include "shatter/engine/cell_tables.h"
 #include "shatter/engine/lattice_cell.h"
 #include "shatter/engine/lattice_grow.h"
 
@@ -166,6 +167,32 @@ TEST(LatticeGrow, JitterRepeatsBySeedAndStaysWithinTheAmplitude) {
     differs |= !(a.points[n].latticePos == other.points[n].latticePos);
   }
   EXPECT_TRUE(differs);
+}
+
+// Full jitter can carry a corner through the opposite face of one of its
+// tetrahedra; the lattice would then fold over itself and the fragments of the
+// neighbours overlap. Every tetrahedron keeps its cell table's orientation.
+TEST(LatticeGrow, FullJitterTurnsNoTetrahedronInsideOut) {
+  for (int type : {0, 1}) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      LatticeGrowth g = UnitGrowth(type, {1, 1, 1}, {6, 6, 6});
+      g.jitter = true;
+      g.amplitude = type == 0 ? 0.3f : 0.2f;  // noise_scale 100
+      g.seed = seed;
+      LatticeData grid;
+      ASSERT_TRUE(GrowLattice(g, grid));
+      int inverted = 0;
+      for (const auto& [i, byJ] : grid.cells)
+        for (const auto& [j, byK] : byJ)
+          for (const auto& [k, corners] : byK)
+            for (const int(&row)[4] : CellTetraTable(type)) {
+              Point3 v[4];
+              for (int c = 0; c < 4; ++c) v[c] = grid.points[size_t(corners[size_t(row[c])])].latticePos;
+              inverted += ((v[1] - v[0]) ^ (v[2] - v[0])) % (v[3] - v[0]) >= 0;
+            }
+      EXPECT_EQ(inverted, 0) << "type " << type << " seed " << seed;
+    }
+  }
 }
 
 TEST(LatticeGrow, JitterDrawsGoToZThenYThenX) {

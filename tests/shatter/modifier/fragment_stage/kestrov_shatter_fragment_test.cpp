@@ -115,8 +115,7 @@ TEST_F(FragmentScene, CachedFragmentsAreRelabelledWithoutSlicingAgain) {
   Set(kFragmentGo, 1);
   const int faces = Output().getNumFaces();
   ip->ClearPromptHistory();
-  Set(kMeshMaterialId, 4);
-  Data()->fragMaterialValidity = NEVER;  // what the material change lapses
+  Set(kMeshMaterialId, 4);  // through the block, as a rollout or a script does
   const Mesh& out = Output();
   EXPECT_EQ(Pushes(L"Fragment process...[Hold Esc to cancel the process]"), 0);
   ASSERT_EQ(out.getNumFaces(), faces);
