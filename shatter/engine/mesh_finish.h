@@ -41,6 +41,10 @@ void SelectInnerFaces(Mesh& mesh);
 
 // The material of every face carrying bit 15.
 void SetMaterialIdOfNewFaces(MtlID material, Mesh& mesh);
+// The host's 0-based material index of mesh_material_id (1-based; 0 stays 0).
+inline MtlID NewFaceMaterialIndex(int meshMaterialId) {
+  return MtlID(meshMaterialId > 0 ? meshMaterialId - 1 : meshMaterialId);
+}
 
 void ClearMeshFlags(Mesh& mesh, DWORD bits);
 
