@@ -46,8 +46,9 @@ std::vector<T> ParallelCollect(size_t n, const Body& body) {
     return a;
   };
   if (n == 0) return {};
+  const Part identity;  // made before the hand-off: the workers copy it
   TaskRelease();
-  Part all = tbb::parallel_reduce(tbb::blocked_range<int>(0, int(n), 1), Part{}, run, join, tbb::auto_partitioner());
+  Part all = tbb::parallel_reduce(tbb::blocked_range<int>(0, int(n), 1), identity, run, join, tbb::auto_partitioner());
   TaskAcquire();
   return std::move(all.items);
 }
