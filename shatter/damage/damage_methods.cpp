@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "host/geom/box3.h"
 #include "host/geom/random.h"
 #include "host/win/crt.h"
 #include "shatter/damage/fast_noise.h"
@@ -96,10 +97,24 @@ void GrowAround(const TetrahedronVector& tets, const Tetrahedron& start, float r
   }
 }
 
+// The diagonal of the box of every non-empty tetrahedron's centre: a growth
+// with a radius at least this long never stops early, so it takes all it
+// can reach over shared edges, the same from every start it can reach.
+float CentreSpan(const TetrahedronVector& tets) {
+  Box3 box;
+  for (const Tetrahedron& t : tets)
+    if (!t.HasFlags(TET_EMPTY)) box += t.centre;
+  return box.IsEmpty() ? 0.0f : box.Width().Length();
+}
+// With a margin for the rounding of the distances the growth measures.
+bool ReachesAcross(float radius, float span) { return radius > span * 1.001f; }
+
 // The scratch from its seed: a path of face neighbours along the direction,
-// then widened around the seed and every step.
+// then widened around the seed and every step. A width reaching across the
+// whole lattice widens every step into the same set as the seed: that set
+// is drawn once.
 void DrawScratch(const TetrahedronVector& tets, const Tetrahedron& seed, const ScratchRecord& s, bool onlySurface,
-                 std::vector<int32_t>& out) {
+                 float span, std::vector<int32_t>& out) {
   std::vector<const Tetrahedron*> path{&seed};
   std::unordered_set<uint32_t> visited{seed.id};
   const Tetrahedron* x = &seed;
@@ -126,6 +141,7 @@ void DrawScratch(const TetrahedronVector& tets, const Tetrahedron& seed, const S
     out.push_back(int32_t(best->id));
     x = best;
   }
+  if (ReachesAcross(s.width, span)) path.resize(1);
   for (const Tetrahedron* q : path) GrowAround(tets, *q, s.width, onlySurface, out);
 }
 
@@ -183,8 +199,27 @@ std::vector<int32_t> DentDamage(const TetrahedronVector& tets, const std::vector
     radii.push_back(float(Unit(r2) * 2 * v - v + double(s.size)));
     seeds.push_back(pick);
   }
+  // Dents reaching across the lattice all take what their seed can reach:
+  // a seed already inside such a dent adds nothing of its own.
+  const float span = CentreSpan(tets);
+  std::vector<char> grow(seeds.size(), 1);
+  std::unordered_set<int32_t> covered;
+  std::vector<int32_t> reach;
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    const Tetrahedron* t = At(tets, seeds[i]);
+    if (!t || !ReachesAcross(radii[i], span)) continue;
+    if (covered.count(seeds[i])) {
+      grow[i] = 0;
+      continue;
+    }
+    reach.clear();
+    GrowAround(tets, *t, radii[i], s.onlySurface, reach);
+    covered.insert(seeds[i]);
+    covered.insert(reach.begin(), reach.end());
+  }
   std::vector<int32_t> grown = ParallelCollect<int32_t>(seeds.size(), [&](size_t i, std::vector<int32_t>& out) {
-    if (const Tetrahedron* t = At(tets, seeds[i])) GrowAround(tets, *t, radii[i], s.onlySurface, out);
+    const Tetrahedron* t = At(tets, seeds[i]);
+    if (t && grow[i]) GrowAround(tets, *t, radii[i], s.onlySurface, out);
   });
   seeds.insert(seeds.end(), grown.begin(), grown.end());
   return seeds;
@@ -218,17 +253,15 @@ std::vector<int32_t> ScratchDamage(const TetrahedronVector& tets, const std::vec
                                    const ScratchSettings& s) {
   std::vector<int32_t> seeds;
   const std::vector<ScratchRecord> scratches = DrawScratches(candidates, s, tets.size(), &seeds);
+  const float span = CentreSpan(tets);
   std::vector<int32_t> drawn = ParallelCollect<int32_t>(seeds.size(), [&](size_t i, std::vector<int32_t>& out) {
-    if (const Tetrahedron* t = At(tets, seeds[i])) DrawScratch(tets, *t, scratches[i], s.onlySurface, out);
+    if (const Tetrahedron* t = At(tets, seeds[i])) DrawScratch(tets, *t, scratches[i], s.onlySurface, span, out);
   });
   seeds.insert(seeds.end(), drawn.begin(), drawn.end());
   return seeds;
 }
 
-std::vector<int32_t> NoiseDamage(const TetrahedronVector& tets, const std::vector<int32_t>& surface,
-                                 const std::vector<int32_t>& inner, const NoiseDamageSettings& s) {
-  if (s.type == 0) return {};
-  const FastNoise lookup(1337);
+FastNoise DamageNoise(const NoiseDamageSettings& s, const FastNoise* lookup) {
   FastNoise noise(1337);
   noise.noiseType = s.type;
   noise.SetSeed(s.seed);
@@ -241,7 +274,15 @@ std::vector<int32_t> NoiseDamage(const TetrahedronVector& tets, const std::vecto
   noise.interpolation = s.interpolation;
   noise.distanceFunction = s.distance;
   noise.returnType = s.returnType;
-  noise.lookupNoise = &lookup;  // both only read from here on
+  noise.lookupNoise = lookup;
+  return noise;
+}
+
+std::vector<int32_t> NoiseDamage(const TetrahedronVector& tets, const std::vector<int32_t>& surface,
+                                 const std::vector<int32_t>& inner, const NoiseDamageSettings& s) {
+  if (s.type == 0) return {};
+  const FastNoise lookup(1337);
+  const FastNoise noise = DamageNoise(s, &lookup);  // both only read from here on
   std::vector<int32_t> candidates = surface;
   if (!s.onlySurface) candidates.insert(candidates.end(), inner.begin(), inner.end());
   const float low = s.low - 1, high = s.high - 1;

@@ -70,6 +70,9 @@ struct NoiseDamageSettings {
   float low = 0.8f, high = 1.2f;  // damage_noise_low / high: selected below low - 1 or above high - 1
   int32_t fractal = 0, interpolation = 0, distance = 2, returnType = 2;
 };
+class FastNoise;
+// The noise object set from the settings, with `lookup` as its lookup noise.
+FastNoise DamageNoise(const NoiseDamageSettings& s, const FastNoise* lookup);
 // The surface tetrahedra, then (unless only surface) the inner ones, whose
 // noise value at their centre falls outside the band.
 std::vector<int32_t> NoiseDamage(const TetrahedronVector& tets, const std::vector<int32_t>& surface,

@@ -322,7 +322,9 @@ float FastNoise::SimplexKernel(uint8_t offset, float x, float y, float z) const 
 
 float FastNoise::Fractal(float (FastNoise::*kernel)(uint8_t, float, float, float) const, float x, float y,
                          float z) const {
-  const auto octave = [&](int32_t m) { return (this->*kernel)(permutation[size_t(m)], x, y, z); };
+  // Octave m's offset is permutation entry m; past the table (the octave
+  // count is not bounded) the mirrored halves give the entry of m mod 256.
+  const auto octave = [&](int32_t m) { return (this->*kernel)(permutation[size_t(m) & 255], x, y, z); };
   float amp = 1.0f;
   switch (fractalType) {
     case FBM: {

@@ -165,25 +165,37 @@ TEST_F(SphereDamage, ScratchPathsAreChainsOfFaceNeighbours) {
   EXPECT_EQ(ScratchDamage(tets, surface, s).size(), 4u);
 }
 
+// Radii past the lattice's span take everything they can reach, however
+// many dents and scratches ask for it: the same set just inside that span.
+TEST_F(SphereDamage, RadiiAcrossTheWholeLatticeTakeWhatTheyReach) {
+  Box3 box;
+  for (const Tetrahedron& t : tets)
+    if (!t.HasFlags(TET_EMPTY)) box += t.centre;
+  const float span = box.Width().Length();
+  for (const float r : {span * 0.9995f, span * 1.01f, 1e30f}) {
+    DentSettings d;
+    d.count = 2147483647;
+    d.size = r;
+    ScratchSettings s;
+    s.count = 300;
+    s.length = 1e30f;
+    s.width = r;
+    const std::set<int32_t> dents = AsSet(DentDamage(tets, surface, d)), scratches = AsSet(ScratchDamage(tets, surface, s));
+    std::set<int32_t> all;
+    for (size_t i = 0; i < tets.size(); ++i)
+      if (!tets[i].HasFlags(TET_EMPTY)) all.insert(int32_t(i));
+    EXPECT_EQ(dents, all) << r;
+    EXPECT_EQ(scratches, all) << r;
+  }
+}
+
 TEST_F(SphereDamage, NoiseSelectsOutsideItsBand) {
   NoiseDamageSettings n;
   EXPECT_TRUE(NoiseDamage(tets, surface, run.inner(), n).empty());  // type 0
   n.type = 3;
   n.frequency = 60;  // several features across the sphere
-  FastNoise noise(1337);
   const FastNoise lookup(1337);
-  noise.noiseType = 3;
-  noise.SetSeed(n.seed);
-  noise.frequency = n.frequency * 0.01f;
-  noise.gain = n.gain;
-  noise.lacunarity = n.lacunarity;
-  noise.octaves = n.octaves;
-  noise.UpdateFractalBounding();
-  noise.fractalType = n.fractal;
-  noise.interpolation = n.interpolation;
-  noise.distanceFunction = n.distance;
-  noise.returnType = n.returnType;
-  noise.lookupNoise = &lookup;
+  const FastNoise noise = DamageNoise(n, &lookup);
   for (bool onlySurface : {false, true}) {
     n.onlySurface = onlySurface;
     const std::set<int32_t> picked = AsSet(NoiseDamage(tets, surface, run.inner(), n));

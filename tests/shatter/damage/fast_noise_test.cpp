@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <bit>
 #include <cmath>
 #include <set>
@@ -186,6 +187,29 @@ TEST(FastNoise, FractalBoundingAndSingleOctaves) {
       EXPECT_EQ(n.GetNoise(x, 2 * x, -x), 1 - std::fabs(k));
     }
   }
+}
+
+// Octave offsets come from the permutation table, which has 512 entries;
+// a count far past it reads none beyond them.
+TEST(FastNoise, OctaveCountsPastTheTableStayInIt) {
+  auto object = std::make_unique<FastNoise>(1337);  // on the heap: a sanitizer sees a read past it
+  FastNoise& n = *object;
+  n.noiseType = FastNoise::GradientFractal;
+  n.lacunarity = 1.0f;  // every octave at the same point
+  n.gain = 1.0f;
+  for (int32_t octaves : {256, 100000}) {
+    n.octaves = octaves;
+    n.UpdateFractalBounding();
+    EXPECT_TRUE(std::isfinite(n.GetNoise(3.3f, -1.7f, 8.2f))) << octaves;
+  }
+  // With gain 1 and lacunarity 1, 512 octaves average two passes over the
+  // 256 offsets: the same as 256 octaves.
+  n.octaves = 256;
+  n.UpdateFractalBounding();
+  const float once = n.GetNoise(3.3f, -1.7f, 8.2f);
+  n.octaves = 512;
+  n.UpdateFractalBounding();
+  EXPECT_NEAR(n.GetNoise(3.3f, -1.7f, 8.2f), once, 1e-5f);
 }
 
 TEST(FastNoise, ADistanceOnAFeaturePointIsMinusOne) {

@@ -277,3 +277,27 @@ TEST_F(DamageScene, OptimiseAndMaterialSettingsReachTheOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chain's call back into the modifier when an optimisation finds no
+// face data channel: the failure text on the prompt line for ten seconds.
+TEST_F(DamageScene, AnOptimisationWithoutFaceRecordsSaysSo) {
+  Set(kFragmentGo, 1);
+  Output();
+  FinishContext ctx = mod->MakeFinishContext(0, *Data());
+  FinishSettings s;
+  s.glue = s.optimize = true;
+  Mesh work = Data()->inputMesh, result;  // no face data channel
+  ip->ClearPromptHistory();
+  Refinish(result, work, 3, s, ctx);
+  const PromptEvent* temp = nullptr;
+  for (const PromptEvent& e : ip->PromptHistory())
+    if (e.kind == PromptEvent::Temp) temp = &e;
+  ASSERT_NE(temp, nullptr);
+  EXPECT_EQ(temp->text, L"OptimizeMesh failed");
+  EXPECT_EQ(temp->msec, 10000);
+  EXPECT_EQ(result.getNumFaces(), work.getNumFaces());
+}
+
+}  // namespace
