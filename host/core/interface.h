@@ -14,6 +14,8 @@
 
 class ViewExp;
 class MouseCallBack;
+class Texmap;
+class Bitmap;
 class PickModeCallback;
 class ClassDesc;
 
@@ -189,6 +191,17 @@ class Interface {
   void DisableAccelerators() { ++accelOff_; }
   void EnableAccelerators() { if (accelOff_ > 0) --accelOff_; }
   BOOL GetAcceleratorsEnabled() { return accelOff_ == 0 ? TRUE : FALSE; }
+
+  // Renders tex into bm over a square of side scale3d in the XY plane at
+  // height z, centred on the origin: pixel (x, y), top row first, samples map
+  // coordinates u = (x + 0.5) / width, v = 1 - (y + 0.5) / height, w = 0, at
+  // the point ((u - 0.5) scale3d, (v - 0.5) scale3d, z) facing +Z, at time t
+  // (the slider's time when t is TIME_NegInfinity). The map first loads its
+  // files. filter: the map filters its samples and each pixel averages four;
+  // display: bm is shown in its frame-buffer window. Colours are written as
+  // they come (the stand-in applies no gamma).
+  void RenderTexmap(Texmap* tex, Bitmap* bm, float scale3d = 1.f, BOOL filter = FALSE, BOOL display = FALSE,
+                    float z = 0.f, TimeValue t = TIME_NegInfinity, bool gammaCorrect = false);
 
   // Empties the scene and resets time, range, units and selection, between
   // NOTIFY_SYSTEM_PRE_RESET and NOTIFY_SYSTEM_POST_RESET (handles go on
