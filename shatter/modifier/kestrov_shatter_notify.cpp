@@ -49,7 +49,7 @@ void InvalidateMaterialIds(ShatterModData& d) {
   d.clusters.materialValidity = d.clusters.strValidity = NEVER;
 }
 
-constexpr ParamID kFragmentGo = 1001, kClustersGo = 1022, kGlue = 1059, kRelax = 1062, kTessellate = 1065,
+constexpr ParamID kClustersGo = 1022, kGlue = 1059, kRelax = 1062, kTessellate = 1065,
                   kMapScale = 1069, kPreserveNormals = 1074, kOptimize = 1075, kDamageGo = 1076,
                   kUpdateDamage = 1077, kAllInner = 1078, kRandom = 1080, kBySize = 1082, kDentCount = 1084,
                   kScrCount = 1091, kNoiseType = 1101, kNoiseLow = 1107, kNoiseHigh = 1109, kInvertGizmo = 1115,
