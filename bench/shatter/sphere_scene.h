@@ -75,7 +75,7 @@ inline LatticeData MakeLattice() {
 inline FragmentSettings Settings() {
   FragmentSettings s;
   s.maxTetAmount = 1000000;
-  s.tolerance = 0.0001f;
+  s.tolerance = 0.01f;  // abs_err's default
   s.cellSize = {0.22f, 0.22f, 0.22f};
   s.latticeTM.SetTrans(Point3(-1.1f, -1.1f, -1.1f));
   return s;
