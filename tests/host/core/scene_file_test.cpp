@@ -8,6 +8,7 @@
 #include "host/core/hold.h"
 #include "host/core/mtl.h"
 #include "host/kvhost/scene_file.h"
+#include "host/mesh/primitive_objects.h"
 #include "scene_dump.h"
 #include "test_objects.h"
 
@@ -179,6 +180,59 @@ TEST_F(SceneFileTest, HandlesAreNeverReusedInOneRun) {
   ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
   noteAll();
   EXPECT_EQ(seen.size(), 4 + 1 + 4 + 4u);  // Build's four nodes, one, and two loads
+}
+
+// A file whose reference is rewired to another kind of object, or leaves a
+// needed one empty, is refused: a primitive's or a plug-in object's block
+// slot given a controller, a node or nothing, a block's node slot given a
+// modifier. A live edit asking the same is refused too.
+TEST_F(SceneFileTest, EveryReferenceSlotTakesOnlyItsOwnKind) {
+  RegisterPrimitiveClasses();
+  Build();
+  INode* boxNode = ip->CreateObjectNode(static_cast<Object*>(GetPrimitiveDesc(PrimitiveKind::Box)->Create(FALSE)));
+  ReferenceMaker* box = boxNode->GetObjectRef();
+  ReferenceMaker* fixture = ip->GetINodeByName(L"A")->GetObjectRef();
+  IParamBlock2* block = static_cast<ParamFixture*>(fixture)->pblock;
+  ReferenceTarget* controller = boxNode->GetTMController();
+  ReferenceTarget* modifier = static_cast<IDerivedObject*>(ip->GetINodeByName(L"P")->GetObjectRef())->GetModifier(0);
+  const int nodeSlot = [&] {
+    for (int i = 0; i < block->NumRefs(); ++i)
+      if (block->GetReference(i) == ip->GetINodeByName(L"B")) return i;
+    return -1;
+  }();
+  ASSERT_GE(nodeSlot, 0);
+  struct Case {
+    const char* what;
+    ReferenceMaker* maker;
+    int slot;
+    ReferenceTarget* target;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"box block to a controller", box, 0, controller, "reference 0 of Box has the wrong kind of object"},
+      {"box block to a node", box, 0, boxNode, "reference 0 of Box has the wrong kind of object"},
+      {"box block to nothing", box, 0, nullptr, "reference 0 of Box is missing"},
+      {"plug-in block to a controller", fixture, 0, controller, "reference 0 of KVParamFixture has the wrong kind"},
+      {"plug-in block to nothing", fixture, 0, nullptr, "reference 0 of KVParamFixture is missing"},
+      {"node parameter to a modifier", block, nodeSlot, modifier, "of ParamBlock2 has the wrong kind"},
+  };
+  const std::string before = FullDump();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.target) { EXPECT_EQ(c.maker->ReplaceReference(c.slot, c.target), REF_FAIL); }
+    // Rewired behind the reference system's back, as a damaged file has it.
+    ReferenceTarget* kept = c.maker->GetReference(c.slot);
+    c.maker->RelinkReference(c.slot, c.target);
+    std::vector<uint8_t> bytes;
+    std::string err;
+    const bool saved = kvhost::SaveSceneBytes(bytes, err);
+    c.maker->RelinkReference(c.slot, kept);
+    ASSERT_TRUE(saved) << err;
+    EXPECT_FALSE(kvhost::LoadSceneBytes(bytes, err));
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    EXPECT_EQ(FullDump(), before);
+  }
+  EXPECT_FALSE(block->SetValue(pf_node, 0, modifier));
 }
 
 TEST_F(SceneFileTest, ANodesMultiMaterialLoadsBackWithItsSlots) {
