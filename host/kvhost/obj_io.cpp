@@ -13,6 +13,8 @@
 #endif
 #include <tiny_obj_loader.h>
 
+#include "host/util/file_write.h"
+
 namespace {
 
 void SetError(std::string* error, const std::string& text) {
@@ -77,9 +79,14 @@ bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std
       SetError(error, "Mesh \"" + nm.name + "\" has faces that name missing vertices");
       return false;
     }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "w"), &std::fclose);
+  // Made in memory, then written whole beside the old file and renamed over
+  // it, so a failed export leaves an older file of that name as it was.
+  char* text = nullptr;
+  size_t length = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_memstream(&text, &length), &std::fclose);
+  std::unique_ptr<char, void (*)(void*)> own(nullptr, &std::free);
   if (!f) {
-    SetError(error, "Cannot write \"" + path + "\"");
+    SetError(error, "Cannot write \"" + path + "\" (out of memory)");
     return false;
   }
   std::fprintf(f.get(), "# kvhost mesh export\n");
@@ -89,11 +96,13 @@ bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std
     vbase += size_t(meshes[i].mesh.getNumVerts());
     if (meshes[i].mesh.mapSupport(1)) tbase += size_t(meshes[i].mesh.Map(1).getNumVerts());
   }
-  if (std::ferror(f.get()) || std::fclose(f.release()) != 0) {
-    SetError(error, "Cannot write \"" + path + "\"");
-    return false;
-  }
-  return true;
+  const bool streamOk = !std::ferror(f.get());
+  const bool made = std::fclose(f.release()) == 0 && streamOk;
+  own.reset(text);
+  std::string why = "out of memory";
+  if (made && kv::WriteWholeFile(path, text, length, &why)) return true;
+  SetError(error, "Cannot write \"" + path + "\" (" + why + ")");
+  return false;
 }
 
 namespace {

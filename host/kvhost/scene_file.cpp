@@ -11,6 +11,7 @@
 #include "host/core/interface.h"
 #include "host/core/mtl.h"
 #include "host/paramblk2/classdesc2.h"
+#include "host/util/file_write.h"
 
 namespace kvhost {
 namespace {
@@ -643,13 +644,11 @@ bool LoadSceneBytes(const std::vector<uint8_t>& data, std::string& error) {
 bool SaveScene(const std::string& path, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!SaveSceneBytes(bytes, error)) return false;
-  ISave s;
-  s.Write(bytes.data(), ULONG(bytes.size()));
-  if (!s.SaveToFile(path)) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  // Written beside the old file and renamed over it: a failed save keeps it.
+  std::string why;
+  if (kv::WriteWholeFile(path, bytes.data(), bytes.size(), &why)) return true;
+  error = "cannot write " + path + ": " + why;
+  return false;
 }
 
 bool LoadScene(const std::string& path, std::string& error) {
