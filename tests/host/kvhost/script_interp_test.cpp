@@ -173,4 +173,42 @@ TEST(ScriptParser, HostileInputFailsCleanly) {
   }
 }
 
+// Operator, property and index chains are parsed in loops, so their trees
+// grow as deep as the chain is long: within the bound they evaluate, beyond
+// it the line is a clear syntax error (a malformed chain too), never a stack
+// overflow, also not when the refused tree is freed.
+TEST(ScriptParser, LongChainsAreBoundedAndFreedWithoutRecursion) {
+  auto repeat = [](const std::wstring& start, const std::wstring& link, int n) {
+    std::wstring s = start;
+    for (int k = 0; k < n; ++k) s += link;
+    return s;
+  };
+  struct Case {
+    std::wstring source;
+    const char* listener;
+  };
+  const std::string tooDeep = "-- Syntax error: expression nested too deeply (more than 1000 levels)\n";
+  const Case cases[] = {
+      {L"print (" + repeat(L"1", L"+1", 900) + L")", "901\n"},
+      {L"print " + repeat(L"1", L"+1", 10000), nullptr},
+      {L"p = [1,2,3]; print " + repeat(L"p", L".x", 20000), nullptr},
+      {L"a = #(1); print " + repeat(L"a", L"[1]", 5000), nullptr},
+      {repeat(L"1", L"+1", 100000) + L"+)", "-- Syntax error: unexpected \")\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 40));
+    Interpreter in;
+    kv::ListenerCapture cap;
+    const bool ok = in.Run(c.source, L"test");
+    const std::string out = cap.Text();
+    if (c.listener && std::string(c.listener).rfind("--", 0) != 0) {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(out, c.listener);
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.listener ? c.listener : tooDeep);
+  }
+}
+
 }  // namespace
