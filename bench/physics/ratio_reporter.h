@@ -28,8 +28,8 @@ inline void RegisterAlternating(const std::string& ours, const std::function<voi
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  RatioReporter(std::string ours, std::string peer, std::string what)
-      : ours_(std::move(ours)), peer_(std::move(peer)), what_(std::move(what)) {}
+  RatioReporter(std::string ours, std::string peer, std::string what, double goal = 1.2)
+      : ours_(std::move(ours)), peer_(std::move(peer)), what_(std::move(what)), goal_(goal) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
     ConsoleReporter::ReportRuns(runs);
@@ -40,9 +40,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const size_t n = std::min(ours->second.size(), peer->second.size());
     std::vector<double> ratios;
     for (size_t i = 0; i < n; ++i) ratios.push_back(ours->second[i] / peer->second[i]);
-    std::printf("%s: %s %.1f ms, %s %.1f ms (medians of %zu alternating rounds), ratio %.3f (goal <= 1.2)\n",
+    std::printf("%s: %s %.1f ms, %s %.1f ms (medians of %zu alternating rounds), ratio %.3f (goal <= %.1f)\n",
                 what_.c_str(), ours_.c_str(), Median(ours->second), peer_.c_str(), Median(peer->second), n,
-                Median(ratios));
+                Median(ratios), goal_);
   }
 
  private:
@@ -52,6 +52,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
   }
   std::string ours_, peer_, what_;
+  double goal_;
   std::map<std::string, std::vector<double>> times_;
 };
 

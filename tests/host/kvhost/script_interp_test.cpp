@@ -211,4 +211,48 @@ TEST(ScriptParser, LongChainsAreBoundedAndFreedWithoutRecursion) {
   }
 }
 
+// Arrays are reference values: every variable holding one sees a change
+// made through another, an indexed write changes the array in place, a loop
+// over an array may change it. One array holds a bounded number of items,
+// never itself, and nesting of any depth prints, compares and goes away.
+TEST(ScriptInterpreter, ArraysAreReferenceValuesChangedInPlace) {
+  const std::vector<OutputCase> cases = {
+      {"a = #(1, 2); b = a; b[1] = 5; print a", "#(5, 2)\n"},
+      {"a = #(#(1)); c = a[1]; c[2] = 7; print a; a[1][1] = 0; print c", "#(#(1, 7))\n#(0, 7)\n"},
+      {"a = #(1, 2); for x in a do a[a.count + 1] = x * 10; print a", "#(1, 2, 10, 20)\n"},
+      {"a = #(1); b = #(a); print (b == #(#(1))); print (a == #(2))", "true\nfalse\n"},
+      {"a = #(); for i = 1 to 20000 do a[i] = i; print a.count; print a[20000]", "20000\n20000\n"},
+      {"a = #(); for i = 1 to 100000 do a = #(a); b = #(); for i = 1 to 100000 do b = #(b); print (a == b)",
+       "true\n"},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    Interpreter in;
+    kv::ListenerCapture cap;
+    EXPECT_TRUE(in.Run(kv::FromUTF8(c.source), L"test"));
+    EXPECT_EQ(cap.Text(), c.listener);
+  }
+  const std::vector<OutputCase> refused = {
+      {"a = #(); a[1000000] = 0", "Array index out of bounds: 1000000 (an array holds at most "},
+      {"a = for i = 1 to 300000 collect i", "Array too large: "},
+      {"a = #(1); a[2] = a", "An array cannot hold itself"},
+      {"a = #(1); b = #(#(a)); a[1] = b", "An array cannot hold itself"},
+  };
+  for (const OutputCase& c : refused) {
+    SCOPED_TRACE(c.source);
+    Interpreter in;
+    kv::ListenerCapture cap;
+    EXPECT_FALSE(in.Run(kv::FromUTF8(c.source), L"test"));
+    EXPECT_EQ(cap.Text().rfind(std::string("-- Runtime error: ") + c.listener, 0), 0u) << cap.Text();
+  }
+  // Printed nesting stops at a depth.
+  Interpreter in;
+  kv::ListenerCapture cap;
+  ASSERT_TRUE(in.Run(L"a = #(); for i = 1 to 150 do a = #(a); print a", L"test"));
+  const std::string printed = cap.Text();
+  EXPECT_EQ(printed.substr(0, 4), "#(#(");
+  EXPECT_NE(printed.find("#(...)"), std::string::npos);
+  EXPECT_LT(printed.size(), 1000u);
+}
+
 }  // namespace
