@@ -10,6 +10,7 @@
 #include "host/core/hold.h"
 #include "host/core/interface.h"
 #include "host/core/mtl.h"
+#include "host/mesh/primitive_objects.h"
 #include "host/paramblk2/classdesc2.h"
 #include "host/util/file_write.h"
 
@@ -560,9 +561,14 @@ class Builder {
         }
       }
     }
-    for (size_t i = 0; i < s.objects.size(); ++i)
+    for (size_t i = 0; i < s.objects.size(); ++i) {
       if (auto* n = dynamic_cast<INode*>(objs[i]))
         if (auto* d = dynamic_cast<IDerivedObject*>(n->GetObjectRef())) d->SetOwnerNode(n);
+      // The host's primitives say when their counts ask for a mesh over the budget.
+      std::wstring why;
+      if (auto* p = dynamic_cast<PrimitiveObject*>(objs[i]); p && !p->WithinFaceBudget(s.time, &why))
+        return Fail(kv::ToUTF8(why));
+    }
     return true;
   }
 

@@ -235,6 +235,28 @@ TEST_F(SceneFileTest, EveryReferenceSlotTakesOnlyItsOwnKind) {
   EXPECT_FALSE(block->SetValue(pf_node, 0, modifier));
 }
 
+// A file whose primitive asks for a mesh above the face budget (here
+// through an animation key, which no check sees) is refused with the reason.
+TEST_F(SceneFileTest, APrimitiveOverTheFaceBudgetIsRefused) {
+  RegisterPrimitiveClasses();
+  Build();
+  auto* plane = static_cast<PrimitiveObject*>(GetPrimitiveDesc(PrimitiveKind::Plane)->Create(FALSE));
+  ip->CreateObjectNode(plane);
+  ASSERT_TRUE(plane->pblock2->SetValue(2, 0, 1000));
+  AnimateOn();
+  ASSERT_TRUE(plane->pblock2->SetValue(3, 0, 4));
+  float many = 800;
+  plane->pblock2->GetController(3)->SetValue(ip->GetTime(), &many);
+  AnimateOff();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err)) << err;
+  const std::string before = FullDump();
+  EXPECT_FALSE(kvhost::LoadSceneBytes(bytes, err));
+  EXPECT_EQ(err, "Plane: these segments make 1600000 faces, more than a primitive may have (1000000)");
+  EXPECT_EQ(FullDump(), before);
+}
+
 TEST_F(SceneFileTest, ANodesMultiMaterialLoadsBackWithItsSlots) {
   Build();
   std::vector<uint8_t> bytes;

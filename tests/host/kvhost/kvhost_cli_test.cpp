@@ -395,3 +395,19 @@ TEST_F(KvhostCli, AFailedWriteIsReportedAndKeepsTheOldFile) {
             std::string::npos)
       << full.out;
 }
+
+// Primitive segment counts keep to the host's ranges; a mesh over the face
+// budget is refused with the reason, and the line's object goes with it.
+TEST_F(KvhostCli, PrimitiveSegmentsAreClampedAndAMeshOverTheBudgetRefused) {
+  RunResult clamped = Kvhost({"--plugins", Plugins(), "-e",
+                              "b = Box lengthsegs:10000 widthsegs:10000 heightsegs:10000\n"
+                              "format \"% % %\\n\" b.lengthsegs b.widthsegs b.heightsegs"});
+  EXPECT_EQ(clamped.status, 0) << clamped.err;
+  EXPECT_EQ(clamped.out, "200 200 200\n");
+  RunResult refused = Kvhost({"--plugins", Plugins(), "-e", "Plane lengthsegs:1000 widthsegs:1000", "-e",
+                              "print (getNodeByName \"Plane001\")"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out,
+            "-- Runtime error: Plane: these segments make 2000000 faces, more than a primitive may have (1000000)\n"
+            "-- in -e #1, line 1\n");
+}
