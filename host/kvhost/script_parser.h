@@ -15,7 +15,7 @@
 
 namespace kvhost::script {
 
-constexpr int kMaxTreeDepth = 1000;
+constexpr int kMaxTreeDepth = 256;
 
 struct SyntaxError {
   std::wstring message;

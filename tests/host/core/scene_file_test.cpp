@@ -182,6 +182,34 @@ TEST_F(SceneFileTest, HandlesAreNeverReusedInOneRun) {
   EXPECT_EQ(seen.size(), 4 + 1 + 4 + 4u);  // Build's four nodes, one, and two loads
 }
 
+// Saves as another class (its ids and name) with one reference of any
+// kind, as a damaged or hostile scene file has it.
+class Forger : public PointsObject {
+ public:
+  Forger(SClass_ID super, Class_ID id, const MCHAR* name, ReferenceTarget* target)
+      : super_(super), id_(id), name_(name) {
+    ReplaceReference(0, target);
+  }
+  SClass_ID SuperClassID() override { return super_; }
+  Class_ID ClassID() override { return id_; }
+  void GetClassName(MSTR& s) override { s = name_; }
+  int NumRefs() override { return 1; }
+  RefTargetHandle GetReference(int i) override { return i == 0 ? ref_ : nullptr; }
+  bool AcceptsReference(int, RefTargetHandle) override { return true; }
+  IOResult Save(ISave*) override { return IO_OK; }
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override {
+    if (i == 0) ref_ = t;
+  }
+
+ private:
+  SClass_ID super_;
+  Class_ID id_;
+  MSTR name_;
+  ReferenceTarget* ref_ = nullptr;
+};
+
 // A file whose reference is rewired to another kind of object, or leaves a
 // needed one empty, is refused: a primitive's or a plug-in object's block
 // slot given a controller, a node or nothing, a block's node slot given a
@@ -189,11 +217,9 @@ TEST_F(SceneFileTest, HandlesAreNeverReusedInOneRun) {
 TEST_F(SceneFileTest, EveryReferenceSlotTakesOnlyItsOwnKind) {
   RegisterPrimitiveClasses();
   Build();
-  INode* boxNode = ip->CreateObjectNode(static_cast<Object*>(GetPrimitiveDesc(PrimitiveKind::Box)->Create(FALSE)));
-  ReferenceMaker* box = boxNode->GetObjectRef();
-  ReferenceMaker* fixture = ip->GetINodeByName(L"A")->GetObjectRef();
-  IParamBlock2* block = static_cast<ParamFixture*>(fixture)->pblock;
-  ReferenceTarget* controller = boxNode->GetTMController();
+  INode* a = ip->GetINodeByName(L"A");
+  IParamBlock2* block = static_cast<ParamFixture*>(a->GetObjectRef())->pblock;
+  ReferenceTarget* controller = a->GetTMController();
   ReferenceTarget* modifier = static_cast<IDerivedObject*>(ip->GetINodeByName(L"P")->GetObjectRef())->GetModifier(0);
   const int nodeSlot = [&] {
     for (int i = 0; i < block->NumRefs(); ++i)
@@ -201,37 +227,52 @@ TEST_F(SceneFileTest, EveryReferenceSlotTakesOnlyItsOwnKind) {
     return -1;
   }();
   ASSERT_GE(nodeSlot, 0);
+  const Class_ID box = GetPrimitiveDesc(PrimitiveKind::Box)->ClassID();
   struct Case {
     const char* what;
-    ReferenceMaker* maker;
-    int slot;
+    SClass_ID super;  // 0: the block's node slot rewired instead
+    Class_ID id;
+    const MCHAR* name;
     ReferenceTarget* target;
     const char* error;
   };
   const Case cases[] = {
-      {"box block to a controller", box, 0, controller, "reference 0 of Box has the wrong kind of object"},
-      {"box block to a node", box, 0, boxNode, "reference 0 of Box has the wrong kind of object"},
-      {"box block to nothing", box, 0, nullptr, "reference 0 of Box is missing"},
-      {"plug-in block to a controller", fixture, 0, controller, "reference 0 of KVParamFixture has the wrong kind"},
-      {"plug-in block to nothing", fixture, 0, nullptr, "reference 0 of KVParamFixture is missing"},
-      {"node parameter to a modifier", block, nodeSlot, modifier, "of ParamBlock2 has the wrong kind"},
+      {"box block to a controller", GEOMOBJECT_CLASS_ID, box, L"Box", controller,
+       "reference 0 of Box has the wrong kind of object"},
+      {"box block to a node", GEOMOBJECT_CLASS_ID, box, L"Box", a, "reference 0 of Box has the wrong kind of object"},
+      {"box block to nothing", GEOMOBJECT_CLASS_ID, box, L"Box", nullptr, "reference 0 of Box is missing"},
+      {"plug-in block to a controller", HELPER_CLASS_ID, kParamFixtureClassID, L"KVParamFixture", controller,
+       "reference 0 of KVParamFixture has the wrong kind of object"},
+      {"plug-in block to nothing", HELPER_CLASS_ID, kParamFixtureClassID, L"KVParamFixture", nullptr,
+       "reference 0 of KVParamFixture is missing"},
+      {"node parameter to a modifier", 0, Class_ID(), nullptr, modifier,
+       "of ParamBlock2 has the wrong kind of object"},
   };
   const std::string before = FullDump();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.target) { EXPECT_EQ(c.maker->ReplaceReference(c.slot, c.target), REF_FAIL); }
-    // Rewired behind the reference system's back, as a damaged file has it.
-    ReferenceTarget* kept = c.maker->GetReference(c.slot);
-    c.maker->RelinkReference(c.slot, c.target);
+    INode* forged = nullptr;
+    ReferenceTarget* kept = block->GetReference(nodeSlot);
+    if (c.super) {
+      forged = ip->CreateObjectNode(new Forger(c.super, c.id, c.name, c.target), L"Forged");
+    } else {
+      EXPECT_EQ(block->ReplaceReference(nodeSlot, c.target), REF_FAIL);
+      block->RelinkReference(nodeSlot, c.target);  // behind the reference system's back
+    }
     std::vector<uint8_t> bytes;
     std::string err;
     const bool saved = kvhost::SaveSceneBytes(bytes, err);
-    c.maker->RelinkReference(c.slot, kept);
+    if (forged) ip->DeleteNode(forged, FALSE);
+    else block->RelinkReference(nodeSlot, kept);
     ASSERT_TRUE(saved) << err;
     EXPECT_FALSE(kvhost::LoadSceneBytes(bytes, err));
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
     EXPECT_EQ(FullDump(), before);
   }
+  auto* made = static_cast<PrimitiveObject*>(GetPrimitiveDesc(PrimitiveKind::Box)->Create(FALSE));
+  EXPECT_EQ(made->ReplaceReference(0, controller), REF_FAIL);
+  made->DeleteAllRefs();
+  made->MaybeAutoDelete();
   EXPECT_FALSE(block->SetValue(pf_node, 0, modifier));
 }
 

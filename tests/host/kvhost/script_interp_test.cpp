@@ -187,9 +187,9 @@ TEST(ScriptParser, LongChainsAreBoundedAndFreedWithoutRecursion) {
     std::wstring source;
     const char* listener;
   };
-  const std::string tooDeep = "-- Syntax error: expression nested too deeply (more than 1000 levels)\n";
+  const std::string tooDeep = "-- Syntax error: expression nested too deeply (more than 256 levels)\n";
   const Case cases[] = {
-      {L"print (" + repeat(L"1", L"+1", 900) + L")", "901\n"},
+      {L"print (" + repeat(L"1", L"+1", 250) + L")", "251\n"},
       {L"print " + repeat(L"1", L"+1", 10000), nullptr},
       {L"p = [1,2,3]; print " + repeat(L"p", L".x", 20000), nullptr},
       {L"a = #(1); print " + repeat(L"a", L"[1]", 5000), nullptr},
