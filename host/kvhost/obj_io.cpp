@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -128,10 +133,39 @@ class NamedMaterials : public tinyobj::MaterialReader {
   std::vector<std::string> names_;
 };
 
-// The OBJ text without its mtllib lines, and the usemtl names in order.
-std::string PrepareText(std::istream& in, std::vector<std::string>& names) {
-  std::string text = "mtllib kvhost_materials\n", line;
-  while (std::getline(in, line)) {
+// Why a line cannot be OBJ text: a byte no text file holds (binary data),
+// or a coordinate of v, vt or vn that is no finite number ("nan", "inf",
+// "1e999", "1.5x"), which the reader would turn into a NaN or a 0 vertex.
+// Empty when the line is fine.
+std::string LineFault(std::string_view line) {
+  for (char ch : line) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') return "binary data, not an OBJ file";
+  }
+  std::istringstream words{std::string(line)};
+  std::string key, word;
+  words >> key;
+  if (key != "v" && key != "vt" && key != "vn") return "";
+  while (words >> word && word[0] != '#') {
+    char* end = nullptr;
+    errno = 0;
+    const double x = std::strtod(word.c_str(), &end);
+    if (*end || errno == ERANGE || !std::isfinite(x) || std::fabs(x) > double(FLT_MAX))
+      return "\"" + word + "\" is not a finite number";
+  }
+  return "";
+}
+
+// The OBJ text without its mtllib lines, and the usemtl names in order;
+// false with the reason for a line that is no OBJ text.
+bool PrepareText(std::istream& in, std::vector<std::string>& names, std::string& text, std::string& fault) {
+  text = "mtllib kvhost_materials\n";
+  std::string line;
+  for (size_t number = 1; std::getline(in, line); ++number) {
+    if (std::string why = LineFault(line); !why.empty()) {
+      fault = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
     size_t s = line.find_first_not_of(" \t");
     std::string_view body = s == std::string::npos ? std::string_view() : std::string_view(line).substr(s);
     if (body.rfind("mtllib", 0) == 0) continue;
@@ -144,7 +178,7 @@ std::string PrepareText(std::istream& in, std::vector<std::string>& names) {
     text += line;
     text += '\n';
   }
-  return text;
+  return true;
 }
 
 MtlID MaterialId(const std::vector<tinyobj::material_t>& mats, int index) {
@@ -214,17 +248,28 @@ bool BuildMesh(const tinyobj::attrib_t& at, const tinyobj::shape_t& sh,
 }  // namespace
 
 bool ReadObj(const std::string& path, std::vector<NamedMesh>& out, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    SetError(error, "Cannot read \"" + path + "\": it is a directory");
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     SetError(error, "Cannot open \"" + path + "\"");
     return false;
   }
   std::vector<std::string> names;
-  std::istringstream text(PrepareText(in, names));
+  std::string prepared, fault;
+  const bool isText = PrepareText(in, names, prepared, fault);
   if (in.bad()) {
     SetError(error, "Cannot read \"" + path + "\"");
     return false;
   }
+  if (!isText) {
+    SetError(error, "Cannot read \"" + path + "\": " + fault);
+    return false;
+  }
+  std::istringstream text(std::move(prepared));
   NamedMaterials reader(names);
   tinyobj::attrib_t attrib;
   std::vector<tinyobj::shape_t> shapes;

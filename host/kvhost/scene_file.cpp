@@ -272,6 +272,10 @@ class Reader {
     if (version != kVersion) return Fail("unsupported scene file version " + std::to_string(version));
     if (!Get(s.fps) || !Get(s.time) || !Get(s.rangeStart) || !Get(s.rangeEnd) || !Get(s.unitType) || !Get(s.unitScale))
       return Fail("damaged header");
+    // A frame is at least one tick.
+    if (s.fps < 1 || s.fps > TIME_TICKSPERSEC)
+      return Fail("the scene's frame rate " + std::to_string(s.fps) + " is not 1 to " +
+                  std::to_string(TIME_TICKSPERSEC) + " frames per second");
     return true;
   }
 
@@ -616,7 +620,7 @@ bool LoadSceneBytes(const std::vector<uint8_t>& data, std::string& error) {
   // Only a file that read and built whole replaces the scene.
   BroadcastNotification(NOTIFY_FILE_PRE_OPEN);
   ip->ClearScene();
-  SetFrameRate(scene.fps > 0 ? scene.fps : 30);
+  SetFrameRate(scene.fps);
   ip->SetMasterUnitInfo(scene.unitType, scene.unitScale);
   ip->SetAnimRange(Interval(scene.rangeStart, scene.rangeEnd));
   ip->SetTime(scene.time, FALSE);

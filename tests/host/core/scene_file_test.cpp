@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -382,6 +383,31 @@ TEST_F(SceneFileTest, OnlyALoadThatReplacesTheSceneIsBroadcast) {
   EXPECT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
   for (int c : codes) UnRegisterNotification(proc, nullptr, c);
   EXPECT_EQ(seen, (std::vector<std::pair<int, size_t>>{{NOTIFY_FILE_PRE_OPEN, nodes}, {NOTIFY_FILE_POST_OPEN, nodes}}));
+}
+
+// A frame is at least one tick: a file with a frame rate of 0 or above 4800
+// is refused, and the rate set in the host stays within it.
+TEST_F(SceneFileTest, AFrameRateWithoutWholeTicksIsRefused) {
+  Build();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err));
+  const std::string before = FullDump();
+  const size_t fpsAt = 10 + 8 + 4;  // header chunk, magic, version
+  for (int32_t fps : {0, -30, 4801, 100000}) {
+    std::vector<uint8_t> bad = bytes;
+    std::memcpy(bad.data() + fpsAt, &fps, sizeof fps);
+    EXPECT_FALSE(kvhost::LoadSceneBytes(bad, err)) << fps;
+    EXPECT_EQ(err, "the scene's frame rate " + std::to_string(fps) + " is not 1 to 4800 frames per second");
+    EXPECT_EQ(FullDump(), before);
+  }
+  int32_t fps = 4800;
+  std::memcpy(bytes.data() + fpsAt, &fps, sizeof fps);
+  EXPECT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  EXPECT_EQ(GetTicksPerFrame(), 1);
+  SetFrameRate(9600);
+  EXPECT_EQ(GetTicksPerFrame(), 1);
+  SetFrameRate(30);
 }
 
 TEST_F(SceneFileTest, NotASceneFile) {

@@ -322,6 +322,10 @@ TEST_F(KvhostCli, ScriptErrorsPrintAndExitNonZero) {
   RunResult missing = Kvhost({"--plugins", Plugins(), (dir_ / "nope.ms").string()});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("cannot open script file"), std::string::npos);
+  // A directory reads as nothing: it is no script, and the run fails.
+  RunResult directory = Kvhost({"--plugins", Plugins(), Plugins(), "-e", "print 1"});
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.out, "-- Runtime error: cannot open script file \"" + Plugins() + "\": it is a directory\n");
 }
 
 }  // namespace

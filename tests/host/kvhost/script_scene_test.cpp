@@ -84,6 +84,13 @@ TEST_F(ScriptScene, ParameterTableItemsAreWrittenBackToTheBlock) {
             "#(4, 9)\n#(4, 9)\n#(0, 9)\n");
 }
 
+// delete answers the number of nodes it deleted: a node named twice counts once.
+TEST_F(ScriptScene, DeleteCountsEachNodeOnce) {
+  Run("b = KVMixinFixture name:\"B\"; c = KVMixinFixture name:\"C\"");
+  EXPECT_EQ(Run("print (delete #(b, b, c, b))"), "2\n");
+  EXPECT_EQ(NodeCount(), 0);
+}
+
 TEST_F(ScriptScene, MixinFunctionsWithKeyArguments) {
   Run("f = KVMixinFixture count:2");
   EXPECT_EQ(Run("print (f.bump()); print (f.bump amount:10); print f.count; print (f.sum #(1, 2.5) scale:2)"),
