@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/physics/ratio_reporter.h"
+#include "bench/common/ratio_reporter.h"
 #include "host/core/interface.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_scene.h"
@@ -70,10 +70,10 @@ int main(int argc, char** argv) {
   RegisterPrimitiveClasses();
   GivenNames();
   benchmark::Initialize(&argc, argv);
-  kvbp::bench::RegisterAlternating("BM_NamedNodes", BM_NamedNodes, "BM_PlainNodes", BM_PlainNodes);
+  kvbench::RegisterAlternating("BM_NamedNodes", BM_NamedNodes, "BM_PlainNodes", BM_PlainNodes);
   benchmark::RegisterBenchmark("BM_ScriptBoxes", BM_ScriptBoxes)->Unit(benchmark::kMillisecond)->Iterations(1);
-  kvbp::bench::RatioReporter reporter("BM_NamedNodes", "BM_PlainNodes",
-                                      std::to_string(kNodes) + " new nodes, named beside given names", 1.5);
+  kvbench::RatioReporter reporter("BM_NamedNodes", "BM_PlainNodes",
+                                  std::to_string(kNodes) + " new nodes, named beside given names", "<= 1.5");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio();
   benchmark::Shutdown();

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "bench/physics/ratio_reporter.h"
+#include "bench/common/ratio_reporter.h"
 #include "host/kvhost/script_interp.h"
 
 namespace {
@@ -38,10 +38,10 @@ void BM_PlainVariable(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  kvbp::bench::RegisterAlternating("BM_IndexedArray", BM_IndexedArray, "BM_PlainVariable", BM_PlainVariable);
-  kvbp::bench::RatioReporter reporter("BM_IndexedArray", "BM_PlainVariable",
-                                      std::to_string(kItems) + " script array writes and reads beside a variable's",
-                                      3.0);
+  kvbench::RegisterAlternating("BM_IndexedArray", BM_IndexedArray, "BM_PlainVariable", BM_PlainVariable);
+  kvbench::RatioReporter reporter("BM_IndexedArray", "BM_PlainVariable",
+                                  std::to_string(kItems) + " script array writes and reads beside a variable's",
+                                  "<= 3");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio();
   benchmark::Shutdown();

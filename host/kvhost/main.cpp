@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/bmm/bitmap.h"
+#include "host/bmm/texmaps.h"
 #include "host/core/interface.h"
 #include "host/core/plugin.h"
 #include "host/kvhost/plugin_loader.h"
@@ -15,9 +16,11 @@
 #include "host/mesh/primitive_objects.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_runner.h"
+#include "host/kvhost/script_ui.h"
 #include "host/kvhost/script_scene.h"
 #include "host/script/fpinterface.h"
 #include "host/script/listener.h"
+#include "host/win/dialog.h"
 #include "host/win/msgbox.h"
 
 namespace {
@@ -25,6 +28,7 @@ namespace {
 const char* kHelp =
     "Usage: kvhost [--plugins DIR] [--host YEAR] [--list] [--scene FILE]\n"
     "              [-e SNIPPET]... [SCRIPT]... [--picture FILE.png] [--explode F]\n"
+    "              [--rollouts FILE.txt]\n"
     "\n"
     "The stand-in host for the Kestrov plug-ins. It loads every plug-in library\n"
     "found in DIR with the host's start-up sequence (static initialisers, DLL\n"
@@ -63,6 +67,8 @@ const char* kHelp =
     "                 from a default camera as a shaded viewport picture\n"
     "  --explode F    with --picture: push each mesh element apart from the\n"
     "                 scene's centre by the fraction F of its offset\n"
+    "  --rollouts FILE.txt  after the scripts, write the open rollouts as text\n"
+    "                 (see writeRollouts)\n"
     "  --help         print this text\n"
     "\n"
     "Scripts are written in the listener's script language: numbers (1, 2.5,\n"
@@ -94,13 +100,67 @@ const char* kHelp =
     "answerMessageBox #yes (the answer of the next message box; without one a\n"
     "box takes its default button). Message boxes are shown on the listener\n"
     "as: -- Message box \"<caption>\": <text> [<answer>].\n"
+    "Modal dialogs and file dialogs are answered ahead too, one answer per\n"
+    "dialog in the order they open: answerDialog #ok, answerDialog #cancel,\n"
+    "or answerDialog with an array of actions done in order, each one of\n"
+    "#(#type, id, \"text\"), #(#press, id), #(#check, id, true|false),\n"
+    "#(#select, id, item or #(items)), #(#doubleClick, id, item) (items count\n"
+    "from 1); answerFileDialog \"path\" types the name into the next open or\n"
+    "save dialog and presses OK, answerFileDialog #cancel cancels it. A\n"
+    "dialog with no answer, or still open after its answer, is cancelled (as\n"
+    "Esc). They are shown on the listener as: -- Dialog \"<title>\": <result>\n"
+    "(1 OK, 2 Cancel; a file dialog 1 when a file was chosen, else 0).\n"
     "Images: a bitmap parameter takes an image file's name (PNG or JPEG;\n"
-    "$t.bitmap = \"a.png\", undefined for none). A bitmap a plug-in shows in\n"
-    "a frame-buffer window appears on the listener as\n"
-    "-- Frame buffer \"<title>\": <width> x <height>; saveFrameBuffer path\n"
-    "[index:n] writes the last (or n-th) window's picture as a PNG file, and\n"
-    "reloadChangedBitmaps() tells the plug-ins whose bitmap files changed on\n"
-    "disk and returns how many it told.\n"
+    "$t.bitmap = \"a.png\", undefined for none); openBitmap path [display:]\n"
+    "checks that an image loads and returns its name. The host's texture maps\n"
+    "are made by class name with their parameters and go into map\n"
+    "parameters: Bitmaptexture filename:\"a.png\" (filtering, U_Tiling,\n"
+    "V_Tiling, U_Offset, V_Offset, mapChannel), Checker color1: color2: (and\n"
+    "the tiling), Noise color1: color2: size: phase: levels: type:\n"
+    "thresholdLow: thresholdHigh:. renderMap map [size:[w,h]] [scale:]\n"
+    "[filter:] [display:] [fileName:path] renders a map over a square into a\n"
+    "picture. A bitmap shown in a frame-buffer window appears on the\n"
+    "listener as -- Frame buffer \"<title>\": <width> x <height>;\n"
+    "saveFrameBuffer path [index:n] writes the last (or n-th) window's\n"
+    "picture as a PNG file, and reloadChangedBitmaps() tells the plug-ins\n"
+    "and maps whose bitmap files changed on disk and returns how many.\n"
+    "\n"
+    "The user interface, worked as a user would: max undo and max redo take\n"
+    "back and repeat the last step; with a node selected, max modify mode\n"
+    "opens the command panel on its topmost modifier (or its\n"
+    "object; modPanel.setCurrentObject obj opens it on obj and selects its\n"
+    "node, modPanel.getCurrentObject() tells what is open), max create mode\n"
+    "closes it; subobjectLevel = n picks a sub-object level of the object\n"
+    "open (a level it lacks is refused). Its rollouts are named by title or\n"
+    "number (1 is the first), their controls by id: uiRollouts() lists the\n"
+    "titles, uiRolloutOpen r tells and uiOpenRollout r true|false sets\n"
+    "whether one is rolled out; uiPress r id clicks a button, check box,\n"
+    "radio button, check button or toolbar tool, uiRightClick r id right-\n"
+    "clicks one; uiCheck r id true|false checks or unchecks; uiType r id\n"
+    "\"text\" [enter:false] types into an edit (then Enter); uiSetValue r id v\n"
+    "gives a spinner a number (typed into its edit), a combo or list box an\n"
+    "item (from 1; a list box an array of them), an edit a text, a colour\n"
+    "swatch a color, a check box or check button true|false;\n"
+    "uiSpinnerDrag r id #(v1, v2, ...) [cancel:true] holds a spinner down,\n"
+    "drags it through the values and lets it go (or cancels, which puts the\n"
+    "value it started from back); uiSelect r id items and uiDoubleClick r id\n"
+    "item pick list or combo items; uiPick r id $Node presses a node pick\n"
+    "button and picks the node (a node the parameter refuses is an error),\n"
+    "uiPick r id map (or a material, or undefined) gives a map button its\n"
+    "map; a bitmap button opens a file dialog (answerFileDialog it, then\n"
+    "uiPress). pickNode $Node picks a node for the pick mode active.\n"
+    "uiValue r id reads a control's value (a spinner's number, true|false of\n"
+    "check boxes and buttons, a combo's item from 1, a list's items, a text,\n"
+    "a color), uiText r id its caption, uiEnabled, uiVisible and uiChecked\n"
+    "its states. Values out of a spinner's limits are clamped, as the host\n"
+    "does; a control that is missing, hidden or disabled is refused with an\n"
+    "error. Each action is the user's: a control change is one undo step of\n"
+    "its own (a spinner drag from button down to up; a cancelled drag leaves\n"
+    "none), and what the line did before it stays a step of its own.\n"
+    "writeRollouts path writes the open rollouts: \"Editing <class>\", then\n"
+    "per rollout 'Rollout \"<title>\" open|closed' and one line per control in\n"
+    "dialog order: id, kind, \"caption\", value \"<value>\", enabled|disabled\n"
+    "and hidden.\n"
     "Listener output (print, format, plug-in texts) goes to standard output.\n"
     "\n"
     "Errors print on the listener as\n"
@@ -131,6 +191,7 @@ struct Options {
   std::string scene;
   bool list = false;
   std::string picture;
+  std::string rollouts;
   float explode = 0;
   std::vector<kvhost::ScriptItem> scripts;
 };
@@ -156,6 +217,8 @@ int ParseArgs(int argc, char** argv, Options& o) {
       o.scene = argv[++i];
     } else if (a == "-e" && hasValue) {
       o.scripts.push_back({true, argv[++i]});
+    } else if (a == "--rollouts" && hasValue) {
+      o.rollouts = argv[++i];
     } else if (a == "--picture" && hasValue) {
       o.picture = argv[++i];
     } else if (a == "--explode" && hasValue) {
@@ -184,6 +247,14 @@ void PrintMessageBox(const kv::MessageBoxRecord& box) {
   the_listener->edit_stream->printf(L"-- Message box \"%ls\": %ls [%ls]\n", box.caption.c_str(), box.text.c_str(),
                                     answer);
   the_listener->edit_stream->flush();
+}
+
+// Headless modal dialogs appear in the listener with how they ended.
+void PrintDialog(const kv::DialogRecord& d) {
+  WindowStream* out = the_listener->edit_stream;
+  out->printf(L"-- Dialog \"%ls\": %lld\n", d.title.c_str(), static_cast<long long>(d.result));
+  if (!d.error.empty()) out->printf(L"-- Dialog \"%ls\": %ls\n", d.title.c_str(), d.error.c_str());
+  out->flush();
 }
 
 // Headless frame-buffer windows appear in the listener with their size.
@@ -226,7 +297,9 @@ int main(int argc, char** argv) {
 
   the_listener->edit_stream->SetEcho(stdout);
   RegisterPrimitiveClasses();
+  RegisterTexmapClasses();
   kv::SetMessageBoxObserver(PrintMessageBox);
+  kv::SetDialogObserver(PrintDialog);
   TheManager->SetWindowObserver(PrintFrameBuffer);
   int status = 0;
   {
@@ -247,6 +320,13 @@ int main(int argc, char** argv) {
     auto scene = kvhost::script::MakeSceneBinding();
     interp.SetScene(scene.get());
     if (!kvhost::RunScripts(interp, opt.scripts)) status = 1;
+    if (!opt.rollouts.empty()) {
+      std::string error;
+      if (!kvhost::WriteRollouts(opt.rollouts, error)) {
+        std::fprintf(stderr, "kvhost: --rollouts %s: %s\n", opt.rollouts.c_str(), error.c_str());
+        status = 1;
+      }
+    }
     if (!opt.picture.empty()) {
       PictureOptions po;
       po.explode = opt.explode;

@@ -6,6 +6,7 @@
 #include "shatter/modifier/shatter_classdesc.h"
 #include "shatter/modifier/shatter_esc.h"
 #include "shatter/modifier/shatter_pblock.h"
+#include "shatter/modifier/shatter_rollouts.h"
 #include "shatter/modifier/shatter_strings.h"
 
 namespace shatter {
@@ -52,11 +53,16 @@ KestrovShatter::~KestrovShatter() {
 void KestrovShatter::BeginEditParams(IObjParam* objParam, ULONG flags, Animatable* prev) {
   ip = objParam;
   GetKestrovShatterDesc()->BeginEditParams(objParam, this, flags, prev);
+  for (size_t i = 0; i < rollouts.size(); ++i)
+    if (IParamMap2* map = GetKestrovShatterDesc()->GetParamMap(GetShatterBlockDesc(), MapID(i)))
+      rollouts[i] = map->GetHWnd();
+  GetShatterBlockDesc()->SetUserDlgProc(0, new ModDlgProcMain(this));
 }
 
 void KestrovShatter::EndEditParams(IObjParam* objParam, ULONG flags, Animatable* next) {
-  GetKestrovShatterDesc()->EndEditParams(objParam, this, flags, next);
   ip = nullptr;
+  GetKestrovShatterDesc()->EndEditParams(objParam, this, flags, next);
+  rollouts.fill(nullptr);
 }
 
 void KestrovShatter::GetClassName(MSTR& s) { s = GetString(IDS_CLASS_NAME); }
@@ -85,8 +91,22 @@ void KestrovShatter::SetReference(int i, RefTargetHandle target) {
     gizmos_[size_t(i - 1)] = dynamic_cast<Control*>(target);
 }
 
+namespace {
+// The object box the gizmos and counts were fitted to, and whether a lattice
+// was built on it. A lattice is sized from this box, which stops following
+// the objects once built; with it a loaded scene builds the lattices it was
+// saved with (the contexts' boxes alone may differ: a modifier shared by two
+// nodes was fitted before the second one had a box).
+constexpr USHORT kObjectBoxChunk = 0x0100;
+}  // namespace
+
 IOResult KestrovShatter::Save(ISave* isave) {
   Modifier::Save(isave);
+  isave->BeginChunk(kObjectBoxChunk);
+  isave->WriteValue(objectBox.pmin);
+  isave->WriteValue(objectBox.pmax);
+  isave->WriteValue(uint8_t(fit.latticeBuilt ? 1 : 0));
+  isave->EndChunk();
   return IO_OK;
 }
 
@@ -102,7 +122,22 @@ IOResult KestrovShatter::Load(ILoad* iload) {
       if (ShatterModData* d = ShatterDataOf(list[n])) InvalidateFrVertices(*d);
   }
   Modifier::Load(iload);
-  return IO_OK;
+  IOResult r;
+  while ((r = iload->OpenChunk()) == IO_OK) {
+    if (iload->CurChunkID() == kObjectBoxChunk) {
+      Box3 box;
+      uint8_t built = 0;
+      if (iload->ReadValue(box.pmin) != IO_OK || iload->ReadValue(box.pmax) != IO_OK ||
+          iload->ReadValue(built) != IO_OK || built > 1)
+        return IO_ERROR;
+      // An empty box is stored as such; any other must be a finite box.
+      if (!box.IsEmpty() && !(IsFinite(box.pmin) && IsFinite(box.pmax))) return IO_ERROR;
+      objectBox = box;
+      fit.latticeBuilt = built == 1 && !box.IsEmpty();
+    }
+    iload->CloseChunk();
+  }
+  return r == IO_END ? IO_OK : IO_ERROR;
 }
 
 ReferenceTarget* KestrovShatter::Clone(RemapDir& remap) {
@@ -141,7 +176,6 @@ int KestrovShatter::PeekIntParam(ParamID id, TimeValue t, int tabIndex) {
 }
 
 void KestrovShatter::RefreshRolloutButton(HWND rollout, int controlId, bool press) {
-  constexpr LPARAM kPressCode = 1624, kReleaseCode = 1623;
   if (pblock) pblock->EnableNotifications(FALSE);
   for (int n = 0; n < 2; ++n) SendMessage(rollout, WM_COMMAND, WPARAM(controlId), press ? kPressCode : kReleaseCode);
   if (pblock) pblock->EnableNotifications(TRUE);
