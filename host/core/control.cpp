@@ -386,9 +386,12 @@ Matrix3 RotationOnly(const Matrix3& m) {
 void PRSControl::SetValue(TimeValue t, void* val, int commit, GetSetMethod) {
   auto* pk = static_cast<SetXFormPacket*>(val);
   if (!pk) return;
-  // Only the relative commands need the present transform.
-  Matrix3 world = pk->tmAxis;
-  if (pk->command != XFORM_SET) {
+  // Only the relative commands need the present transform, read onto the
+  // identity (not onto the axis system, which is only the pivot's frame).
+  Matrix3 world;
+  if (pk->command == XFORM_SET) {
+    world = pk->tmAxis;
+  } else {
     Interval iv = FOREVER;
     GetValue(t, &world, iv, CTRL_RELATIVE);
     world = world * pk->tmParent;

@@ -76,9 +76,33 @@ void WriteMesh(std::FILE* f, const NamedMesh& nm, size_t index, size_t vbase, si
   }
 }
 
+// One group of polylines; returns the vertices written.
+size_t WriteLines(std::FILE* f, const NamedLines& nl, size_t index, size_t vbase) {
+  std::fprintf(f, "g %s\n", GroupName(nl.name, index).c_str());
+  size_t written = 0;
+  for (const PolyLine& l : nl.lines)
+    for (const Point3& p : l.pts) {
+      Put(f, "v", p.x, p.y, p.z);
+      ++written;
+    }
+  size_t first = vbase + 1;
+  for (const PolyLine& l : nl.lines) {
+    const size_t n = l.pts.size();
+    if (n >= 2) {
+      std::fputc('l', f);
+      for (size_t k = 0; k < n; ++k) std::fprintf(f, " %zu", first + k);
+      if (l.closed && n > 2) std::fprintf(f, " %zu", first);
+      std::fputc('\n', f);
+    }
+    first += n;
+  }
+  return written;
+}
+
 }  // namespace
 
-bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std::string* error) {
+bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std::string* error,
+              const std::vector<NamedLines>& shapes) {
   for (const NamedMesh& nm : meshes)
     if (!FacesValid(nm.mesh)) {
       SetError(error, "Mesh \"" + nm.name + "\" has faces that name missing vertices");
@@ -101,6 +125,7 @@ bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std
     vbase += size_t(meshes[i].mesh.getNumVerts());
     if (meshes[i].mesh.mapSupport(1)) tbase += size_t(meshes[i].mesh.Map(1).getNumVerts());
   }
+  for (size_t i = 0; i < shapes.size(); ++i) vbase += WriteLines(f.get(), shapes[i], meshes.size() + i, vbase);
   const bool streamOk = !std::ferror(f.get());
   const bool made = std::fclose(f.release()) == 0 && streamOk;
   own.reset(text);
