@@ -109,10 +109,12 @@ void PutPixel(Picture& pic, int x, int y, const Color& c) {
 // shade gets the pixel's perspective-correct barycentric weights.
 template <typename Shade>
 void DrawTriangle(Picture& pic, std::vector<float>& depth, const Point3 s[3], Shade&& shade) {
-  float minx = std::min({s[0].x, s[1].x, s[2].x}), maxx = std::max({s[0].x, s[1].x, s[2].x});
-  float miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
-  int x0 = std::max(0, int(std::floor(minx))), x1 = std::min(pic.width - 1, int(std::ceil(maxx)));
-  int y0 = std::max(0, int(std::floor(miny))), y1 = std::min(pic.height - 1, int(std::ceil(maxy)));
+  const double minx = std::min({s[0].x, s[1].x, s[2].x}), maxx = std::max({s[0].x, s[1].x, s[2].x});
+  const double miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
+  if (!(minx < pic.width) || !(maxx >= 0) || !(miny < pic.height) || !(maxy >= 0)) return;
+  // Clamped before the conversion: a point near the eye projects far out.
+  const int x0 = int(std::max(0.0, std::floor(minx))), x1 = int(std::min(double(pic.width - 1), std::ceil(maxx)));
+  const int y0 = int(std::max(0.0, std::floor(miny))), y1 = int(std::min(double(pic.height - 1), std::ceil(maxy)));
   double area = double(s[1].x - s[0].x) * (s[2].y - s[0].y) - double(s[1].y - s[0].y) * (s[2].x - s[0].x);
   if (area == 0 || !std::isfinite(area)) return;
   for (int y = y0; y <= y1; ++y)
@@ -158,14 +160,28 @@ void DrawLine(Picture& pic, const std::vector<float>& depth, const ViewT& view, 
   else if (!(zb > kNear)) b = a + (b - a) * ((za - kNear) / (za - zb));
   const Point3 sa = view.Project(a), sb = view.Project(b);
   if (sa.z < 0 || sb.z < 0) return;
-  const float steps = std::ceil(std::max(std::fabs(sb.x - sa.x), std::fabs(sb.y - sa.y)));
-  if (!std::isfinite(steps) || steps > 1e5f) return;
+  // Only the part inside the picture (a point near the eye projects far out).
+  double t0 = 0, t1 = 1;
+  const double dx = double(sb.x) - sa.x, dy = double(sb.y) - sa.y;
+  auto clip = [&](double p, double q) {  // keeps p * t <= q
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    return t0 <= t1;
+  };
+  if (!clip(-dx, sa.x + 1) || !clip(dx, pic.width + 1 - double(sa.x)) || !clip(-dy, sa.y + 1) ||
+      !clip(dy, pic.height + 1 - double(sa.y)))
+    return;
+  const double steps = std::ceil(std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0));
+  if (!std::isfinite(steps) || steps > 1e5) return;
   const int n = int(steps);
   for (int i = 0; i <= n; ++i) {
-    const float t = n ? float(i) / float(n) : 0.f;
-    const int x = int(std::floor(sa.x + (sb.x - sa.x) * t)), y = int(std::floor(sa.y + (sb.y - sa.y) * t));
-    if (x < 0 || y < 0 || x >= pic.width || y >= pic.height) continue;
-    const float z = 1.f / ((1.f - t) / sa.z + t / sb.z);
+    const double t = t0 + (t1 - t0) * (n ? double(i) / n : 0.0);
+    const double fx = std::floor(sa.x + dx * t), fy = std::floor(sa.y + dy * t);
+    if (fx < 0 || fy < 0 || fx >= pic.width || fy >= pic.height) continue;
+    const int x = int(fx), y = int(fy);
+    const float z = float(1.0 / ((1.0 - t) / sa.z + t / sb.z));
     if (z > depth[size_t(y) * size_t(pic.width) + size_t(x)] * 1.001f + 1e-4f) continue;
     PutPixel(pic, x, y, c);
   }

@@ -144,6 +144,19 @@ TEST(Picture, PolylinesShowUnlessANearerSurfaceHidesThem) {
   EXPECT_NE(hidden.At(50, 50).toRGB(), RGB(255, 0, 0));
   EXPECT_GT(hidden.At(50, 50).b, 0.5f);
   EXPECT_EQ(hidden.At(15, 50).toRGB(), RGB(255, 0, 0));  // past the box
+
+  // Lines through the eye's plane, or reaching far out, draw only their
+  // part inside the picture.
+  PictureItem wild;
+  wild.color = Color(0, 1, 0);
+  wild.lines.push_back({{Point3(0, 0.3f, 20), Point3(0, 0.3f, -5)}, false});
+  wild.lines.push_back({{Point3(-1e6f, -0.3f, 0), Point3(1e6f, -0.3f, 0)}, false});
+  wild.lines.push_back({{Point3(-1e30f, 1, 0), Point3(1e30f, 1, 1e30f)}, false});  // must merely be harmless
+  wild.lines.push_back({{Point3(0, 0, 9.99995f), Point3(3, 0, 0)}, false});
+  const Picture far = RenderPicture({wild}, o);
+  int green = 0;
+  for (int x = 0; x < o.width; ++x) green += far.At(x, 55).toRGB() == RGB(0, 255, 0);
+  EXPECT_GT(green, o.width / 2);
 }
 
 bool Near(const Color& a, const Color& b) {
