@@ -15,6 +15,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+
+#include "host/util/file_write.h"
 #pragma GCC diagnostic pop
 
 namespace {
@@ -288,10 +290,20 @@ Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOption
 }
 
 bool WritePng(const std::string& path, const Picture& pic, std::string* error) {
+  // Encoded in memory, then written whole: every write and the close are
+  // checked, and a failure leaves an older picture of that name as it was.
+  std::vector<uint8_t> png;
+  auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  };
+  std::string why;
   if (pic.width <= 0 || pic.height <= 0 || pic.rgb.size() != 3 * size_t(pic.width) * size_t(pic.height) ||
-      !stbi_write_png(path.c_str(), pic.width, pic.height, 3, pic.rgb.data(), 3 * pic.width)) {
-    if (error) *error = "Cannot write \"" + path + "\"";
-    return false;
+      !stbi_write_png_to_func(append, &png, pic.width, pic.height, 3, pic.rgb.data(), 3 * pic.width)) {
+    why = "the picture could not be encoded";
+  } else if (kv::WriteWholeFile(path, png.data(), png.size(), &why)) {
+    return true;
   }
-  return true;
+  if (error) *error = "Cannot write \"" + path + "\" (" + why + ")";
+  return false;
 }

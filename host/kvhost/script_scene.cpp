@@ -1,5 +1,6 @@
 #include "host/kvhost/script_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -319,7 +320,10 @@ class CoreScene : public SceneBinding {
   bool Delete(const CallArgs& a, const std::wstring& fn, FPValue& out) {
     if (a.positional.size() != 1)
       Throw(L"Argument count error: " + fn + L" wanted 1, got " + std::to_wstring(a.positional.size()));
-    std::vector<INode*> nodes = Nodes(a.positional[0]);
+    // A node named twice is deleted once: the answer counts nodes deleted.
+    std::vector<INode*> nodes;
+    for (INode* n : Nodes(a.positional[0]))
+      if (std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
     for (INode* n : nodes) Ip()->DeleteNode(n, FALSE);
     out = FPValue::Int(int(nodes.size()));
     return true;

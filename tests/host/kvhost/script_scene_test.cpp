@@ -77,6 +77,23 @@ TEST_F(ScriptScene, ParametersByNameInScriptUnits) {
             "#(4, 5)\n#(0.5, 1.0)\n#($Fix)\n$Fix\n\"x\"\nfalse\n");
 }
 
+// A parameter table read is the block's values: an item written through
+// the parameter goes back to the block, one written through a variable
+// holding the read does not.
+TEST_F(ScriptScene, ParameterTableItemsAreWrittenBackToTheBlock) {
+  Run("f = KVMixinFixture name:\"Fix\"");
+  EXPECT_EQ(Run("$Fix.ids = #(4, 5); $Fix.ids[2] = 9; print $Fix.ids\n"
+                "x = $Fix.ids; x[1] = 0; print $Fix.ids; print x"),
+            "#(4, 9)\n#(4, 9)\n#(0, 9)\n");
+}
+
+// delete answers the number of nodes it deleted: a node named twice counts once.
+TEST_F(ScriptScene, DeleteCountsEachNodeOnce) {
+  Run("b = KVMixinFixture name:\"B\"; c = KVMixinFixture name:\"C\"");
+  EXPECT_EQ(Run("print (delete #(b, b, c, b))"), "2\n");
+  EXPECT_EQ(NodeCount(), 0);
+}
+
 TEST_F(ScriptScene, MixinFunctionsWithKeyArguments) {
   Run("f = KVMixinFixture count:2");
   EXPECT_EQ(Run("print (f.bump()); print (f.bump amount:10); print f.count; print (f.sum #(1, 2.5) scale:2)"),
