@@ -110,6 +110,12 @@ RefTargetHandle kvCache_obj::GetReference(int i) {
   return nullptr;
 }
 
+bool kvCache_obj::AcceptsReference(int which, RefTargetHandle t) {
+  if (which != kRefGizmo) return SimpleObject2::AcceptsReference(which, t);
+  auto* c = dynamic_cast<Control*>(t);
+  return !t || (c && c->ControlKind() == Control::Kind::Matrix3);
+}
+
 void kvCache_obj::SetReference(int i, RefTargetHandle t) {
   if (i == kRefBlock) pblock2 = static_cast<IParamBlock2*>(t);
   else if (i == kRefGizmo) gizmo_ = static_cast<Control*>(t);

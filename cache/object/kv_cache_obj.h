@@ -64,6 +64,8 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   IParamBlock2* GetParamBlockByID(BlockID id) override { return id == kCacheBlockID ? pblock2 : nullptr; }
   int NumRefs() override { return 2; }
   RefTargetHandle GetReference(int i) override;
+  // Reference 0 takes the block, reference 1 a Matrix3 controller or nothing.
+  bool AcceptsReference(int which, RefTargetHandle t) override;
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
