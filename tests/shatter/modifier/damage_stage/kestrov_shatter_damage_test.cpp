@@ -328,3 +328,24 @@ TEST_F(DamageScene, UndoAndRedoOfADamageEditRestoreTheirResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without damage the fragments carry the input's normals: switching the
+// option on transfers them at once, and the evaluation keeps them.
+TEST_F(DamageScene, FragmentsTakeTheInputsNormalsWhenTheOptionIsSwitchedOn) {
+  Set(kFragmentGo, 1);
+  Output();
+  ASSERT_EQ(mod->stageReached, 1);
+  EXPECT_EQ(Data()->fragmentMesh.GetFlag(kNormalsTransferred), 0u);
+  ip->ClearPromptHistory();
+  Set(kPreserveNormals, 1);
+  EXPECT_NE(Data()->fragmentMesh.GetFlag(kNormalsTransferred), 0u);
+  EXPECT_EQ(Pushes(L"Preserve Normals process..."), 1);
+  Mesh out = Output();
+  EXPECT_EQ(Pushes(L"Preserve Normals process..."), 1);  // already transferred
+  ASSERT_NE(out.GetSpecifiedNormals(), nullptr);
+  EXPECT_EQ(out.GetSpecifiedNormals()->GetNumFaces(), out.getNumFaces());
+}
+
+}  // namespace
