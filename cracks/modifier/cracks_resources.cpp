@@ -95,3 +95,5 @@ const KvDialogTemplate kDialogs[] = {
 
 // Published to the host, which binds the module handle to it.
 KV_MODULE_RESOURCES_UI(cracks::kStrings, cracks::kDialogs)
+
+const KvResourceTable* cracks::CracksResources() { return KvModuleResources(); }

@@ -46,4 +46,8 @@ const MCHAR* GetString(UINT id);
 // always be given).
 const MCHAR* GetText(UINT id);
 
+// The module's resource table: strings and the rollout templates (also
+// published to the host, which binds the module handle to it).
+const KvResourceTable* CracksResources();
+
 }  // namespace cracks
