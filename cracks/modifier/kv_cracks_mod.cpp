@@ -76,7 +76,7 @@ BOOL kvCracks_mod::AssignController(Animatable* control, int subAnim) {
   // The centre is a position: a controller of any other kind would be read
   // into the gizmo's matrix as something it is not.
   auto* c = dynamic_cast<Control*>(control);
-  if (subAnim != kRefCenter || !c || c->ControlKind() != Control::Kind::Position) return FALSE;
+  if (subAnim != kRefCenter || !AcceptsReference(kRefCenter, c)) return FALSE;
   ReplaceReference(kRefCenter, c);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
@@ -89,6 +89,12 @@ RefTargetHandle kvCracks_mod::GetReference(int i) {
   if (i == kRefBlock) return pblock;
   if (i == kRefCenter) return center;
   return nullptr;
+}
+
+bool kvCracks_mod::AcceptsReference(int which, RefTargetHandle t) {
+  if (which != kRefCenter) return Modifier::AcceptsReference(which, t);
+  auto* c = dynamic_cast<Control*>(t);
+  return c && c->ControlKind() == Control::Kind::Position;
 }
 
 void kvCracks_mod::SetReference(int i, RefTargetHandle target) {

@@ -37,6 +37,8 @@ class kvCracks_mod : public Modifier {
   IParamBlock2* GetParamBlockByID(BlockID id) override;
   int NumRefs() override { return 2; }
   RefTargetHandle GetReference(int i) override;
+  // 0 the block (as its descriptor says), 1 a position controller, never empty.
+  bool AcceptsReference(int which, RefTargetHandle t) override;
 
   IOResult Load(ILoad* iload) override;
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle target, PartID& partID, RefMessage message,
