@@ -205,9 +205,12 @@ TEST_F(CracksScene, AnObjectThatIsNoMeshPassesUnchanged) {
 TEST_F(CracksScene, OnlyTheCentreTakesAController) {
   IParamBlock2* block = mod->pblock;
   Control* centre = mod->center;
-  EXPECT_FALSE(mod->AssignController(NewDefaultPositionController(), 0));
+  for (Control* refused : {NewDefaultPositionController(), NewDefaultFloatController()}) {
+    const int sub = refused->ControlKind() == Control::Kind::Position ? 0 : 1;
+    EXPECT_FALSE(mod->AssignController(refused, sub));
+    refused->MaybeAutoDelete();
+  }
   EXPECT_EQ(mod->pblock, block);
-  EXPECT_FALSE(mod->AssignController(NewDefaultFloatController(), 1));
   EXPECT_EQ(mod->center, centre);
   Control* next = NewDefaultPositionController();
   EXPECT_TRUE(mod->AssignController(next, 1));
