@@ -10,6 +10,7 @@
 
 #include "host/geom/color.h"
 #include "host/geom/matrix3.h"
+#include "host/gfx/viewport.h"
 #include "host/mesh/mesh.h"
 
 struct PictureItem {
@@ -18,10 +19,6 @@ struct PictureItem {
   Color color{0.7f, 0.7f, 0.7f};
 };
 
-struct PictureCamera {
-  Point3 eye, target, up{0.f, 0.f, 1.f};
-  float fovDegrees = 45.f;
-};
 
 struct PictureOptions {
   int width = 800, height = 600;
@@ -31,6 +28,20 @@ struct PictureOptions {
   // Exploded view: every element (connected set of faces) of every mesh is
   // pushed away from the scene's centre by this fraction of its offset.
   float explode = 0.f;
+  // What the viewport's Display calls drew (gizmos, icons, markers), in
+  // world space, drawn over the shaded scene in their colours: lines one
+  // pixel wide, markers as small figures of their kind (graphics_window.h).
+  struct OverlayLine {
+    Point3 a, b;
+    Color color;
+  };
+  struct OverlayMarker {
+    Point3 p;
+    int kind = 0;
+    Color color;
+  };
+  std::vector<OverlayLine> overlayLines;
+  std::vector<OverlayMarker> overlayMarkers;
 };
 
 struct Picture {
@@ -40,8 +51,9 @@ struct Picture {
   Color At(int x, int y) const;
 };
 
-// The camera the picture uses when none is given, for a scene box.
-PictureCamera DefaultCamera(const Box3& sceneBox);
 Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOptions& options);
+// The box of what the items show (exploded as the options say): the default
+// camera frames it.
+Box3 PictureExtents(const std::vector<PictureItem>& items, const PictureOptions& options);
 // Writes a PNG file; false (and error set) when it cannot be written.
 bool WritePng(const std::string& path, const Picture& picture, std::string* error = nullptr);

@@ -1,6 +1,7 @@
 #include "host/kvhost/script_scene.h"
 
 #include <cmath>
+#include <cwctype>
 #include <type_traits>
 
 #include "host/core/classdirectory.h"
@@ -153,7 +154,13 @@ class CoreScene : public SceneBinding {
       number(L"explode", options.explode);
       if (options.width < 1 || options.height < 1 || options.width > 8192 || options.height > 8192)
         Throw(L"writePicture: width and height must be 1 to 8192");
-      out = WritePictureFile(kv::ToUTF8(Text(a, 0, name)), options, t);
+      std::wstring view;
+      if (const FPValue* v = a.Key(L"view")) {
+        if (v->type != TYPE_NAME) Throw(L"writePicture: view wants #top, #front, #left or #perspective");
+        view = v->s.str();
+        for (wchar_t& c : view) c = wchar_t(std::towlower(wint_t(c)));
+      }
+      out = WritePictureFile(kv::ToUTF8(Text(a, 0, name)), options, t, view);
       return true;
     }
     if (Is(name, L"clearSelection")) {
