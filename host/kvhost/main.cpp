@@ -8,6 +8,7 @@
 
 #include "host/bmm/bitmap.h"
 #include "host/bmm/texmaps.h"
+#include "host/core/coreclasses.h"
 #include "host/core/interface.h"
 #include "host/core/plugin.h"
 #include "host/kvhost/plugin_loader.h"
@@ -102,8 +103,16 @@ const char* kHelp =
     "($c.record \"a.kvc\"). Also getNodeByName, delete, select,\n"
     "clearSelection, redrawViews, saveMaxFile path, loadMaxFile path,\n"
     "importFile/exportFile path (Wavefront OBJ, one group per node, world\n"
-    "space), writePicture path [width: height: explode: view:#top] (a PNG\n"
-    "picture, as --picture; view: #top #front #left #perspective), and\n"
+    "space; shape nodes as polylines), writePicture path [width: height:
+"
+    "explode: texture:map filter:#nearest|#bilinear view:#top] (a PNG picture:
+"
+    "meshes shaded, shapes as lines, the map drawn over meshes with map
+"
+    "channel 1, the Display overlay as --picture; view: #top #front #left
+"
+    "#perspective), and
+"
     "answerMessageBox #yes (the answer of the next message box; without one a\n"
     "box takes its default button). Message boxes are shown on the listener\n"
     "as: -- Message box \"<caption>\": <text> [<answer>].\n"
@@ -117,6 +126,11 @@ const char* kHelp =
     "dialog with no answer, or still open after its answer, is cancelled (as\n"
     "Esc). They are shown on the listener as: -- Dialog \"<title>\": <result>\n"
     "(1 OK, 2 Cancel; a file dialog 1 when a file was chosen, else 0).\n"
+    "Shapes: s = SplineShape () makes an editable spline node; addNewSpline s,\n"
+    "addKnot s spline #corner|#smooth|#bezier|#bezierCorner #line|#curve p\n"
+    "[inVec outVec], close s spline, open s spline, updateShape s,\n"
+    "numSplines s, numKnots s spline, isClosed s spline, getKnotPoint,\n"
+    "getInVec, getOutVec s spline knot (splines and knots count from 1).\n"
     "Images: a bitmap parameter takes an image file's name (PNG or JPEG;\n"
     "$t.bitmap = \"a.png\", undefined for none); openBitmap path [display:]\n"
     "checks that an image loads and returns its name. The host's texture maps\n"
@@ -332,6 +346,7 @@ int main(int argc, char** argv) {
   if (int r = ParseArgs(argc, argv, opt)) return r == 1 ? 0 : 2;
 
   the_listener->edit_stream->SetEcho(stdout);
+  RegisterCoreClasses();
   RegisterPrimitiveClasses();
   RegisterTexmapClasses();
   kv::SetMessageBoxObserver(PrintMessageBox);

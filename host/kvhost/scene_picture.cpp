@@ -33,34 +33,80 @@ void AddOverlay(const std::vector<GraphicsWindow::Primitive>& prims, PictureOpti
 
 }  // namespace
 
+namespace {
+
+// The scene as picture items: meshes shaded, shapes as lines.
+struct SceneItems {
+  std::vector<SceneMesh> meshes;
+  std::vector<SceneShape> shapes;
+  std::vector<PictureItem> items;
+};
+
+void Collect(Interface& ip, TimeValue t, const PictureOptions& options, SceneItems& s) {
+  s.meshes = CollectSceneMeshes(ip, t);
+  s.shapes = CollectSceneShapes(ip, t);
+  auto colour = [](INode* n) {
+    const DWORD wire = n->GetWireColor();
+    return wire ? Color(COLORREF(wire)) : Color(0.7f, 0.7f, 0.7f);
+  };
+  for (const SceneMesh& sm : s.meshes) {
+    PictureItem it;
+    it.mesh = &sm.mesh;
+    it.color = colour(sm.node);
+    it.texture = options.texture;
+    it.textureFilter = options.textureFilter;
+    it.time = t;
+    s.items.push_back(std::move(it));
+  }
+  for (SceneShape& ss : s.shapes) {
+    PictureItem it;
+    it.color = colour(ss.node);
+    it.lines = std::move(ss.shape.lines);
+    s.items.push_back(std::move(it));
+  }
+}
+
+// The default camera frames what the picture shows; a named view frames
+// the whole scene (zoom extents) with it.
+bool CameraFor(Interface& ip, TimeValue t, const std::vector<PictureItem>& items, const PictureOptions& o,
+               const std::wstring& view, PictureCamera& cam, std::string* error) {
+  if (o.camera) {
+    cam = *o.camera;
+    return true;
+  }
+  if (view.empty()) {
+    cam = DefaultCamera(PictureExtents(items, o));
+    return true;
+  }
+  Box3 box = kvhost::SceneExtents(ip, t);
+  Box3 shown = PictureExtents(items, o);
+  if (!shown.IsEmpty()) box += shown;
+  if (NamedViewCamera(view, box, o.width, o.height, cam)) return true;
+  if (error) *error = "unknown view \"" + kv::ToUTF8(view) + "\" (top, front, left or perspective)";
+  return false;
+}
+
+}  // namespace
+
+bool ScenePictureCamera(Interface& ip, TimeValue t, const std::wstring& view, const PictureOptions& options,
+                        PictureCamera& camera, std::string* error) {
+  SceneItems s;
+  Collect(ip, t, options, s);
+  return CameraFor(ip, t, s.items, options, view, camera, error);
+}
+
 bool RenderScenePicture(Interface& ip, TimeValue t, const PictureOptions& options, Picture& picture,
                         const std::wstring& view, std::string* error) {
-  std::vector<SceneMesh> meshes = CollectSceneMeshes(ip, t);
-  std::vector<PictureItem> items;
-  for (const SceneMesh& sm : meshes) {
-    const DWORD wire = sm.node->GetWireColor();
-    items.push_back({&sm.mesh, Matrix3(), wire ? Color(COLORREF(wire)) : Color(0.7f, 0.7f, 0.7f)});
-  }
+  SceneItems s;
+  Collect(ip, t, options, s);
   PictureOptions o = options;
-  if (!o.camera) {
-    if (view.empty()) {
-      o.camera = DefaultCamera(PictureExtents(items, o));
-    } else {
-      Box3 box = kvhost::SceneExtents(ip, t);
-      Box3 shown = PictureExtents(items, o);
-      if (!shown.IsEmpty()) box += shown;
-      PictureCamera cam;
-      if (!NamedViewCamera(view, box, o.width, o.height, cam)) {
-        if (error) *error = "unknown view \"" + kv::ToUTF8(view) + "\" (top, front, left or perspective)";
-        return false;
-      }
-      o.camera = cam;
-    }
-  }
-  ViewExp vpt(*o.camera, o.width, o.height, view.empty() ? L"perspective" : view);
+  PictureCamera cam;
+  if (!CameraFor(ip, t, s.items, o, view, cam, error)) return false;
+  o.camera = cam;
+  ViewExp vpt(cam, o.width, o.height, view.empty() ? L"perspective" : view);
   kvhost::DisplayScene(ip, t, vpt);
   AddOverlay(vpt.getGW()->Primitives(), o);
-  picture = RenderPicture(items, o);
+  picture = RenderPicture(s.items, o);
   return true;
 }
 

@@ -13,5 +13,9 @@
 bool RenderScenePicture(Interface& ip, TimeValue t, const PictureOptions& options, Picture& picture,
                         const std::wstring& view = L"", std::string* error = nullptr);
 Picture RenderScenePicture(Interface& ip, TimeValue t, const PictureOptions& options);
+// The camera a picture of the scene takes for a view (empty: the default
+// camera framing what the picture shows) at the options' size.
+bool ScenePictureCamera(Interface& ip, TimeValue t, const std::wstring& view, const PictureOptions& options,
+                        PictureCamera& camera, std::string* error = nullptr);
 bool WriteScenePicture(Interface& ip, const std::string& path, TimeValue t, const PictureOptions& options,
                        std::string* error = nullptr, const std::wstring& view = L"");

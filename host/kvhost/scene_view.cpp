@@ -4,6 +4,8 @@
 #include "host/core/inode.h"
 #include "host/core/modifier.h"
 #include "host/gfx/picture.h"
+#include "host/kvhost/scene_picture.h"
+#include "host/util/strings.h"
 #include "host/kvhost/scene_mesh.h"
 
 namespace kvhost {
@@ -64,20 +66,17 @@ Box3 SceneExtents(Interface& ip, TimeValue t) {
 
 std::unique_ptr<ViewExp> SceneViewport(Interface& ip, TimeValue t, const std::wstring& view, int width, int height,
                                        std::wstring* error) {
+  // The pictures' framing, so a point of a picture is the viewport's too.
+  PictureOptions o;
+  o.width = width;
+  o.height = height;
   PictureCamera cam;
-  if (view.empty()) {
-    // The default picture's camera: the meshes framed.
-    std::vector<SceneMesh> meshes = CollectSceneMeshes(ip, t);
-    std::vector<PictureItem> items;
-    for (const SceneMesh& sm : meshes) items.push_back({&sm.mesh, Matrix3()});
-    return std::make_unique<ViewExp>(DefaultCamera(PictureExtents(items, PictureOptions())), width, height);
-  }
-  Box3 box = SceneExtents(ip, t);
-  if (!NamedViewCamera(view, box, width, height, cam)) {
-    if (error) *error = L"unknown view \"" + view + L"\" (top, front, left or perspective)";
+  std::string why;
+  if (!ScenePictureCamera(ip, t, view, o, cam, &why)) {
+    if (error) *error = kv::FromUTF8(why);
     return nullptr;
   }
-  return std::make_unique<ViewExp>(cam, width, height, view);
+  return std::make_unique<ViewExp>(cam, width, height, view.empty() ? L"perspective" : view);
 }
 
 void DisplayScene(Interface& ip, TimeValue t, ViewExp& vpt) {
