@@ -103,16 +103,11 @@ const char* kHelp =
     "($c.record \"a.kvc\"). Also getNodeByName, delete, select,\n"
     "clearSelection, redrawViews, saveMaxFile path, loadMaxFile path,\n"
     "importFile/exportFile path (Wavefront OBJ, one group per node, world\n"
-    "space; shape nodes as polylines), writePicture path [width: height:
-"
-    "explode: texture:map filter:#nearest|#bilinear view:#top] (a PNG picture:
-"
-    "meshes shaded, shapes as lines, the map drawn over meshes with map
-"
-    "channel 1, the Display overlay as --picture; view: #top #front #left
-"
-    "#perspective), and
-"
+    "space; shape nodes as polylines), writePicture path [width: height:\n"
+    "explode: texture:map filter:#nearest|#bilinear view:#top] (a PNG picture:\n"
+    "meshes shaded, shapes as lines, the map drawn over meshes with map\n"
+    "channel 1, the Display overlay as --picture; view: #top #front #left\n"
+    "#perspective), and\n"
     "answerMessageBox #yes (the answer of the next message box; without one a\n"
     "box takes its default button). Message boxes are shown on the listener\n"
     "as: -- Message box \"<caption>\": <text> [<answer>].\n"
