@@ -1,7 +1,7 @@
 #pragma once
 // Class descriptors of the host's own scene classes (nodes, derived
 // objects, controllers, triangle-mesh objects, the standard and multi
-// materials), so scene files and scripts create them through the class
+// materials, older parameter blocks), so scene files and scripts create them through the class
 // directory like plug-in classes. Not public:
 // they are never listed for creation by users.
 #include "host/core/classdesc.h"

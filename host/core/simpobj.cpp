@@ -13,6 +13,7 @@ void SimpleObject2::UpdateMesh(TimeValue t) {
 }
 
 ObjectState SimpleObject2::Eval(TimeValue t) {
+  ObjectValidity(t);
   UpdateMesh(t);
   return ObjectState(this);
 }

@@ -1,5 +1,6 @@
 #include "host/kvhost/scene_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 #include "host/core/coreclasses.h"
 #include "host/core/hold.h"
 #include "host/core/interface.h"
+#include "host/core/iparamb.h"
 #include "host/core/mtl.h"
 #include "host/paramblk2/classdesc2.h"
 
@@ -436,6 +438,8 @@ bool SlotAccepts(ReferenceTarget* maker, int slot, ReferenceTarget* target) {
     static const SClass_ID kinds[] = {CTRL_POSITION_CLASS_ID, CTRL_ROTATION_CLASS_ID, CTRL_SCALE_CLASS_ID};
     return slot >= 0 && slot < 3 && ControlOf(target, kinds[slot]);
   }
+  if (auto* old = dynamic_cast<IParamBlock*>(maker))
+    return old->ControllerKind(slot) != 0 && ControlOf(target, old->ControllerKind(slot));
   if (auto* pb = dynamic_cast<IParamBlock2*>(maker)) {
     ParamID id;
     int tab;
@@ -508,6 +512,8 @@ class Builder {
     theHold.Suspend();  // loading is not an edit
     DisableRefMsgs();
     bool ok = Create(s) && LoadData(s) && Link(s);
+    if (ok) RunPostLoad();
+    postLoad_.clear();  // a failed load runs none of them
     EnableRefMsgs();
     theHold.Resume();
     return ok;
@@ -565,13 +571,24 @@ class Builder {
         d->SetLoadedContexts(std::move(mcs));
       }
       ILoad l(o.data);
-      if (t->Load(&l) != IO_OK) {
+      IOResult r = t->Load(&l);
+      for (auto& cb : l.TakePostLoadCallbacks()) postLoad_.push_back(std::move(cb));
+      if (r != IO_OK) {
         MSTR name;
         t->GetClassName(name);
         return Fail("the data of " + name.ToUTF8() + " is damaged" + (l.Error().empty() ? "" : " (" + l.Error() + ")"));
       }
     }
     return true;
+  }
+
+  // The objects' post-load work, once every reference is set: by priority,
+  // in order of registration within one.
+  void RunPostLoad() {
+    std::stable_sort(postLoad_.begin(), postLoad_.end(),
+                     [](const auto& a, const auto& b) { return a->Priority() < b->Priority(); });
+    ILoad none({});
+    for (auto& cb : postLoad_) cb->proc(&none);
   }
 
   bool Link(SceneRecord& s) {
@@ -617,6 +634,7 @@ class Builder {
   }
 
   bool done_ = false;
+  std::vector<std::unique_ptr<PostLoadCallback>> postLoad_;
 };
 
 }  // namespace
