@@ -20,8 +20,9 @@ class Driver {
       : p_(p), s_(OptionsInForce(raw)), w_(work), out_(out), esc_(esc), load_(load) {}
 
   bool Run() {
-    p_.lastRun = 0;
     crt_srand(unsigned(s_.seed));
+    // The image is read again only when the reload bit asks for it.
+    if (!(p_.dirty & kStageReload)) p_.dirty &= ~kStageSource;
     const bool ok = Stage(kStageSource, &Driver::Source) && Stage(kStageClassify, &Driver::Classify) &&
                     Stage(kStageRelax, &Driver::Relax) && Stage(kStageFracture, &Driver::Fracture) &&
                     Stage(kStageOptimize, &Driver::Optimize) && Stage(kStageExtend, &Driver::Extend) &&
@@ -43,9 +44,9 @@ class Driver {
  private:
   bool Stage(uint32_t bit, bool (Driver::*run)()) {
     if (!(p_.dirty & bit)) return true;
-    p_.lastRun |= bit;
+    p_.ran |= bit;
     if (!(this->*run)()) return false;
-    p_.dirty &= ~bit;
+    p_.dirty &= ~(bit == kStageSource ? bit | kStageReload : bit);
     return true;
   }
 

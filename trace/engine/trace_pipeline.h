@@ -24,7 +24,7 @@ struct TracePipeline {
   uint32_t dirty = kAllStages;
   TracePreviousState prev;
   TraceEffectiveState effective;  // as last computed from the parameters
-  uint32_t lastRun = 0;           // the stage bits the last build ran
+  uint32_t ran = 0;               // the stages run since this was last cleared
 };
 
 // Runs the dirty stages for the settings s read at the build's time (with

@@ -11,9 +11,12 @@
 
 namespace trace {
 
-// One bit per stage, in the order a build runs them (highest first).
+// One bit per stage, in the order a build runs them (highest first). The
+// source stage runs only when kStageReload is set with it: every change
+// that needs the image read again marks 0xFFF, while a colour or threshold
+// change (0x7FF) reclassifies the pixels already read.
 enum TraceStage : uint32_t {
-  kStageUnused800 = 0x800,  // set with the others, never tested
+  kStageReload = 0x800,
   kStageSource = 0x400,
   kStageClassify = 0x200,
   kStageRelax = 0x100,

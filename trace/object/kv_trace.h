@@ -7,6 +7,7 @@
 // automatic reloading is on).
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "host/bmm/bitmap.h"
 #include "host/core/mouse.h"
@@ -58,6 +59,8 @@ class kvTrace_obj : public SimpleObject2, public BitmapNotify {
 
   // The pipeline's state and working data, for tests and tools.
   const TracePipeline& Pipeline() const { return pipeline_; }
+  // The stages run since the last call.
+  uint32_t TakeStagesRun() { return std::exchange(pipeline_.ran, 0); }
   const TraceWorkData& WorkData() const { return workData_; }
   bool RebuildRequested() const { return rebuildRequested_; }
 
