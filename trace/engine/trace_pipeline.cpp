@@ -61,7 +61,6 @@ class Driver {
       return false;
     }
     if (r == SourceLoad::Loaded) {
-      w_.gridEdges = std::make_unique<AdjEdgeList>(*w_.gridMesh);
       w_.sourceUsable = true;
       return true;
     }

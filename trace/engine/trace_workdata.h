@@ -48,7 +48,6 @@ struct TraceWorkData {
   std::vector<HSV> pixelColors;                     // row-major; empty for the fallback grid
   BitArray frameVerts;                              // grid vertices on the outer frame
   std::shared_ptr<Mesh> gridMesh;
-  std::unique_ptr<AdjEdgeList> gridEdges;           // only after a source loaded
   std::shared_ptr<const Mesh> relaxMesh, fractureMesh, optimizeMesh, extendMesh;
   std::shared_ptr<Mesh> shellMesh;                  // the offsets stage moves it in place
   BitArray interiorFaces, exteriorFaces;            // grid faces as classified
@@ -68,6 +67,14 @@ struct TraceWorkData {
   void ResetSourceData();
   // Empties the grid mesh and frees its adjacency and every stage mesh.
   void ResetStageMeshes();
+
+  // The edge adjacency of the grid of a loaded source, made when a stage
+  // first asks for it (for a large image it costs more than the whole grid)
+  // and kept until the source stage runs again. Null without a usable source.
+  const AdjEdgeList* GridEdges();
+
+ private:
+  std::unique_ptr<AdjEdgeList> gridEdges_;
 };
 
 }  // namespace trace
