@@ -1,18 +1,19 @@
 // Writing and reading back a cache of 1,000 nodes x 1,000 samples, beside a
 // plain fwrite/fread of the same number of bytes in the same folder (the
-// physical limit here). Prints MB/s of each and their ratio; goal >= 0.5.
-// The folder is KV_BENCH_DIR or the working directory.
+// physical limit here), in alternating rounds. Prints the medians of each,
+// in ms and MB/s, and the median round ratio, with their spread; goal: at
+// least half the plain throughput. The folder is KV_BENCH_DIR or the working
+// directory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/common/ratio_reporter.h"
 #include "cache/engine/cache_reader.h"
 #include "cache/engine/cache_writer.h"
 #include "host/util/strings.h"
@@ -58,88 +59,73 @@ bool WriteCache() {
 
 int64_t CacheFileSize() { return MeasureFile(kv::FromUTF8(CachePath())); }
 
-// Best seconds per iteration of each benchmark, for the ratio lines.
-std::map<std::string, double>& Best() {
-  static std::map<std::string, double> best;
-  return best;
+// The file's size as first written, which every later run must give again.
+int64_t& ExpectedBytes() {
+  static int64_t bytes = 0;
+  return bytes;
 }
 
-template <typename F>
-void Timed(benchmark::State& state, const char* name, int64_t bytes, F&& body) {
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    auto [it, fresh] = Best().emplace(name, s);
-    if (!fresh && s < it->second) it->second = s;
-  }
-  state.SetBytesProcessed(state.iterations() * bytes);
-}
+// The last node at the last sample, as WriteCache records it.
+Point3 LastPosition() { return Point3(float(kNodes - 1), float(kSamples - 1) * 0.1f, 0.f); }
 
+// Ours and the peer do the same work: the same number of bytes to one file
+// of the same folder, fresh memory to read into. Every run checks its output.
 void BM_CacheWrite(benchmark::State& state) {
-  WriteCache();
-  const int64_t bytes = CacheFileSize();
-  Timed(state, "write", bytes, [&] {
-    if (!WriteCache()) state.SkipWithError("write failed");
-  });
+  for (auto _ : state)
+    if (!WriteCache() || CacheFileSize() != ExpectedBytes()) state.SkipWithError("write failed");
 }
 
 void BM_PlainFwrite(benchmark::State& state) {
-  WriteCache();
-  const int64_t bytes = CacheFileSize();
-  const std::vector<char> data(size_t(bytes), 1);
-  Timed(state, "fwrite", bytes, [&] {
+  const std::vector<char> data(size_t(ExpectedBytes()), 1);
+  for (auto _ : state) {
     FILE* f = std::fopen(PlainPath().c_str(), "wb");
     const bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
     if (!f || std::fclose(f) != 0 || !ok) state.SkipWithError("fwrite failed");
-  });
+  }
 }
 
 void BM_CacheRead(benchmark::State& state) {
-  WriteCache();
-  const int64_t bytes = CacheFileSize();
-  Timed(state, "read", bytes, [&] {
+  for (auto _ : state) {
     kvCacheReader r(kv::FromUTF8(CachePath()));
     if (!r.PreloadAllSamples() || !r.AllSamplesLoaded()) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(r.Sample(kSamples - 1, kNodes - 1));
-  });
+    const auto last = r.Sample(kSamples - 1, kNodes - 1);
+    if (!last || !(last->tm.GetTrans() == LastPosition())) state.SkipWithError("read back wrong");
+  }
 }
 
 void BM_PlainFread(benchmark::State& state) {
-  WriteCache();
-  const int64_t bytes = CacheFileSize();
-  // Like the reader, each read gets fresh memory to hold the file.
-  Timed(state, "fread", bytes, [&] {
-    std::unique_ptr<char[]> data(new char[size_t(bytes)]);
+  const size_t bytes = size_t(ExpectedBytes());
+  for (auto _ : state) {
+    std::unique_ptr<char[]> data(new char[bytes]);
     FILE* f = std::fopen(CachePath().c_str(), "rb");
-    const bool ok = f && std::fread(data.get(), 1, size_t(bytes), f) == size_t(bytes);
+    const bool ok = f && std::fread(data.get(), 1, bytes, f) == bytes;
     if (f) std::fclose(f);
     if (!ok) state.SkipWithError("fread failed");
     benchmark::DoNotOptimize(data.get());
-  });
+  }
 }
-
-BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlainFwrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CacheRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!WriteCache()) {
+    std::fprintf(stderr, "cannot write %s\n", CachePath().c_str());
+    return 1;
+  }
+  ExpectedBytes() = CacheFileSize();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  constexpr int kRounds = 9;
+  kvbench::RegisterAlternating("CacheWrite", BM_CacheWrite, "PlainFwrite", BM_PlainFwrite, kRounds);
+  kvbench::RegisterAlternating("CacheRead", BM_CacheRead, "PlainFread", BM_PlainFread, kRounds);
+  const double bytes = double(ExpectedBytes());
+  const std::string what = std::to_string(kNodes) + " nodes x " + std::to_string(kSamples) + " samples, " +
+                           std::to_string(int(bytes / 1e6)) + " MB in " + Folder();
+  // Goal: at least half the plain stream's throughput, a time ratio of at most 2.
+  kvbench::RatioReporter reporter({{"CacheWrite", "PlainFwrite", "write " + what, "<= 2.0", bytes},
+                                   {"CacheRead", "PlainFread", "read " + what, "<= 2.0", bytes}});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
   benchmark::Shutdown();
-  const double mb = double(CacheFileSize()) / 1e6;
-  auto line = [&](const char* what, const char* ours, const char* peer) {
-    auto& b = Best();
-    if (!b.count(ours) || !b.count(peer)) return;
-    const double a = mb / b[ours], p = mb / b[peer];
-    std::printf("%-6s cache %8.1f MB/s   plain %-6s %8.1f MB/s   ratio %.2f (goal >= 0.50)\n", what, a, peer, p, a / p);
-  };
-  std::printf("\n%d nodes x %d samples, %.1f MB in %s\n", kNodes, kSamples, mb, Folder().c_str());
-  line("write", "write", "fwrite");
-  line("read", "read", "fread");
   if (!std::getenv("KV_BENCH_KEEP")) std::remove(CachePath().c_str());
   std::remove(PlainPath().c_str());
   return 0;

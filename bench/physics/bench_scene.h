@@ -6,16 +6,28 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/common/ratio_reporter.h"
+
+#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace kvbp::bench {
+
+using kvbench::RatioReporter;
+using kvbench::RegisterAlternating;
 
 constexpr int kSide = 10;
 constexpr int kBoxes = kSide * kSide * kSide;
 constexpr int kSteps = 300;
 constexpr float kDt = 1.0f / 30;
 inline const btVector3 kGroundAt(0, 0, -5), kGroundHalf(60, 60, 5);
+
+// A box whose base went from startBase to base has come down onto the slab
+// (top at z = 0) or onto other boxes, and nothing went wrong on the way.
+inline bool IsSettled(float base, float startBase) {
+  return std::isfinite(base) && base > -0.1f && base < startBase;
+}
 
 inline btVector3 BoxPosition(int i) {
   const int x = i % kSide, y = (i / kSide) % kSide, z = i / (kSide * kSide);
@@ -36,6 +48,15 @@ class PlainScene {
     for (auto& b : bodies_) world_->removeRigidBody(b.get());
   }
   void Step() { world_->stepSimulation(kDt, 100, kDt); }
+  // Every box came down and rests on the slab or on other boxes: finite,
+  // above the slab's top, below where it started.
+  bool Settled() const {
+    for (size_t i = 1; i < bodies_.size(); ++i) {
+      const btVector3 c = bodies_[i]->getWorldTransform().getOrigin();
+      if (!IsSettled(c.z() - 0.5f, BoxPosition(int(i - 1)).z() - 0.5f)) return false;
+    }
+    return true;
+  }
 
  private:
   void Add(btVector3 half, float mass, btVector3 at) {
@@ -60,16 +81,21 @@ class PlainScene {
 };
 
 // The peer benchmark: the same scene stepped by plain Bullet; boxes weigh
-// what a unit box of the kvbp world weighs.
-inline void PlainBullet(benchmark::State& state, float boxMass) {
+// what a unit box of the kvbp world weighs. With withSetup the time also
+// counts building the scene (and taking it down).
+inline void PlainBullet(benchmark::State& state, float boxMass, bool withSetup = false) {
   for (auto _ : state) {
-    state.PauseTiming();
+    if (!withSetup) state.PauseTiming();
     auto scene = std::make_unique<PlainScene>(boxMass);
-    state.ResumeTiming();
+    if (!withSetup) state.ResumeTiming();
     for (int s = 0; s < kSteps; ++s) scene->Step();
     state.PauseTiming();
-    scene.reset();
+    const bool settled = scene->Settled();
     state.ResumeTiming();
+    if (!withSetup) state.PauseTiming();
+    scene.reset();
+    if (!withSetup) state.ResumeTiming();
+    if (!settled) state.SkipWithError("the boxes did not settle");
   }
 }
 

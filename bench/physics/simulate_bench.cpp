@@ -1,6 +1,7 @@
 // 1,000 boxes falling onto a slab for 300 steps through the kvbp world's
 // step with its write-back of every node transform, beside the same scene
-// stepped by plain Bullet code. Prints both times and their ratio.
+// stepped by plain Bullet code, in alternating rounds; both sides check that
+// every box settled. Prints both medians and the median ratio.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -8,7 +9,6 @@
 
 #include "bench_scene.h"
 #include "physics/engine/shape_builders.h"
-#include "ratio_reporter.h"
 
 namespace {
 
@@ -42,10 +42,13 @@ void KvbpWorld(benchmark::State& state) {
       for (auto& [h, offset] : offsets)
         if (const Matrix3* pose = kvbp::FindStepped(stepped, h)) nodeTMs[h] = offset * *pose;
     }
-    benchmark::DoNotOptimize(nodeTMs);
     state.PauseTiming();
+    bool settled = nodeTMs.size() == size_t(kBoxes + 1);
+    for (int i = 0; i < kBoxes && settled; ++i)
+      settled = IsSettled(nodeTMs[kvbp::Handle(i + 2)].GetTrans().z - 0.5f, BoxPosition(i).z() - 0.5f);
     world.reset();
     state.ResumeTiming();
+    if (!settled) state.SkipWithError("the boxes did not settle");
   }
 }
 

@@ -1,7 +1,9 @@
 // 1,000 box nodes falling onto a slab node for 300 calls of kvbp.simulate
 // (kinematic sampling, step and write-back to the scene's nodes, through
 // the published interface), beside the same scene stepped by plain Bullet
-// code. Prints both times and their ratio.
+// code, in alternating rounds; both sides check that every box settled.
+// Prints both medians and the median ratio, once for the calls alone and once
+// with making the nodes and their bodies counted in.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -13,7 +15,6 @@
 #include "host/script/fpinterface.h"
 #include "physics/engine/shape_builders.h"
 #include "physics/plugin/kvbp_interface.h"
-#include "ratio_reporter.h"
 
 // The deliverables name their host year; this program stands for 2017.
 int kvbp::KvbpHostYear() { return 2017; }
@@ -60,9 +61,11 @@ void AddBody(INode* node, const wchar_t* type) {
   Call(L"addrigidbody", {Node(node), FPValue(TYPE_STRING, type), FPValue(TYPE_STRING, L"Box")});
 }
 
-void KvbpSimulate(benchmark::State& state) {
+// With withSetup the time also counts making the nodes, turning them into
+// bodies and taking the scene down again.
+void KvbpSimulate(benchmark::State& state, bool withSetup) {
   for (auto _ : state) {
-    state.PauseTiming();
+    if (!withSetup) state.PauseTiming();
     // The scene's nodes first, then the script makes them bodies, as the
     // main job does with its fragments.
     std::vector<INode*> nodes = {MakeBox(kGroundHalf, kGroundAt)};
@@ -70,15 +73,20 @@ void KvbpSimulate(benchmark::State& state) {
     AddBody(nodes[0], L"Static");
     for (int i = 1; i <= kBoxes; ++i) AddBody(nodes[size_t(i)], L"Dynamic");
     const std::vector<FPValue> step = {FPValue(TYPE_FLOAT, kDt), FPValue(TYPE_INT, 0), FPValue(TYPE_INT, 1)};
-    state.ResumeTiming();
+    if (!withSetup) state.ResumeTiming();
     for (int s = 0; s < kSteps; ++s) Call(L"simulate", step);
     state.PauseTiming();
+    bool settled = true;
+    for (int i = 0; i < kBoxes && settled; ++i)
+      settled = IsSettled(nodes[size_t(i + 1)]->GetNodeTM(0).GetTrans().z, BoxPosition(i).z() - 0.5f);
+    state.ResumeTiming();
+    if (!withSetup) state.PauseTiming();
     Call(L"removeall", {});
     for (INode* n : nodes) GetCOREInterface()->DeleteNode(n, FALSE);
-    state.ResumeTiming();
+    if (!withSetup) state.ResumeTiming();
+    if (!settled) state.SkipWithError("the boxes did not settle");
   }
 }
-
 
 }  // namespace
 
@@ -87,12 +95,16 @@ int main(int argc, char** argv) {
   // both step the very same scene.
   GetCOREInterface()->SetMasterUnitInfo(UNITS_CENTIMETERS, 10.0f);  // one decimetre per unit
   const float boxMass = float(kvbp::VolumeUnit(float(GetCOREInterface()->GetMasterScale(UNITS_INCHES))));
-  RegisterAlternating("KvbpSimulate", KvbpSimulate, "PlainBullet",
+  RegisterAlternating("KvbpSimulate", [](benchmark::State& s) { KvbpSimulate(s, false); }, "PlainBullet",
                       [boxMass](benchmark::State& s) { PlainBullet(s, boxMass); });
+  RegisterAlternating("KvbpSceneAndSimulate", [](benchmark::State& s) { KvbpSimulate(s, true); },
+                      "PlainBulletSceneAndStep", [boxMass](benchmark::State& s) { PlainBullet(s, boxMass, true); });
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter("KvbpSimulate", "PlainBullet", "1000 box nodes, 300 kvbp.simulate calls");
+  RatioReporter reporter({{"KvbpSimulate", "PlainBullet", "1000 box nodes, 300 kvbp.simulate calls", "<= 1.2"},
+                          {"KvbpSceneAndSimulate", "PlainBulletSceneAndStep",
+                           "the same, making the nodes and their bodies (and removing them) included", "<= 1.2"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatios();
   benchmark::Shutdown();
   return 0;
 }

@@ -4,6 +4,7 @@
 // Offsets and sizes are 64-bit here; the file format itself caps them at int32.
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "host/geom/interval.h"
@@ -67,8 +68,22 @@ class kvCacheBase {
   // False (error 7) when the callback asks to stop.
   bool Report(int64_t current, int64_t total);
 
+  // Runs f (returning bool); an exception from it (an allocation that
+  // failed, above all) gives error 5 and false, after onError has put the
+  // object back in a usable state. Nothing is thrown past the engine.
+  template <typename F, typename G>
+  bool Guarded(F&& f, G&& onError) const {
+    try {
+      return f();
+    } catch (const std::exception&) {
+      error_ = kErrException;
+      onError();
+      return false;
+    }
+  }
+
   int mode_ = 0;  // 0 read, 1 write
-  int error_ = kErrNone;
+  mutable int error_ = kErrNone;  // const accessors that copy out data report a failed copy too
   std::wstring path_;
   int64_t fileSize_ = 0;
   FILE* file_ = nullptr;

@@ -45,7 +45,7 @@ CacheFileHeader DecodeHeader(const uint8_t* r, size_t size) {
   return h;
 }
 
-bool IsValidHeader(const uint8_t* record, size_t size, int64_t fileSize) {
+bool IsValidHeader(const uint8_t* record, size_t size) {
   if (size < kHeaderRecordSize || !HasCacheMagic(record, size)) return false;
   CacheFileHeader h = DecodeHeader(record, size);
   if (h.version < 1 || h.version > 3) return false;
@@ -53,7 +53,7 @@ bool IsValidHeader(const uint8_t* record, size_t size, int64_t fileSize) {
   if (h.nodeCount <= 0 || h.sampleSize != int64_t(kSampleRecordSize) * h.nodeCount) return false;
   if (h.sampleCount != SampleCountFor(h.start, h.end, h.step)) return false;
   if (h.nodeTableOffset != kNodeTableOffset) return false;
-  return h.animationOffset > kNodeTableOffset && h.animationOffset <= fileSize;
+  return h.animationOffset > kNodeTableOffset;
 }
 
 int FaceRecordSize(int version) { return version == 1 ? kFaceRecordSizeV1 : kFaceRecordSizeV2; }

@@ -51,11 +51,13 @@ std::array<uint8_t, kHeaderRecordSize> EncodeHeaderRecord(const CacheFileHeader&
 CacheFileHeader DecodeHeader(const uint8_t* record, size_t size);
 bool HasCacheMagic(const uint8_t* record, size_t size);
 
-// Accepts a header only when its fields agree with each other and with a file
-// of fileSize bytes: magic, version 1..3, end >= start, step > 0, frameRate > 0,
-// nodeCount > 0, sampleCount equal to the range's count, sampleSize = 49 x
-// nodeCount, nodeTableOffset 256, 256 < animationOffset <= fileSize.
-bool IsValidHeader(const uint8_t* record, size_t size, int64_t fileSize);
+// Accepts a header only when its fields agree with each other: magic,
+// version 1..3, end >= start, step > 0, frameRate > 0, nodeCount > 0,
+// sampleCount equal to the range's count, sampleSize = 49 x nodeCount,
+// nodeTableOffset 256, animationOffset > 256. The file's length is not
+// looked at: a file shorter than its header says is a cut one (Read past
+// EOF), not an invalid one.
+bool IsValidHeader(const uint8_t* record, size_t size);
 
 int FaceRecordSize(int version);
 int NodeRecordFixedSize(int version);  // 40 or 41, plus L + 8C

@@ -37,7 +37,7 @@ void kvCacheReader::Reset() {
   start_ = end_ = kUnset;
   header_.reset();
   nodeData_.reset();
-  samples_.reset();
+  samples_.Reset(0, 0);
   mergedMesh_ = CacheMesh();
   boxMesh_ = CacheMesh();
 }
@@ -54,9 +54,12 @@ bool kvCacheReader::ReadChecked(void* data, size_t n) {
   return false;
 }
 
-// A region of n bytes at pos must lie inside the file: Read past EOF otherwise.
-bool kvCacheReader::NeedBytes(int64_t pos, int64_t n) {
-  if (n >= 0 && pos >= 0 && n <= fileSize_ - pos) return true;
+// A region of the tables, n bytes at pos: it must lie before the animation
+// block (else the file is no cache file) and inside the file (else the file
+// was cut short). Checked before anything is sized from it.
+bool kvCacheReader::TableRegion(int64_t pos, int64_t n) {
+  if (n < 0 || n > header_->animationOffset - pos) return Invalid();
+  if (n <= fileSize_ - pos) return true;
   error_ = kErrReadPastEOF;
   Reset();
   return false;
@@ -67,18 +70,25 @@ void kvCacheReader::Load() {
   Reset();
   Close();
   error_ = kErrNone;
-  fileSize_ = std::max<int64_t>(0, MeasureFile(path_));
-  if (!Open()) return;
-  if (ReadHeader() && ReadNodeTable() && BuildMergedMesh()) {
-    BuildNodeBoxes();
-    auto library = std::make_unique<MaterialLibrary>();
-    const std::wstring libPath = MaterialLibraryPath(path_);
-    if (FileExists(libPath)) LoadMaterialLibrary(libPath, *library);
-    materials_ = std::move(library);
-  }
+  Guarded([&] { return LoadTables(); }, [&] { Reset(); });
   if (nodeData_)
     for (CacheNode& n : nodeData_->nodes) n.channels.clear();  // raw per-node data is no longer needed
   if (!keepOpen_) Close();
+}
+
+bool kvCacheReader::LoadTables() {
+  fileSize_ = std::max<int64_t>(0, MeasureFile(path_));
+  if (!Open()) return false;
+  if (!ReadHeader() || !ReadNodeTable() || !BuildMergedMesh()) return false;
+  BuildNodeBoxes();
+  auto library = std::make_unique<MaterialLibrary>();
+  const std::wstring libPath = MaterialLibraryPath(path_);
+  if (FileExists(libPath)) LoadMaterialLibrary(libPath, *library);
+  materials_ = std::move(library);
+  // A cut animation block holds fewer samples than the header counts.
+  const int64_t inFile = std::max<int64_t>(0, fileSize_ - header_->animationOffset) / header_->sampleSize;
+  samples_.Reset(header_->sampleSize, int32_t(std::min<int64_t>(inFile, header_->sampleCount)));
+  return true;
 }
 
 bool kvCacheReader::ReadHeader() {
@@ -88,10 +98,8 @@ bool kvCacheReader::ReadHeader() {
   uint8_t record[kHeaderRecordSize + 8] = {};
   if (!ReadChecked(record, kHeaderRecordSize)) return false;
   // The deformation offsets belong to the stream; a short version-2 file need not hold them.
-  if (!IsValidHeader(record, kHeaderRecordSize, fileSize_)) return Invalid();
-  CacheFileHeader h = DecodeHeader(record, kHeaderRecordSize);
-  // The animation block must be whole: a shorter file is a truncated one.
-  if (!NeedBytes(h.animationOffset, int64_t(h.sampleCount) * h.sampleSize)) return false;
+  if (!IsValidHeader(record, kHeaderRecordSize)) return Invalid();
+  const CacheFileHeader h = DecodeHeader(record, kHeaderRecordSize);
   header_ = h;
   version_ = h.version;
   start_ = h.start;
@@ -103,8 +111,8 @@ bool kvCacheReader::ReadHeader() {
 bool kvCacheReader::ReadNodeTable() {
   const int n = header_->nodeCount;
   const int s = header_->sampleCount;
-  // Every node record takes at least 40 bytes before the animation block.
-  if (int64_t(n) * NodeRecordFixedSize(version_) > header_->animationOffset - kNodeTableOffset) return Invalid();
+  // Every node record takes at least 40 bytes of the tables.
+  if (!TableRegion(kNodeTableOffset, int64_t(n) * NodeRecordFixedSize(version_))) return false;
   if (!Seek(kNodeTableOffset, SEEK_SET, kErrIO)) { Reset(); return false; }
   auto data = std::make_unique<NodeData>();
   data->loadedSamples.SetSize(s);
@@ -121,16 +129,18 @@ bool kvCacheReader::ReadNodeTable() {
   for (const auto& [channel, total] : std::map<int, int64_t>(nodeData_->channelTotals))
     for (CacheNode& node : nodeData_->nodes)
       if (node.channels.count(channel) && !ReadNodeChannel(node, channel, pos)) return false;
-  if (pos > header_->animationOffset) return Invalid();
+  // The animation block starts where the tables end: a table that ends
+  // before it would shift everything read after it.
+  if (pos != header_->animationOffset) return Invalid();
   return true;
 }
 
 bool kvCacheReader::ReadNodeRecord(CacheNode& node, int64_t& pos) {
-  const int64_t limit = header_->animationOffset;
   uint8_t b[40];
-  if (!ReadChecked(b, 4)) return false;
+  if (!TableRegion(pos, NodeRecordFixedSize(version_)) || !ReadChecked(b, 4)) return false;
   const int32_t length = ReadInt32LE(b);
-  if (length < 0 || length > limit - pos - NodeRecordFixedSize(version_)) return Invalid();
+  if (length < 0) return Invalid();
+  if (!TableRegion(pos, NodeRecordFixedSize(version_) + int64_t(length))) return false;
   node.nameBytes.resize(size_t(length));
   if (length && !ReadChecked(node.nameBytes.data(), size_t(length))) return false;
   node.name = kv::FromUTF8(node.nameBytes);
@@ -140,9 +150,9 @@ bool kvCacheReader::ReadNodeRecord(CacheNode& node, int64_t& pos) {
   node.faceCount = ReadInt32LE(b + 28);
   const int32_t channelCount = ReadInt32LE(b + 32);
   pos += 40 + length;
-  if (node.vertexCount < 0 || node.faceCount < 0 || channelCount < 0 || channelCount > kMaxChannel + 1 ||
-      8 * int64_t(channelCount) > limit - pos)
+  if (node.vertexCount < 0 || node.faceCount < 0 || channelCount < 0 || channelCount > kMaxChannel + 1)
     return Invalid();
+  if (!TableRegion(pos, 8 * int64_t(channelCount) + (version_ != 1))) return false;
   NodeData& d = *nodeData_;
   d.totalVertices += node.vertexCount;
   d.totalFaces += node.faceCount;
@@ -170,7 +180,7 @@ bool kvCacheReader::ReadNodeRecord(CacheNode& node, int64_t& pos) {
 bool kvCacheReader::ReadNodeGeometry(CacheNode& node, int64_t& pos) {
   const int64_t faceSize = FaceRecordSize(version_);
   const int64_t bytes = 12 * int64_t(node.vertexCount) + faceSize * node.faceCount;
-  if (bytes > header_->animationOffset - pos) return Invalid();
+  if (!TableRegion(pos, bytes)) return false;
   buffer_.resize(size_t(bytes));
   if (bytes && !ReadChecked(buffer_.data(), size_t(bytes))) return false;
   pos += bytes;
@@ -201,7 +211,7 @@ bool kvCacheReader::ReadNodeGeometry(CacheNode& node, int64_t& pos) {
 bool kvCacheReader::ReadNodeChannel(CacheNode& node, int channel, int64_t& pos) {
   const int32_t count = node.channels.at(channel);
   const int64_t bytes = 12 * int64_t(count) + 12 * int64_t(node.faceCount);
-  if (bytes > header_->animationOffset - pos) return Invalid();
+  if (!TableRegion(pos, bytes)) return false;
   buffer_.resize(size_t(bytes));
   if (bytes && !ReadChecked(buffer_.data(), size_t(bytes))) return false;
   pos += bytes;
@@ -219,13 +229,29 @@ bool kvCacheReader::ReadNodeChannel(CacheNode& node, int channel, int64_t& pos) 
   return true;
 }
 
+// What the channel-union fill of a foreign file (nodes listing different
+// channels; the writer's files never do) may add to the merged mesh, as a
+// multiple of the file's size. Every face of a node gets a map face in every
+// channel of the union, so a node of many faces and no channels beside one
+// of many channels would otherwise grow far beyond anything the file holds.
+constexpr int64_t kUnionFillFactor = 4;
+
+bool kvCacheReader::UnionFillFits() const {
+  const NodeData& d = *nodeData_;
+  int64_t fill = 0;
+  for (const CacheNode& node : d.nodes)
+    for (const auto& [channel, total] : d.channelTotals)
+      if (!node.mesh.maps.count(channel)) fill += 12 + 12 * int64_t(node.faceCount);
+  return fill <= kUnionFillFactor * fileSize_;
+}
+
 // All element meshes one after another. A node that lacks a channel of the
 // union (only foreign files do) gets one zero map vertex that all its map
-// faces use, so every channel stays aligned with the faces and the memory
-// stays bounded by what the file holds.
+// faces use, so every channel stays aligned with the faces; what that fill
+// may add is bounded by the file's size (error 6 beyond it).
 bool kvCacheReader::BuildMergedMesh() {
   NodeData& d = *nodeData_;
-  if (d.nodes.empty()) return Invalid();
+  if (d.nodes.empty() || !UnionFillFits()) return Invalid();
   CacheMesh& out = mergedMesh_;
   out = CacheMesh();
   out.verts.reserve(size_t(d.totalVertices));
@@ -235,7 +261,11 @@ bool kvCacheReader::BuildMergedMesh() {
     out.normals.assign(size_t(d.totalFaces), {});
     out.normalSpecified.assign(size_t(d.totalFaces), 0);
   }
-  for (const auto& [channel, total] : d.channelTotals) out.maps[channel];
+  for (const auto& [channel, total] : d.channelTotals) {
+    CacheMapChannel& map = out.maps[channel];
+    map.verts.reserve(size_t(total));
+    map.faces.reserve(size_t(d.totalFaces));
+  }
   for (const CacheNode& node : d.nodes) {
     const int32_t vo = int32_t(out.verts.size());
     const size_t fo = out.faces.size();
@@ -299,18 +329,26 @@ void kvCacheReader::GetMemorySizes(int64_t& total, int64_t& loaded) const {
 }
 
 bool kvCacheReader::GetElementNames(std::vector<std::wstring>& out) const {
-  if (!IsLoaded()) return false;
-  out.clear();
-  for (const CacheNode& n : nodeData_->nodes) out.push_back(n.name);
-  return true;
+  return Guarded(
+      [&] {
+        if (!IsLoaded()) return false;
+        out.clear();
+        for (const CacheNode& n : nodeData_->nodes) out.push_back(n.name);
+        return true;
+      },
+      [&] { out.clear(); });
 }
 
 bool kvCacheReader::GetElementNamesMatching(const std::wstring& pattern, std::map<int, std::wstring>& out) const {
-  if (!IsLoaded()) return false;
-  out.clear();
-  for (size_t i = 0; i < nodeData_->nodes.size(); ++i)
-    if (WildcardMatch(pattern.c_str(), nodeData_->nodes[i].name.c_str())) out[int(i)] = nodeData_->nodes[i].name;
-  return true;
+  return Guarded(
+      [&] {
+        if (!IsLoaded()) return false;
+        out.clear();
+        for (size_t i = 0; i < nodeData_->nodes.size(); ++i)
+          if (WildcardMatch(pattern.c_str(), nodeData_->nodes[i].name.c_str())) out[int(i)] = nodeData_->nodes[i].name;
+        return true;
+      },
+      [&] { out.clear(); });
 }
 
 const CacheMaterial* kvCacheReader::GetMaterial() const { return materials_ ? materials_->FirstMaterial() : nullptr; }

@@ -1,9 +1,15 @@
 #pragma once
 // Loads a cache file and serves it to the playback: validates the header,
 // reads the node table, geometry and map channels (every count, size, offset
-// and index checked against the file and its record), builds one merged mesh,
-// one box mesh and a mesh and box per element, loads the material library
-// beside the file, and reads animation samples on demand.
+// and index checked against the file and its record; the tables end exactly
+// where the animation block starts), builds one merged mesh, one box mesh and
+// a mesh and box per element, loads the material library beside the file,
+// and reads animation samples on demand.
+//
+// A file cut short inside its tables fails with error 3 ("Read past EOF.");
+// one cut inside its animation block loads, plays the samples it holds and
+// fails with error 3 only when a sample it lacks is asked for. No operation
+// throws: a failed allocation gives error 5 and leaves the reader usable.
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,7 +22,9 @@
 #include "cache/engine/deformation_stream.h"
 #include "cache/engine/element_sample.h"
 #include "cache/engine/material_library.h"
+#include "cache/engine/sample_store.h"
 #include "cache/engine/playback_state.h"
+#include "host/mesh/mesh.h"
 #include "host/util/bitarray.h"
 
 namespace KestrovTools {
@@ -85,9 +93,15 @@ class kvCacheReader : public kvCacheBase {
 
   bool AllSamplesLoaded() const;
   bool IsSampleLoaded(int index) const { return IsLoaded() && nodeData_->loadedSamples[index]; }
+  // The samples the file holds: fewer than S when its animation block is cut.
+  int GetNumSamplesInFile() const { return IsLoaded() ? samples_.Available() : 0; }
+  // A sample the file lacks (cut short) fails with error 3 and keeps the
+  // reader loaded; a read that fails otherwise resets it.
   bool LoadSample(int index, bool keep);
   bool LoadSampleAndClose(int index);
   bool LoadSampleIfNeeded(int index);
+  // Reads every sample the file holds (those of a cut file that it lacks are
+  // left for LoadSample to refuse).
   bool PreloadAllSamples();
   void UnloadSamples();
   bool LoadSamplesForElements(PlaybackState& state, int element);
@@ -97,9 +111,14 @@ class kvCacheReader : public kvCacheBase {
   bool GetElementTMsAndVisibility(std::vector<Matrix3>& tms, std::vector<bool>& visible, PlaybackState& state);
   // Loads a sample an element needs when it is missing; identity when it cannot.
   void GetElementTMs(std::vector<Matrix3>& out, PlaybackState& state);
+  // Every element's transform at a sample; false, and out untouched, for a
+  // sample outside 0..S-1 or one that cannot be loaded.
   bool GetSampleTMs(std::vector<Matrix3>& out, int sample);
   bool GetBoxMesh(CacheMesh& mesh, int element, PlaybackState& state);
   bool GetElementMeshes(std::vector<CacheMesh>& out, const PlaybackState& state) const;
+  // Empties a mesh the playback built: no vertex, no face, no specified
+  // normals, topology cache invalidated; a mesh already empty is left alone.
+  static void ClearMesh(Mesh& mesh);
 
   const CacheMesh& MergedMesh() const { return mergedMesh_; }
   const CacheMesh& BoxMesh() const { return boxMesh_; }
@@ -113,13 +132,15 @@ class kvCacheReader : public kvCacheBase {
 
  private:
   bool ReadChecked(void* data, size_t n);
+  bool LoadTables();
   bool ReadHeader();
   bool ReadNodeTable();
   bool ReadNodeRecord(CacheNode& node, int64_t& pos);
   bool ReadNodeGeometry(CacheNode& node, int64_t& pos);
   bool ReadNodeChannel(CacheNode& node, int channel, int64_t& pos);
   bool Invalid();
-  bool NeedBytes(int64_t pos, int64_t n);
+  bool TableRegion(int64_t pos, int64_t n);
+  bool UnionFillFits() const;
   bool BuildMergedMesh();
   void BuildNodeBoxes();
   Matrix3 ElementTransform(int element, const ElementState& e);
@@ -127,9 +148,7 @@ class kvCacheReader : public kvCacheBase {
 
   std::optional<CacheFileHeader> header_;
   std::unique_ptr<NodeData> nodeData_;
-  // Raw records of every sample (S x sampleSize bytes, at most the file's
-  // animation block), allocated at the first sample load and decoded on access.
-  std::unique_ptr<uint8_t[]> samples_;
+  SampleStore samples_;
   CacheMesh mergedMesh_;
   CacheMesh boxMesh_;
   bool keepOpen_ = true;

@@ -64,13 +64,17 @@ kvCacheWriter::kvCacheWriter(std::wstring path, const Matrix3& cacheInverseTM, I
 
 bool kvCacheWriter::AddSnapshot(NodeSnapshot snapshot) {
   if (snapshot.mesh.verts.empty() || snapshot.mesh.faces.empty()) return false;
-  snapshots_.push_back(std::move(snapshot));
-  return true;
+  return Guarded(
+      [&] {
+        snapshots_.push_back(std::move(snapshot));
+        return true;
+      },
+      [] {});
 }
 
 bool kvCacheWriter::AddNode(INode* node, TimeValue t) {
   NodeSnapshot snapshot;
-  return SnapshotNode(node, t, snapshot) && AddSnapshot(std::move(snapshot));
+  return Guarded([&] { return SnapshotNode(node, t, snapshot); }, [] {}) && AddSnapshot(std::move(snapshot));
 }
 
 bool kvCacheWriter::Fail() {
@@ -98,7 +102,10 @@ bool kvCacheWriter::CheckInputs() {
 // material itself is merged into it, the snapshot's ids then shifted by the
 // offset the merge gave. Snapshots without a material keep their ids.
 void kvCacheWriter::CombineNodeMaterials() {
-  theHold.Suspend();
+  struct Suspended {
+    Suspended() { theHold.Suspend(); }
+    ~Suspended() { theHold.Resume(); }
+  } suspended;
   combinedMaterial_.SetRef(nullptr);
   for (NodeSnapshot& s : snapshots_) {
     Mtl* m = s.node ? s.node->GetMtl() : nullptr;
@@ -115,7 +122,6 @@ void kvCacheWriter::CombineNodeMaterials() {
     }
   }
   if (Mtl* combined = GetMaterial()) combined->SetName(CacheMaterialName(path_));
-  theHold.Resume();
 }
 
 std::set<int> kvCacheWriter::ChannelUnion() const {
@@ -126,15 +132,18 @@ std::set<int> kvCacheWriter::ChannelUnion() const {
 }
 
 // Every node lists every channel of the union: a missing one gets one zero
-// map vertex per vertex and map faces equal to the geometric faces.
+// map vertex per vertex and map faces equal to the geometric faces. Each
+// channel is built whole before it joins the mesh, so a failed allocation
+// leaves no half channel behind.
 void kvCacheWriter::FillMissingChannels(const std::set<int>& channels) {
   for (NodeSnapshot& s : snapshots_) {
     for (int ch : channels) {
       if (s.mesh.maps.count(ch)) continue;
-      CacheMapChannel& map = s.mesh.maps[ch];
+      CacheMapChannel map;
       map.verts.assign(s.mesh.verts.size(), Point3());
       map.faces.reserve(s.mesh.faces.size());
       for (const CacheFace& f : s.mesh.faces) map.faces.push_back(f.v);
+      s.mesh.maps.emplace(ch, std::move(map));
     }
   }
 }
@@ -164,6 +173,10 @@ int64_t kvCacheWriter::SizeEstimate(const std::set<int>& channels, int64_t sampl
 bool kvCacheWriter::Write(const ElementSpans& spans) {
   if (snapshots_.empty()) return false;
   error_ = kErrNone;
+  return Guarded([&] { return WriteFile(spans); }, [&] { Close(); });
+}
+
+bool kvCacheWriter::WriteFile(const ElementSpans& spans) {
   if (!CheckInputs()) return false;
   const std::set<int> channels = ChannelUnion();
   FillMissingChannels(channels);

@@ -45,11 +45,14 @@ class kvCacheWriter : public kvCacheBase {
   size_t NumSnapshots() const { return snapshots_.size(); }
   const std::vector<NodeSnapshot>& Snapshots() const { return snapshots_; }
 
+  // An allocation that fails anywhere in it gives error 5: the file is
+  // closed, the snapshots stay whole, and Write can run again.
   bool Write(const ElementSpans& spans);
   // The combined material of the last Write, or none.
   Mtl* GetMaterial() const { return static_cast<Mtl*>(combinedMaterial_.GetRef()); }
 
  private:
+  bool WriteFile(const ElementSpans& spans);
   bool CheckInputs();
   void CombineNodeMaterials();
   std::set<int> ChannelUnion() const;

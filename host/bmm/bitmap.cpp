@@ -55,6 +55,11 @@ int BitmapStorage::PutPixels(int x, int y, int pixels, const BMM_Color_64* ptr) 
 }
 
 bool FrameBufferWindow::Save(const std::string& path, std::string* error) const {
+  return WritePixelsPng(pixels, width, height, path, error);
+}
+
+bool WritePixelsPng(const std::vector<BMM_Color_64>& pixels, int width, int height, const std::string& path,
+                    std::string* error) {
   Picture pic;
   pic.width = width;
   pic.height = height;

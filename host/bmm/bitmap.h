@@ -222,3 +222,8 @@ class BitmapManager {
 
 // The host's bitmap manager.
 extern BitmapManager* TheManager;
+
+// Writes row-major pixels (top row first) as an 8-bit RGB PNG file; false
+// (and error set) when it cannot be written.
+bool WritePixelsPng(const std::vector<BMM_Color_64>& pixels, int width, int height, const std::string& path,
+                    std::string* error = nullptr);

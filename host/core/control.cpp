@@ -9,12 +9,26 @@ namespace {
 int g_animateOn = 0;
 int g_animateSuspend = 0;
 
-// Undo record of a keyed controller's whole state.
+// Undo record of a keyed controller's whole state as it was before the
+// hold. The controller is marked held (A_HELD) until the hold ends, so
+// later changes in the same hold put no record of their own: a script line
+// that moves a node in a loop keeps one record per controller.
 class KeyedRestore : public RestoreObj {
  public:
   KeyedRestore(KeyedControl* c, ControlKey value, std::vector<ControlKey> keys)
-      : c_(c), undoValue_(value), undoKeys_(std::move(keys)) { c_->Pin(); }
-  ~KeyedRestore() override { c_->Unpin(); }
+      : c_(c), undoValue_(value), undoKeys_(std::move(keys)) {
+    c_->Pin();
+    c_->SetAFlag(A_HELD);
+  }
+  // A cancelled hold never reached EndHold.
+  ~KeyedRestore() override {
+    if (open_) c_->ClearAFlag(A_HELD);
+    c_->Unpin();
+  }
+  void EndHold() override {
+    c_->ClearAFlag(A_HELD);
+    open_ = false;
+  }
   void Restore(int isUndo) override {
     if (isUndo) { redoValue_ = c_->ConstantValue(); redoKeys_ = c_->Keys(); }
     Apply(undoValue_, undoKeys_);
@@ -26,6 +40,7 @@ class KeyedRestore : public RestoreObj {
  private:
   void Apply(const ControlKey& v, const std::vector<ControlKey>& k);
   KeyedControl* c_;
+  bool open_ = true;
   ControlKey undoValue_, redoValue_;
   std::vector<ControlKey> undoKeys_, redoKeys_;
 };
@@ -170,7 +185,7 @@ void KeyedControl::SetValue(TimeValue t, void* val, int, GetSetMethod method) {
     }
     case Kind::Matrix3: return;
   }
-  if (theHold.Holding()) theHold.Put(new KeyedRestore(this, value_, keys_));
+  HoldState();
   if (Animating()) {
     if (keys_.empty() && t != 0) {
       ControlKey first = value_;
@@ -204,7 +219,7 @@ void KeyedControl::SetKey(const ControlKey& k) {
 }
 
 void KeyedControl::SetKeys(std::vector<ControlKey> keys) {
-  if (theHold.Holding()) theHold.Put(new KeyedRestore(this, value_, keys_));
+  HoldState();
   std::stable_sort(keys.begin(), keys.end(), [](const ControlKey& a, const ControlKey& b) { return a.time < b.time; });
   keys_ = std::move(keys);
   Changed();
@@ -220,7 +235,7 @@ int KeyedControl::GetKeyIndex(TimeValue t) {
 
 void KeyedControl::DeleteKeyByIndex(int i) {
   if (i < 0 || i >= NumKeys()) return;
-  if (theHold.Holding()) theHold.Put(new KeyedRestore(this, value_, keys_));
+  HoldState();
   // The last key's value stays as the constant value.
   if (keys_.size() == 1) { value_ = keys_[0]; value_.time = 0; }
   keys_.erase(keys_.begin() + i);
@@ -232,10 +247,14 @@ void KeyedControl::DeleteKeyAtTime(TimeValue t) { DeleteKeyByIndex(GetKeyIndex(t
 void KeyedControl::Copy(Control* from) {
   auto* k = dynamic_cast<KeyedControl*>(from);
   if (!k || k->kind_ != kind_) return;
-  if (theHold.Holding()) theHold.Put(new KeyedRestore(this, value_, keys_));
+  HoldState();
   value_ = k->value_;
   keys_ = k->keys_;
   Changed();
+}
+
+void KeyedControl::HoldState() {
+  if (theHold.Holding() && !TestAFlag(A_HELD)) theHold.Put(new KeyedRestore(this, value_, keys_));
 }
 
 void KeyedControl::Changed() { NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE); }

@@ -132,6 +132,8 @@ class KeyedControl : public Control {
  private:
   friend struct KeyedControlAccess;
   ControlKey Evaluate(TimeValue t, Interval& valid) const;
+  // Puts the undo record of the state before this hold, once per hold.
+  void HoldState();
   void Changed();
   Kind kind_;
   ControlKey value_;  // used while there are no keys

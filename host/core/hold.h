@@ -55,6 +55,8 @@ class Hold {
   bool Undo();
   bool Redo();
   int NumUndoSteps() const { return int(undo_.size()); }
+  // Records put since the outermost Begin (what an open hold costs).
+  int NumHeldRecords() const { return int(open_.records.size()); }
   int NumRedoSteps() const { return int(redo_.size()); }
   MSTR UndoName() const;
   MSTR RedoName() const;

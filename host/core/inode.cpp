@@ -2,6 +2,7 @@
 
 #include "host/core/hold.h"
 #include "host/core/mtl.h"
+#include "host/core/node_names.h"
 
 // Undo record of a node's own settings.
 class NodePropsRestore : public RestoreObj {
@@ -38,6 +39,10 @@ void INode::SetPropsRaw(const Props& p) {
   bool renamed = !(p.name == props_.name);
   bool moved = !(p.offPos == props_.offPos) || !(p.offRot == props_.offRot) || !(p.offScale.s == props_.offScale.s) ||
                !(p.offScale.q == props_.offScale.q);
+  if (renamed && sceneNames_ && parent_) {
+    sceneNames_->Remove(props_.name.str());
+    sceneNames_->Add(p.name.str());
+  }
   props_ = p;
   if (renamed) NotifyDependents(FOREVER, PART_ALL, REFMSG_NODE_NAMECHANGE);
   if (moved) NotifyDependents(FOREVER, PART_OBJ, REFMSG_CHANGE);
@@ -201,13 +206,37 @@ void INode::LinkChild(INode* c, int at) {
   if (at < 0 || at > int(children_.size())) at = int(children_.size());
   children_.insert(children_.begin() + at, c);
   c->parent_ = this;
+  if (sceneNames_) c->EnterScene(sceneNames_);
 }
 
 void INode::UnlinkChild(INode* c) {
   int i = ChildIndex(c);
   if (i < 0) return;
   children_.erase(children_.begin() + i);
+  if (c->sceneNames_) c->LeaveScene();
   c->parent_ = nullptr;
+}
+
+void INode::EnterScene(NodeNameIndex* names) {
+  std::vector<INode*> todo{this};
+  while (!todo.empty()) {
+    INode* n = todo.back();
+    todo.pop_back();
+    n->sceneNames_ = names;
+    names->Add(n->props_.name.str());
+    todo.insert(todo.end(), n->children_.begin(), n->children_.end());
+  }
+}
+
+void INode::LeaveScene() {
+  std::vector<INode*> todo{this};
+  while (!todo.empty()) {
+    INode* n = todo.back();
+    todo.pop_back();
+    n->sceneNames_->Remove(n->props_.name.str());
+    n->sceneNames_ = nullptr;
+    todo.insert(todo.end(), n->children_.begin(), n->children_.end());
+  }
 }
 
 namespace {

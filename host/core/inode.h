@@ -16,6 +16,7 @@
 
 class Mtl;
 class IDerivedObject;
+class NodeNameIndex;
 
 class INode : public ReferenceTarget {
  public:
@@ -123,17 +124,24 @@ class INode : public ReferenceTarget {
   MSTR SubAnimName(int i) override;
   RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override;
 
-  // Raw hierarchy links, used by the scene and undo.
+  // Raw hierarchy links, used by the scene and undo. A child linked under
+  // a node of the scene enters the scene's name index with its subtree and
+  // leaves it when unlinked.
   void LinkChild(INode* c, int at = -1);
   void UnlinkChild(INode* c);
   int ChildIndex(INode* c);
+  // Makes this node the root of a scene whose names are kept in names.
+  void SetSceneNames(NodeNameIndex* names) { sceneNames_ = names; }
 
  protected:
   void SetReference(int i, RefTargetHandle t) override;
 
  private:
   void SetPropsRaw(const Props& p);
+  void EnterScene(NodeNameIndex* names);
+  void LeaveScene();
   friend class NodePropsRestore;
+  NodeNameIndex* sceneNames_ = nullptr;  // set while the node is in a scene
   Props props_;
   ULONG handle_ = 0;
   INode* parent_ = nullptr;

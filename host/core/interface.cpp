@@ -1,7 +1,6 @@
 #include "host/core/interface.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <tuple>
 
 #include "host/core/classdirectory.h"
@@ -74,6 +73,7 @@ Interface::Interface() {
   RegisterCoreClasses();
   root_ = new INode();
   root_->SetName(L"Scene Root");
+  root_->SetSceneNames(&names_);
   animRange_ = Interval(0, 100 * GetTicksPerFrame());
 }
 
@@ -158,7 +158,7 @@ std::vector<INode*> Interface::AllNodes() {
 }
 
 INode* Interface::GetINodeByName(const MCHAR* name) {
-  if (!name) return nullptr;
+  if (!name || !names_.InUse(name)) return nullptr;
   for (INode* n : AllNodes())
     if (std::wstring_view(n->GetName()) == name) return n;
   return nullptr;
@@ -171,16 +171,8 @@ INode* Interface::GetINodeByHandle(ULONG handle) {
 }
 
 void Interface::MakeNameUnique(MSTR& name) {
-  if (!GetINodeByName(name)) return;
-  std::wstring base = name.str();
-  while (!base.empty() && std::iswdigit(wint_t(base.back()))) base.pop_back();
-  for (int i = 1;; ++i) {
-    MSTR cand(kv::WFormat(L"%ls%03d", base.c_str(), i));
-    if (!GetINodeByName(cand)) {
-      name = cand;
-      return;
-    }
-  }
+  if (!names_.InUse(name.str())) return;
+  name = MSTR(names_.NextFree(NodeNameIndex::BaseOf(name.str())));
 }
 
 INode* Interface::CreateObjectNode(Object* obj) {
@@ -188,12 +180,7 @@ INode* Interface::CreateObjectNode(Object* obj) {
   if (obj) obj->InitNodeName(name);
   if (name.isNull()) name = L"Object";
   // New nodes always carry a number, the way the host names them.
-  std::wstring base = name.str();
-  while (!base.empty() && std::iswdigit(wint_t(base.back()))) base.pop_back();
-  for (int i = 1;; ++i) {
-    MSTR cand(kv::WFormat(L"%ls%03d", base.c_str(), i));
-    if (!GetINodeByName(cand)) return CreateObjectNode(obj, cand);
-  }
+  return CreateObjectNode(obj, MSTR(names_.NextFree(NodeNameIndex::BaseOf(name.str()))));
 }
 
 INode* Interface::CreateObjectNode(Object* obj, const MCHAR* name) {
@@ -399,7 +386,6 @@ void Interface::ClearScene() {
   prompts_.clear();
   tempPrompt_.clear();
   promptHistory_.clear();
-  nextHandle_ = 1;
   picked_ = nullptr;
   subObjLevel_ = 0;
   stdMode_ = CID_OBJSELECT;

@@ -8,11 +8,14 @@
 
 #include "host/core/inode.h"
 #include "host/core/modifier.h"
+#include "host/core/node_names.h"
 #include "host/geom/point.h"
 #include "host/util/time.h"
 
 class ViewExp;
 class MouseCallBack;
+class Texmap;
+class Bitmap;
 class PickModeCallback;
 class ClassDesc;
 
@@ -126,7 +129,8 @@ class Interface {
   // Nodes. The scene root owns every top-level node.
   INode* GetRootNode() { return root_; }
   // A new node for obj (ref 1), a default PRS controller, a unique handle
-  // and a unique name (the object's node name, numbered). Held for undo.
+  // and a unique name (the object's node name, numbered: NodeNameIndex).
+  // Held for undo.
   INode* CreateObjectNode(Object* obj);
   INode* CreateObjectNode(Object* obj, const MCHAR* name);
   // Removes a node from the scene (children go to its parent); held for undo.
@@ -139,8 +143,9 @@ class Interface {
   std::vector<INode*> AllNodes();
   // The next free numbered form of name ("Box" → "Box001").
   void MakeNameUnique(MSTR& name);
+  // A handle no node of this run has had: handles are never reused, not
+  // even after a scene reset or load.
   ULONG NextHandle() { return nextHandle_++; }
-  void NoteHandle(ULONG h) { if (h >= nextHandle_) nextHandle_ = h + 1; }
   // An object of a loaded class (null when unknown).
   void* CreateInstance(SClass_ID superID, Class_ID classID);
 
@@ -187,8 +192,20 @@ class Interface {
   void EnableAccelerators() { if (accelOff_ > 0) --accelOff_; }
   BOOL GetAcceleratorsEnabled() { return accelOff_ == 0 ? TRUE : FALSE; }
 
+  // Renders tex into bm over a square of side scale3d in the XY plane at
+  // height z, centred on the origin: pixel (x, y), top row first, samples map
+  // coordinates u = (x + 0.5) / width, v = 1 - (y + 0.5) / height, w = 0, at
+  // the point ((u - 0.5) scale3d, (v - 0.5) scale3d, z) facing +Z, at time t
+  // (the slider's time when t is TIME_NegInfinity). The map first loads its
+  // files. filter: the map filters its samples and each pixel averages four;
+  // display: bm is shown in its frame-buffer window. Colours are written as
+  // they come (the stand-in applies no gamma).
+  void RenderTexmap(Texmap* tex, Bitmap* bm, float scale3d = 1.f, BOOL filter = FALSE, BOOL display = FALSE,
+                    float z = 0.f, TimeValue t = TIME_NegInfinity, bool gammaCorrect = false);
+
   // Empties the scene and resets time, range, units and selection, between
-  // NOTIFY_SYSTEM_PRE_RESET and NOTIFY_SYSTEM_POST_RESET.
+  // NOTIFY_SYSTEM_PRE_RESET and NOTIFY_SYSTEM_POST_RESET (handles go on
+  // counting).
   void ResetScene();
   // The same emptying without the reset notifications: for a scene file
   // that replaces this scene (its loader sends the file-open notifications)
@@ -205,6 +222,7 @@ class Interface {
   std::wstring tempPrompt_;
   std::vector<PromptEvent> promptHistory_;
   INode* root_ = nullptr;
+  NodeNameIndex names_;
   ULONG nextHandle_ = 1;
   std::vector<TimeChangeCallback*> timeCbs_;
   std::vector<CommandMode*> cmdModes_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/bmm/bitmap.h"
+#include "host/bmm/texmaps.h"
 #include "host/core/interface.h"
 #include "host/core/plugin.h"
 #include "host/kvhost/plugin_loader.h"
@@ -18,6 +19,7 @@
 #include "host/kvhost/script_scene.h"
 #include "host/script/fpinterface.h"
 #include "host/script/listener.h"
+#include "host/win/dialog.h"
 #include "host/win/msgbox.h"
 
 namespace {
@@ -94,13 +96,30 @@ const char* kHelp =
     "answerMessageBox #yes (the answer of the next message box; without one a\n"
     "box takes its default button). Message boxes are shown on the listener\n"
     "as: -- Message box \"<caption>\": <text> [<answer>].\n"
+    "Modal dialogs and file dialogs are answered ahead too, one answer per\n"
+    "dialog in the order they open: answerDialog #ok, answerDialog #cancel,\n"
+    "or answerDialog with an array of actions done in order, each one of\n"
+    "#(#type, id, \"text\"), #(#press, id), #(#check, id, true|false),\n"
+    "#(#select, id, item or #(items)), #(#doubleClick, id, item) (items count\n"
+    "from 1); answerFileDialog \"path\" types the name into the next open or\n"
+    "save dialog and presses OK, answerFileDialog #cancel cancels it. A\n"
+    "dialog with no answer, or still open after its answer, is cancelled (as\n"
+    "Esc). They are shown on the listener as: -- Dialog \"<title>\": <result>\n"
+    "(1 OK, 2 Cancel; a file dialog 1 when a file was chosen, else 0).\n"
     "Images: a bitmap parameter takes an image file's name (PNG or JPEG;\n"
-    "$t.bitmap = \"a.png\", undefined for none). A bitmap a plug-in shows in\n"
-    "a frame-buffer window appears on the listener as\n"
-    "-- Frame buffer \"<title>\": <width> x <height>; saveFrameBuffer path\n"
-    "[index:n] writes the last (or n-th) window's picture as a PNG file, and\n"
-    "reloadChangedBitmaps() tells the plug-ins whose bitmap files changed on\n"
-    "disk and returns how many it told.\n"
+    "$t.bitmap = \"a.png\", undefined for none); openBitmap path [display:]\n"
+    "checks that an image loads and returns its name. The host's texture maps\n"
+    "are made by class name with their parameters and go into map\n"
+    "parameters: Bitmaptexture filename:\"a.png\" (filtering, U_Tiling,\n"
+    "V_Tiling, U_Offset, V_Offset, mapChannel), Checker color1: color2: (and\n"
+    "the tiling), Noise color1: color2: size: phase: levels: type:\n"
+    "thresholdLow: thresholdHigh:. renderMap map [size:[w,h]] [scale:]\n"
+    "[filter:] [display:] [fileName:path] renders a map over a square into a\n"
+    "picture. A bitmap shown in a frame-buffer window appears on the\n"
+    "listener as -- Frame buffer \"<title>\": <width> x <height>;\n"
+    "saveFrameBuffer path [index:n] writes the last (or n-th) window's\n"
+    "picture as a PNG file, and reloadChangedBitmaps() tells the plug-ins\n"
+    "and maps whose bitmap files changed on disk and returns how many.\n"
     "Listener output (print, format, plug-in texts) goes to standard output.\n"
     "\n"
     "Errors print on the listener as\n"
@@ -186,6 +205,14 @@ void PrintMessageBox(const kv::MessageBoxRecord& box) {
   the_listener->edit_stream->flush();
 }
 
+// Headless modal dialogs appear in the listener with how they ended.
+void PrintDialog(const kv::DialogRecord& d) {
+  WindowStream* out = the_listener->edit_stream;
+  out->printf(L"-- Dialog \"%ls\": %lld\n", d.title.c_str(), static_cast<long long>(d.result));
+  if (!d.error.empty()) out->printf(L"-- Dialog \"%ls\": %ls\n", d.title.c_str(), d.error.c_str());
+  out->flush();
+}
+
 // Headless frame-buffer windows appear in the listener with their size.
 void PrintFrameBuffer(const FrameBufferWindow& w) {
   the_listener->edit_stream->printf(L"-- Frame buffer \"%ls\": %d x %d\n", w.title.c_str(), w.width, w.height);
@@ -226,7 +253,9 @@ int main(int argc, char** argv) {
 
   the_listener->edit_stream->SetEcho(stdout);
   RegisterPrimitiveClasses();
+  RegisterTexmapClasses();
   kv::SetMessageBoxObserver(PrintMessageBox);
+  kv::SetDialogObserver(PrintDialog);
   TheManager->SetWindowObserver(PrintFrameBuffer);
   int status = 0;
   {

@@ -137,6 +137,14 @@ std::unique_ptr<LoadedLibrary> PluginLoader::Open(const std::string& path) {
   auto res = Sym<ResFn>(dl, "KvModuleResources");
   lib->module = kv::CreateModuleHandle(res ? res() : nullptr, path);
   auto entry = Sym<EntryFn>(dl, "DllMain");
+  // A malformed resource table would fail later, when a rollout opens;
+  // the module is refused now, before its entry runs.
+  if (std::string bad; !kv::ValidateResources(kv::ModuleResources(lib->module), bad)) {
+    dlclose(dl);
+    kv::DestroyModuleHandle(lib->module);
+    Fail(path, "bad resources: " + bad);
+    return nullptr;
+  }
   if (entry && !entry(lib->module, DLL_PROCESS_ATTACH, nullptr)) {
     dlclose(dl);
     kv::DestroyModuleHandle(lib->module);

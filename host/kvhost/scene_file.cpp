@@ -82,7 +82,7 @@ struct Saver {
   void WriteNode(ISave& s, INode* n, INode* root) {
     s.BeginChunk(CH_NODE);
     const INode::Props& p = n->GetProps();
-    s.WriteValue(uint32_t(n->GetHandle()));
+    s.WriteValue(uint32_t(0));  // handles belong to one run of the host: none is saved
     INode* parent = n->GetParentNode();
     s.WriteValue(int32_t(parent == root ? -1 : Index(parent)));
     s.WriteWString(p.name);
@@ -175,7 +175,7 @@ struct Saver {
 // ---- loading ----
 
 struct NodeRecord {
-  uint32_t handle = 0;
+  uint32_t handle = 0;  // written as 0 and not used: loaded nodes get new handles
   int32_t parent = -1;
   INode::Props props;
 };
@@ -558,7 +558,6 @@ class Builder {
       if (o.isNode) {
         auto* n = dynamic_cast<INode*>(t);
         if (!n) return Fail("a node entry did not create a node");
-        n->SetHandle(o.node.handle);
         n->SetProps(o.node.props);
       }
       if (o.isStack) {
@@ -679,7 +678,9 @@ bool LoadSceneBytes(const std::vector<uint8_t>& data, std::string& error) {
     int32_t p = scene.objects[i].node.parent;
     INode* parent = p >= 0 ? static_cast<INode*>(builder.objs[size_t(p)]) : root;
     parent->LinkChild(n);
-    ip->NoteHandle(n->GetHandle());
+    // A handle from the file could already have named another node of
+    // this run: loaded nodes are numbered afresh.
+    n->SetHandle(ip->NextHandle());
   }
   // A node whose parent chain loops was never reached from the root: it
   // is put at the top level rather than lost.

@@ -8,7 +8,9 @@
 //
 // Loading is all or nothing: the file is read and checked completely (every
 // class must be loaded, every reference index valid) before the current
-// scene is replaced, so a refused file leaves the scene as it was.
+// scene is replaced, so a refused file leaves the scene as it was. Loaded
+// nodes get new handles, in file order: a handle never names two nodes in
+// one run of the host.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -11,6 +11,7 @@
 namespace kvhost::script {
 
 void AddStandardBuiltins(Interpreter& in);
+void AddUIBuiltins(Interpreter& in);
 
 namespace {
 
@@ -134,6 +135,7 @@ FPValue ApplyOperator(const std::wstring& op, const FPValue& a, const FPValue& b
 Interpreter::Interpreter() {
   scopes_.emplace_back();
   AddStandardBuiltins(*this);
+  AddUIBuiltins(*this);
 }
 
 void Interpreter::AddBuiltin(const std::wstring& name, Builtin fn) { builtins_[Lower(name)] = std::move(fn); }

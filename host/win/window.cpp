@@ -4,7 +4,10 @@
 #include <cwchar>
 #include <deque>
 
+#include "host/win/control_classes.h"
+#include "host/win/controls.h"
 #include "host/win/process.h"
+#include "host/win/resources.h"
 #include "host/win/window_impl.h"
 
 namespace kv::win {
@@ -16,6 +19,10 @@ HWND__* Find(HWND h) {
   auto& w = Windows().windows;
   auto it = w.find(h);
   return it == w.end() ? nullptr : it->second.get();
+}
+void SetClassData(HWND h, std::shared_ptr<void> data) {
+  std::lock_guard<std::recursive_mutex> lock(Windows().mutex);
+  if (HWND__* w = Find(h)) w->classData = std::move(data);
 }
 }  // namespace kv::win
 
@@ -32,6 +39,8 @@ MessageQueue& Queue() {
   static MessageQueue q;
   return q;
 }
+
+HWND g_focus = nullptr;
 
 HWND NewWindow(const wchar_t* className, const wchar_t* text, HWND parent, int id, WNDPROC wp, DLGPROC dp) {
   auto rec = std::make_unique<HWND__>();
@@ -63,11 +72,16 @@ auto WithWindow(HWND h, F f, decltype(f(std::declval<HWND__&>())) fallback) {
 }
 }  // namespace
 
+namespace {
+BOOL RawSetText(HWND h, LPCWSTR text);
+}  // namespace
+
 LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_SETTEXT: return SetWindowTextW(h, reinterpret_cast<LPCWSTR>(lp));
+    case WM_SETTEXT: return RawSetText(h, reinterpret_cast<LPCWSTR>(lp));
     case WM_GETTEXT: return GetWindowTextW(h, reinterpret_cast<LPWSTR>(lp), int(wp));
     case WM_GETTEXTLENGTH: return GetWindowTextLengthW(h);
+    case WM_SETREDRAW: return WithWindow(h, [wp](HWND__& w) { w.redraw = wp != 0; return LRESULT(0); }, LRESULT(0));
     default: return 0;
   }
 }
@@ -126,14 +140,56 @@ LRESULT SendDlgItemMessageW(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp) {
   return item ? SendMessageW(item, msg, wp, lp) : 0;
 }
 
-HWND CreateDialogParamW(HINSTANCE, LPCWSTR, HWND parent, DLGPROC proc, LPARAM init) {
-  HWND h = NewWindow(L"#32770", L"", parent, 0, nullptr, proc);
+namespace {
+// Dialog units of the template font to pixels.
+LONG DluX(int x) { return LONG(x) * 3 / 2; }
+LONG DluY(int y) { return LONG(y) * 13 / 8; }
+
+int TemplateIdOf(LPCWSTR templ) {
+  auto v = reinterpret_cast<uintptr_t>(templ);
+  return v <= 0xffff ? int(v) : 0;
+}
+}  // namespace
+
+namespace kv::win {
+HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR templ, HWND parent, DLGPROC proc) {
+  int id = TemplateIdOf(templ);
+  const KvDialogTemplate* t = kv::FindDialogTemplate(inst, id);
+  HWND h = NewWindow(L"#32770", t && t->caption ? t->caption : L"", parent, 0, nullptr, proc);
+  {
+    Lock lock(Windows().mutex);
+    HWND__* w = Find(h);
+    w->module = inst;
+    w->templateId = id;
+    if (t) w->rect = {0, 0, DluX(t->cx), DluY(t->cy)};
+  }
+  if (!t) return h;
+  std::vector<HWND> made;
+  for (int i = 0; i < t->controlCount; ++i) {
+    const KvDialogControl& c = t->controls[i];
+    HWND ctl = NewWindow(c.kind, c.text, h, c.id, ClassProc(c.kind), nullptr);
+    Lock lock(Windows().mutex);
+    HWND__* w = Find(ctl);
+    w->style = (c.style | WS_VISIBLE | WS_CHILD) & ~c.notStyle;
+    w->enabled = !(w->style & WS_DISABLED);
+    w->visible = (w->style & WS_VISIBLE) != 0;
+    w->rect = {DluX(c.x), DluY(c.y), DluX(c.x + c.cx), DluY(c.y + c.cy)};
+    made.push_back(ctl);
+  }
+  for (HWND c : made) SendMessageW(c, WM_CREATE, 0, 0);
+  return h;
+}
+}  // namespace kv::win
+
+HWND CreateDialogParamW(HINSTANCE inst, LPCWSTR templ, HWND parent, DLGPROC proc, LPARAM init) {
+  HWND h = kv::win::CreateFromTemplate(inst, templ, parent, proc);
   SendMessageW(h, WM_INITDIALOG, 0, init);
   return IsWindow(h) ? h : nullptr;
 }
 
 BOOL DestroyWindow(HWND h) {
   if (!IsWindow(h)) return FALSE;
+  if (g_focus == h) g_focus = nullptr;
   SendMessageW(h, WM_DESTROY, 0, 0);
   for (HWND c : kv::ChildWindows(h)) DestroyWindow(c);
   Lock lock(Windows().mutex);
@@ -188,11 +244,20 @@ BOOL IsWindowVisible(HWND h) {
   return Find(h) ? TRUE : FALSE;
 }
 
-BOOL SetWindowTextW(HWND h, LPCWSTR text) {
+namespace {
+BOOL RawSetText(HWND h, LPCWSTR text) {
   return WithWindow(h, [text](HWND__& w) {
     w.text = text ? text : L"";
     return TRUE;
   }, FALSE);
+}
+}  // namespace
+
+// As on the platform, through WM_SETTEXT, so a control's class (an edit)
+// or a subclass sees the change.
+BOOL SetWindowTextW(HWND h, LPCWSTR text) {
+  if (!IsWindow(h)) return FALSE;
+  return SendMessageW(h, WM_SETTEXT, 0, LPARAM(text)) ? TRUE : FALSE;
 }
 
 int GetWindowTextW(HWND h, LPWSTR buf, int cch) {
@@ -216,6 +281,12 @@ LONG_PTR SetWindowLongPtrW(HWND h, int index, LONG_PTR value) {
     switch (index) {
       case GWLP_WNDPROC: old = reinterpret_cast<LONG_PTR>(w.wndProc); w.wndProc = reinterpret_cast<WNDPROC>(value); break;
       case GWLP_ID: old = w.id; w.id = int(value); break;
+      case GWL_STYLE:
+        old = LONG_PTR(w.style);
+        w.style = DWORD(value);
+        w.enabled = !(w.style & WS_DISABLED);
+        w.visible = (w.style & WS_VISIBLE) != 0;
+        break;
       case GWLP_USERDATA: old = w.userData; w.userData = value; break;
       case DWLP_USER: old = w.dlgUser; w.dlgUser = value; break;
       case DWLP_MSGRESULT: old = w.msgResult; w.msgResult = value; break;
@@ -230,6 +301,8 @@ LONG_PTR GetWindowLongPtrW(HWND h, int index) {
     switch (index) {
       case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w.wndProc);
       case GWLP_ID: return w.id;
+      case GWL_STYLE: return LONG_PTR((w.style & ~(WS_DISABLED | WS_VISIBLE)) | (w.enabled ? 0 : WS_DISABLED) |
+                                      (w.visible ? WS_VISIBLE : 0));
       case GWLP_USERDATA: return w.userData;
       case DWLP_USER: return w.dlgUser;
       case DWLP_MSGRESULT: return w.msgResult;
@@ -265,9 +338,131 @@ HANDLE RemovePropW(HWND h, LPCWSTR name) {
   }, HANDLE(nullptr));
 }
 
+namespace {
+RECT RectOf(HWND h) { return WithWindow(h, [](HWND__& w) { return w.rect; }, RECT{}); }
+POINT Origin(HWND h) {
+  POINT p;
+  Lock lock(Windows().mutex);
+  for (HWND__* w = Find(h); w; w = Find(w->parent)) {
+    p.x += w->rect.left;
+    p.y += w->rect.top;
+  }
+  return p;
+}
+}  // namespace
+
+BOOL GetWindowRect(HWND h, LPRECT r) {
+  if (!r || !IsWindow(h)) return FALSE;
+  RECT own = RectOf(h);
+  POINT o = Origin(GetParent(h));
+  *r = {own.left + o.x, own.top + o.y, own.right + o.x, own.bottom + o.y};
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND h, LPRECT r) {
+  if (!r || !IsWindow(h)) return FALSE;
+  RECT own = RectOf(h);
+  *r = {0, 0, own.right - own.left, own.bottom - own.top};
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  if (!IsWindow(h)) return FALSE;
+  RECT was = RectOf(h);
+  WINDOWPOS pos{h, after, x, y, cx, cy, flags};
+  if (flags & SWP_NOMOVE) { pos.x = was.left; pos.y = was.top; }
+  if (flags & SWP_NOSIZE) { pos.cx = was.right - was.left; pos.cy = was.bottom - was.top; }
+  SendMessageW(h, WM_WINDOWPOSCHANGING, 0, LPARAM(&pos));
+  int w = std::max(pos.cx, 0), ht = std::max(pos.cy, 0);
+  WithWindow(h, [&](HWND__& rec) {
+    rec.rect = {pos.x, pos.y, pos.x + w, pos.y + ht};
+    return TRUE;
+  }, FALSE);
+  if (flags & SWP_SHOWWINDOW) ShowWindow(h, SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
+  if (w != was.right - was.left || ht != was.bottom - was.top)
+    SendMessageW(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(w), WORD(ht)));
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND h, int x, int y, int w, int ht, BOOL repaint) {
+  if (!SetWindowPos(h, nullptr, x, y, w, ht, SWP_NOZORDER)) return FALSE;
+  if (repaint) InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND h, POINT* p) {
+  if (!p || !IsWindow(h)) return FALSE;
+  POINT o = Origin(h);
+  p->x -= o.x;
+  p->y -= o.y;
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND h, POINT* p) {
+  if (!p || !IsWindow(h)) return FALSE;
+  POINT o = Origin(h);
+  p->x += o.x;
+  p->y += o.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* pts, UINT count) {
+  POINT a = from ? Origin(from) : POINT{}, b = to ? Origin(to) : POINT{};
+  for (UINT i = 0; pts && i < count; ++i) {
+    pts[i].x += a.x - b.x;
+    pts[i].y += a.y - b.y;
+  }
+  return int(WORD(a.x - b.x)) | (int(WORD(a.y - b.y)) << 16);
+}
+
+BOOL IsIconic(HWND) { return FALSE; }
+
+HWND SetFocus(HWND h) {
+  HWND old = g_focus;
+  if (h && !IsWindow(h)) return nullptr;
+  if (old == h) return old;
+  g_focus = h;
+  if (IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, WPARAM(h), 0);
+  if (h) SendMessageW(h, WM_SETFOCUS, WPARAM(old), 0);
+  return old;
+}
+
+HWND GetFocus() { return IsWindow(g_focus) ? g_focus : nullptr; }
+
+BOOL InvalidateRect(HWND h, const RECT*, BOOL) {
+  return WithWindow(h, [](HWND__& w) {
+    w.needsPaint = true;
+    return TRUE;
+  }, FALSE);
+}
+
+BOOL UpdateWindow(HWND h) {
+  bool due = WithWindow(h, [](HWND__& w) {
+    bool d = w.needsPaint && w.redraw;
+    if (d) {
+      w.needsPaint = false;
+      ++w.paints;
+    }
+    return d;
+  }, false);
+  if (due) SendMessageW(h, WM_PAINT, 0, 0);
+  return IsWindow(h);
+}
+
+BOOL RedrawWindow(HWND h, const RECT* r, void*, UINT flags) {
+  if (!IsWindow(h)) return FALSE;
+  if (flags & RDW_INVALIDATE) InvalidateRect(h, r, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_UPDATENOW) UpdateWindow(h);
+  return TRUE;
+}
+
 namespace kv {
+int PaintCount(HWND h) { return WithWindow(h, [](HWND__& w) { return w.paints; }, 0); }
+bool RedrawSuspended(HWND h) { return WithWindow(h, [](HWND__& w) { return !w.redraw; }, false); }
+
 HWND CreateHostWindow(const wchar_t* className, const wchar_t* text, HWND parent, int id, WNDPROC proc) {
-  HWND h = NewWindow(className, text, parent, id, proc, nullptr);
+  HWND h = NewWindow(className, text, parent, id, proc ? proc : win::ClassProc(className ? className : L""), nullptr);
   SendMessageW(h, WM_CREATE, 0, 0);
   return h;
 }

@@ -124,7 +124,54 @@ HANDLE RemovePropW(HWND h, LPCWSTR name);
 #define GetProp GetPropW
 #define RemoveProp RemovePropW
 
+// Geometry, in pixels: a child's rectangle is in its parent's client
+// space; GetWindowRect gives screen space (the parents' offsets added).
+// Moving or sizing sends WM_WINDOWPOSCHANGING (whose WINDOWPOS the
+// procedure may change) and, when the size changed, WM_SIZE.
+struct WINDOWPOS {
+  HWND hwnd = nullptr;
+  HWND hwndInsertAfter = nullptr;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  UINT flags = 0;
+};
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+BOOL GetWindowRect(HWND h, LPRECT r);
+BOOL GetClientRect(HWND h, LPRECT r);
+BOOL MoveWindow(HWND h, int x, int y, int w, int hgt, BOOL repaint);
+BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags);
+BOOL ScreenToClient(HWND h, POINT* p);
+BOOL ClientToScreen(HWND h, POINT* p);
+int MapWindowPoints(HWND from, HWND to, POINT* pts, UINT count);
+BOOL IsIconic(HWND h);
+
+// Keyboard focus: moving it sends WM_KILLFOCUS to the window that had it
+// and WM_SETFOCUS to the new one (edits tell their parent EN_KILLFOCUS and
+// EN_SETFOCUS). Returns the window that had it.
+HWND SetFocus(HWND h);
+HWND GetFocus();
+
+// Painting: InvalidateRect marks the window for painting; UpdateWindow
+// sends WM_PAINT to a marked window at once; RedrawWindow does both.
+BOOL InvalidateRect(HWND h, const RECT* r, BOOL erase);
+BOOL UpdateWindow(HWND h);
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_NOERASE = 0x0020;
+BOOL RedrawWindow(HWND h, const RECT* r, void* region, UINT flags);
+
 namespace kv {
+// How many WM_PAINT messages the window has had (tests of repainting).
+int PaintCount(HWND h);
+// True while the window's updates are suspended (WM_SETREDRAW FALSE).
+bool RedrawSuspended(HWND h);
 // A plain window (or control, when parent is given) with a window
 // procedure (null: default handling only).
 HWND CreateHostWindow(const wchar_t* className, const wchar_t* text, HWND parent = nullptr, int id = 0,

@@ -10,6 +10,8 @@
 
 #include "host/win/window.h"
 
+struct HINSTANCE__;
+
 struct HWND__ {
   std::wstring className;
   std::wstring text;
@@ -26,6 +28,17 @@ struct HWND__ {
   std::map<std::wstring, HANDLE> props;
   DWORD processId = 0;
   DWORD threadId = 0;
+  DWORD style = 0;
+  RECT rect{};                      // in the parent's client pixels
+  std::shared_ptr<void> classData;  // the state of a control class (buttons, spinners, ...)
+  // Dialogs: the module and template they came from, and EndDialog's result.
+  HINSTANCE module = nullptr;
+  int templateId = 0;
+  bool ended = false;
+  INT_PTR result = 0;
+  bool redraw = true;
+  bool needsPaint = false;
+  int paints = 0;
 };
 
 namespace kv::win {
@@ -36,4 +49,14 @@ struct WindowRegistry {
 WindowRegistry& Windows();
 // The record of a live handle, or null. Call with the registry locked.
 HWND__* Find(HWND h);
+// A control class's window procedure by class name (null: default handling).
+WNDPROC ClassProc(const std::wstring& className);
+// The class state of a control, made by its class on WM_CREATE.
+template <typename T>
+T* ClassData(HWND h) {
+  std::lock_guard<std::recursive_mutex> lock(Windows().mutex);
+  HWND__* w = Find(h);
+  return w ? static_cast<T*>(w->classData.get()) : nullptr;
+}
+void SetClassData(HWND h, std::shared_ptr<void> data);
 }  // namespace kv::win

@@ -34,6 +34,29 @@ struct HWND__;
 using HWND = HWND__*;
 struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
+// GDI objects (bitmaps of a module's resources, the one device context).
+struct HGDIOBJ__;
+using HGDIOBJ = HGDIOBJ__*;
+using HBITMAP = HGDIOBJ;
+using HFONT = HGDIOBJ;
+using HBRUSH = HGDIOBJ;
+using HPEN = HGDIOBJ;
+struct HDC__;
+using HDC = HDC__*;
+struct _IMAGELIST;
+using HIMAGELIST = _IMAGELIST*;
+
+struct RECT {
+  LONG left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const RECT&) const = default;
+};
+using LPRECT = RECT*;
+struct POINT {
+  LONG x = 0, y = 0;
+};
+struct SIZE {
+  LONG cx = 0, cy = 0;
+};
 
 constexpr DWORD DLL_PROCESS_DETACH = 0;
 constexpr DWORD DLL_PROCESS_ATTACH = 1;

@@ -21,7 +21,7 @@ BulletWorld::BulletWorld()
           std::make_unique<btDefaultCollisionConfiguration>(btDefaultCollisionConstructionInfo())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(collisionConfiguration_.get())),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      dynamicsWorld_(std::make_unique<btDiscreteDynamicsWorld>(
+      dynamicsWorld_(std::make_unique<SteppedDynamicsWorld>(
           dispatcher_.get(), broadphase_.get(), solver_.get(), collisionConfiguration_.get())) {
   dynamicsWorld_->setGravity(btVector3(0, 0, -98.0f * settings_.scaleFactor));
   // Motion states then hold the pose the step reached, not the one before it,
@@ -62,10 +62,10 @@ void BulletWorld::SetSolverIterations(float v) {
 
 void BulletWorld::SetScaleFactor(float k) {
   if (!std::isfinite(k) || !(k > 0)) return;
-  btVector3 g = dynamicsWorld_->getGravity();
-  float old = settings_.scaleFactor;
+  const btVector3 g = dynamicsWorld_->getGravity() / settings_.scaleFactor * k;
+  if (!IsFinite(g)) return;
   settings_.scaleFactor = k;
-  SetWorldGravity(g / old * k);
+  SetWorldGravity(g);
 }
 
 // Bullet hands a new world gravity to every active body; a sleeping body
@@ -84,8 +84,9 @@ float BulletWorld::GetEffectiveMargin() const {
 }
 
 void BulletWorld::SetGravity(const Point3& g) {
-  if (!::IsFinite(g)) return;
-  SetWorldGravity(ToBt(g) * settings_.scaleFactor);
+  const btVector3 scaled = ToBt(g) * settings_.scaleFactor;
+  if (!IsFinite(scaled)) return;
+  SetWorldGravity(scaled);
 }
 
 Point3 BulletWorld::GetGravity() const {
@@ -115,6 +116,7 @@ bool BulletWorld::AssembleRigidBody(Handle h, BuiltShape built, const TMRows& cr
   const TMRows R = OrthonormalizeTM(creationTM);
   const btMatrix3x3 axes = ToBtMatrix(R);
   const btVector3 origin = creationTM[3] * settings_.scaleFactor + axes.solve33(built.centerOffset);
+  if (!IsFinite(origin) || !std::isfinite(built.volume)) return false;
   // Each axis row of the object transform becomes a column of the basis.
   const btTransform start(axes.transpose(), origin);
 

@@ -37,6 +37,29 @@ struct KinematicSample {
 using SteppedTransforms = std::vector<std::pair<Handle, Matrix3>>;
 const Matrix3* FindStepped(const SteppedTransforms& stepped, Handle h);
 
+// The most fixed sub-steps one step runs, whatever maxSubSteps asks: a call
+// that would run more runs this many (the rest of its time is dropped, as
+// Bullet drops what maxSubSteps cuts) and says so in its report.
+constexpr int kMaxSubStepsPerCall = 1000;
+
+// What one step did.
+struct StepReport {
+  double subStepsAsked = 0;  // fixed sub-steps the step's time asked for (1 for a variable step)
+  int subStepsRun = 0;
+  bool cut = false;       // kMaxSubStepsPerCall cut the step
+  bool tooShort = false;  // the fixed sub-step was too short to step with: nothing moved
+  int nonFinite = 0;      // bodies whose pose came out not finite, left out of the stepped map
+};
+
+// Bullet's world with the time it carries over between fixed sub-steps in
+// view, so a step can tell how many sub-steps it asks for.
+class SteppedDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  btScalar LocalTime() const { return m_localTime; }
+  void SetLocalTime(btScalar t) { m_localTime = t; }
+};
+
 class BulletWorld {
  public:
   BulletWorld();
@@ -64,14 +87,15 @@ class BulletWorld {
   float GetContactFilter() const { return settings_.contactFilter; }
   void SetSolverIterations(float v);  // > 0; the step's time-step divisor
   float GetSolverIterations() const { return settings_.timeStepDivisor; }
-  // Rescales only the world gravity; > 0.
+  // Rescales only the world gravity; > 0, and refused when the rescaled
+  // gravity would not be finite.
   void SetScaleFactor(float k);
   float ScaleFactor() const { return settings_.scaleFactor; }
   // The collision margin of convex parts: margin times scaleFactor, with
   // its sign kept and a magnitude of at least 0.04.
   float GetEffectiveMargin() const;
 
-  // World gravity, in scene units.
+  // World gravity, in scene units; refused when it is not finite in physics units.
   void SetGravity(const Point3& g);
   Point3 GetGravity() const;
 
@@ -87,7 +111,8 @@ class BulletWorld {
   bool AssembleRigidBody(Handle h, BuiltShape shape, const TMRows& creationTM, int32_t type,
                          const btVector3& ownGravity);
 
-  // Per-body properties; velocities in physics units as stored.
+  // Per-body properties; velocities in physics units as stored. A gravity
+  // that is not finite in physics units is refused.
   void SetNodeGravity(Handle h, const Point3& g);
   Point3 GetNodeGravity(Handle h) const;
   void SetLinearVelocity(Handle h, const Point3& v);
@@ -139,11 +164,14 @@ class BulletWorld {
   // Pushes kinematic poses into their bodies' motion states.
   void SetKinematicTransforms(const std::vector<KinematicSample>& samples);
   // One stepSimulation call, the wake-up of sleeping bodies in contact,
-  // then every body's pose in scene space.
-  void StepSimulation(SteppedTransforms& out, float val);
+  // then every body's pose in scene space. With maxSubSteps 0 (Bullet's
+  // variable step, no interpolation) the poses are those the bodies reached.
+  // A pose that is not finite is left out and counted.
+  StepReport StepSimulation(SteppedTransforms& out, float val);
 
  private:
   void ResetWhenEmpty();
+  StepReport StepWorld(float val);
   BodyRecord* FindMutable(Handle h);
   BodyRecord* FindMassive(Handle h);
   void ApplyMass(BodyRecord& r, float mass);
@@ -160,7 +188,7 @@ class BulletWorld {
   std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamicsWorld_;
+  std::unique_ptr<SteppedDynamicsWorld> dynamicsWorld_;
   std::map<Handle, BodyRecord> bodies_;
   int sleepingBodies_ = 0;
 };

@@ -35,8 +35,10 @@ class OutOfWorld {
 
 void BulletWorld::SetNodeGravity(Handle h, const Point3& g) {
   BodyRecord* r = FindMutable(h);
-  if (!r || !::IsFinite(g)) return;
-  r->ownGravity = ToBt(g) * settings_.scaleFactor;
+  if (!r) return;
+  const btVector3 scaled = ToBt(g) * settings_.scaleFactor;
+  if (!IsFinite(scaled)) return;
+  r->ownGravity = scaled;
   if (r->type != kBodySleeping) r->body->setGravity(r->ownGravity);
 }
 

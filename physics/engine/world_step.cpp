@@ -1,6 +1,8 @@
 // One simulation step: kinematic poses in, Bullet's step, sleeping bodies
 // woken by contact, every body's pose out in scene space.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "physics/engine/bullet_world.h"
 #include "physics/engine/shape_geometry.h"
@@ -40,10 +42,44 @@ void BulletWorld::WakeSleepingBodiesInContact() {
   }
 }
 
-void BulletWorld::StepSimulation(SteppedTransforms& out, float val) {
+// Bullet's stepSimulation with the sub-steps of one call bounded. Bullet
+// counts sub-steps as int(localTime / fixed) before it clamps them, so a step
+// that asks for more than the bound is handed only the time of the bound
+// (the time carried over is dropped with the rest).
+StepReport BulletWorld::StepWorld(float val) {
+  StepReport rep;
+  const int maxSubSteps = settings_.maxSubSteps;
+  if (maxSubSteps <= 0) {
+    rep.subStepsAsked = rep.subStepsRun = btFuzzyZero(val) ? 0 : 1;
+    dynamicsWorld_->stepSimulation(val, 0, val);
+    // A variable step leaves motion states a step ahead of the bodies (the
+    // pose extrapolated by the step's length): put them on the pose reached.
+    for (auto& [h, r] : bodies_)
+      if (!r.body->isStaticOrKinematicObject()) r.motionState->setWorldTransform(r.body->getWorldTransform());
+    return rep;
+  }
+  const float fixed = val / settings_.timeStepDivisor;
+  if (val > 0 && !(fixed >= std::numeric_limits<float>::min())) {
+    rep.tooShort = true;
+    return rep;
+  }
+  const double asked = val > 0 ? std::floor((double(dynamicsWorld_->LocalTime()) + val) / fixed) : 0;
+  rep.subStepsAsked = asked;
+  if (maxSubSteps > kMaxSubStepsPerCall && asked > kMaxSubStepsPerCall) {
+    rep.cut = true;
+    dynamicsWorld_->SetLocalTime(0);
+    dynamicsWorld_->stepSimulation((kMaxSubStepsPerCall + 0.5f) * fixed, kMaxSubStepsPerCall, fixed);
+    rep.subStepsRun = kMaxSubStepsPerCall;
+    return rep;
+  }
+  rep.subStepsRun = std::min(dynamicsWorld_->stepSimulation(val, maxSubSteps, fixed), maxSubSteps);
+  return rep;
+}
+
+StepReport BulletWorld::StepSimulation(SteppedTransforms& out, float val) {
   out.clear();
-  if (!std::isfinite(val)) return;
-  dynamicsWorld_->stepSimulation(val, settings_.maxSubSteps, val / settings_.timeStepDivisor);
+  if (!std::isfinite(val)) return {};
+  StepReport rep = StepWorld(val);
   WakeSleepingBodiesInContact();
 
   const float k = settings_.scaleFactor;
@@ -57,8 +93,13 @@ void BulletWorld::StepSimulation(SteppedTransforms& out, float val) {
     Matrix3 m;
     for (int i = 0; i < 3; ++i) m.SetRow(i, ToPoint3(axes.getRow(i) * r.creationTM[i].length()));
     m.SetRow(3, ToPoint3(t));
+    if (!::IsFinite(m)) {
+      ++rep.nonFinite;
+      continue;
+    }
     out.emplace_back(h, m);
   }
+  return rep;
 }
 
 }  // namespace kvbp

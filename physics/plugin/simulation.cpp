@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 
 #include "host/core/interface.h"
 #include "physics/plugin/extension_state.h"
+#include "physics/plugin/listener_print.h"
 
 namespace kvbp {
 
@@ -38,12 +40,29 @@ void Simulate(float val, int pass, int numPass) {
   ip->SetTime(t, TRUE);
 
   SteppedTransforms stepped;
-  world.StepSimulation(stepped, val);
-  WriteBackTransforms(stepped, reg.SimulatedNodes, live);
+  const StepReport report = world.StepSimulation(stepped, val);
+  const int unmoved = report.nonFinite + WriteBackTransforms(stepped, reg.SimulatedNodes, live);
+  for (std::string line : StepReportLines(report, unmoved)) PrintToListener(line);
 }
 
-void WriteBackTransforms(const SteppedTransforms& stepped, const Tab<INode*>& nodes,
-                         const LiveNodes& live) {
+std::vector<std::string> StepReportLines(const StepReport& report, int unmoved) {
+  std::vector<std::string> lines;
+  if (report.tooShort) lines.push_back("kvbp.simulate: no step: its sub-steps are too short");
+  if (report.cut) {
+    char asked[64];
+    std::snprintf(asked, sizeof asked, "%.0f", report.subStepsAsked);
+    lines.push_back("kvbp.simulate: ran " + std::to_string(report.subStepsRun) + " of " + asked +
+                    " sub-steps (one call runs at most " + std::to_string(kMaxSubStepsPerCall) + ")");
+  }
+  if (unmoved == 1) lines.push_back("kvbp.simulate: 1 node not moved: its new transform is not finite");
+  if (unmoved > 1)
+    lines.push_back("kvbp.simulate: " + std::to_string(unmoved) +
+                    " nodes not moved: their new transforms are not finite");
+  return lines;
+}
+
+int WriteBackTransforms(const SteppedTransforms& stepped, const Tab<INode*>& nodes, const LiveNodes& live) {
+  int refused = 0;
   const NodeRegistry& reg = GetRegistry();
   const TimeValue t = GetCOREInterface()->GetTime();
   for (INode* listed : nodes) {
@@ -53,8 +72,14 @@ void WriteBackTransforms(const SteppedTransforms& stepped, const Tab<INode*>& no
     const Matrix3* pose = FindStepped(stepped, h);
     auto offset = reg.ObjectOffsetMap.find(h);
     if (!pose || offset == reg.ObjectOffsetMap.end()) continue;
-    node->SetNodeTM(t, offset->second * *pose);
+    const Matrix3 tm = offset->second * *pose;
+    if (!IsFinite(tm)) {
+      ++refused;
+      continue;
+    }
+    node->SetNodeTM(t, tm);
   }
+  return refused;
 }
 
 }  // namespace kvbp

@@ -150,7 +150,7 @@ void BuildFragmentMesh(FragmentPieces& pieces, int32_t material, const std::vect
     const PieceTriangle& t = pieces.tris[i];
     Face& f = mesh.faces[i];
     f.setVerts(t.v[0], t.v[1], t.v[2]);
-    f.flags = EDGE_ALL;
+    f.flags = t.visibleEdges & EDGE_ALL;
     f.setSmGroup(t.smGroup);
     f.setMatID(t.material);
     if (t.flags & 0x8000) {
@@ -245,7 +245,7 @@ void ResetClusterTree(ClusterLevel& root, TetrahedronVector& tets) {
 // the bodies are joined in tetrahedron order, so a batch's result does not
 // depend on what ran beside it. No task waits for other tasks: a worker's
 // stack never holds a wait that other threads finish.
-bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void(int)>& progress) {
+bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const FragmentCallbacks& callbacks) {
   // A tetrahedron's body is made before it is handed to the scheduler; the
   // task refers to it, so nothing it reads is written after the hand-off.
   struct One {
@@ -267,6 +267,10 @@ bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void
   const int32_t window = std::max(2, 4 * tbb::this_task_arena::max_concurrency());
   SliceControl& control = all.Control();
   control.cancelled.store(false);
+  const auto forgetEsc = [&] {
+    if (callbacks.forgetEsc) callbacks.forgetEsc();
+  };
+  forgetEsc();  // batch 0 starts now
   std::deque<std::unique_ptr<InFlight>> running;
   int32_t launched = 0;
   const auto launch = [&] {
@@ -287,7 +291,8 @@ bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void
     for (auto& one : f.tets) MergeSliceResult(batch, one->body);
     // Batch b may have finished before the key went down while the earlier
     // ones were shown: it is taken only if Esc is not held when its turn comes,
-    // as if it had started then.
+    // as if it had started then (a press before that start is forgotten).
+    if (b > 0) forgetEsc();
     const bool escNow = b > 0 && control.escPressed && control.escPressed();
     if (batch.cancelled || control.cancelled.load() || escNow) {
       control.cancelled.store(true);  // the batches beside it stop at their next tetrahedron
@@ -297,7 +302,7 @@ bool SliceInBatches(ParallelSlice<FragmentPieces>& all, const std::function<void
     }
     MergeSliceResult(all, batch);
     running.pop_front();
-    if (progress) progress(plan.Percent(b));
+    if (callbacks.progress) callbacks.progress(plan.Percent(b));
   }
   return true;
 }
@@ -359,7 +364,8 @@ float UpdateTetraGeometry(Tetrahedron& t, const Mesh& mesh) {
 
 FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, LatticeData& lattice,
                         ClusterLevel& root, const FragmentCallbacks& callbacks) {
-  const int64_t total = int64_t(lattice.CellCount()) * TetrahedraPerCell(lattice.fragmentType);
+  const int64_t cells = std::max(int64_t(lattice.CellCount()), lattice.requestedCells);
+  const int64_t total = cells * TetrahedraPerCell(lattice.fragmentType);
   if (int64_t(settings.maxTetAmount) < total) return FragmentResult{};
 
   // What the classification and the cuts keep of the input does not depend
@@ -393,7 +399,7 @@ FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, Lat
   SliceControl control;
   control.escPressed = callbacks.escPressed;
   ParallelSlice<FragmentPieces> all(lattice.tetrahedra, *query, *cutter, tolerance, control);
-  if (!SliceInBatches(all, callbacks.progress)) return Aborted(FragmentStatus::AbortedSlicing, lattice, root);
+  if (!SliceInBatches(all, callbacks)) return Aborted(FragmentStatus::AbortedSlicing, lattice, root);
 
   FragmentResult result;
   result.status = FragmentStatus::Done;

@@ -37,6 +37,10 @@ struct FragmentCallbacks {
   // Esc held in the host's own window; polled after every cell while the
   // tetrahedra are built and by the slicing workers (must be thread-safe).
   std::function<bool()> escPressed;
+  // Forgets an Esc press made before (the key's "pressed since the last
+  // call" state); called before each slicing batch, so a batch is cancelled
+  // only by Esc pressed or held while it runs.
+  std::function<void()> forgetEsc;
   // After each slicing batch, with 100 x batch / batches.
   std::function<void(int percent)> progress;
 };

@@ -13,6 +13,7 @@ struct PieceTriangle {
   uint32_t flags = 0;     // polygon-mesh face flags; 0x8000 marks a cap
   uint16_t material = 0;
   uint32_t smGroup = 0;
+  uint8_t visibleEdges = 0x7;  // edge k (corner k to k + 1) visible: bit k
 };
 
 // A map channel of the input: map vertices and one map triangle per face.

@@ -18,6 +18,9 @@ struct LatticeData {
   TetrahedronVector tetrahedra;
   std::array<uint8_t, 2> gizmoFitted{0, 0};  // by fragment type
   std::vector<BoundaryFace> boundaryFaces;
+  // Cells the counts ask for (at least) when the last build was refused for
+  // the tetrahedron limit; 0 after any other build.
+  int64_t requestedCells = 0;
 
   size_t CellCount() const { return CountCells(cells); }
   // Forgets the points, cells and hull; the type and the fitting marks stay.

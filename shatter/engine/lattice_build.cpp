@@ -1,6 +1,9 @@
 #include "shatter/engine/lattice_build.h"
 
+#include <algorithm>
+
 #include "host/geom/decomp.h"
+#include "shatter/engine/cell_tables.h"
 #include "shatter/engine/lattice_grow.h"
 
 namespace {
@@ -15,7 +18,7 @@ Matrix3 GizmoRotation(const Matrix3& gizmo) {
   return rot;
 }
 
-LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid, bool mayCancel) {
+LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid) {
   using namespace lattice_param;
   LatticeBuildResult r;
   const bool typed = host.HasFragmentTypes();
@@ -39,6 +42,18 @@ LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid, bool may
   std::array<int, 3> counts{};
   for (int a = 0; a < 3; ++a) counts[a] = host.ReadInt(CountIds(type) + a);
   r.cellSize = LatticeCellSize(r.frame, counts);
+  // The cells cover the lattice box, which holds the counts' product of
+  // cells' worth of volume: a lattice that cannot fit the limit is refused
+  // before anything is grown.
+  grid.requestedCells = 0;
+  const double atLeast = double(counts[0]) * double(counts[1]) * double(counts[2]);
+  if (atLeast * TetrahedraPerCell(type) > double(host.ReadInt(kMaxTetAmount))) {
+    grid.ClearGeometry();
+    constexpr double kMost = double(int64_t(1) << 56);  // times 12 tetrahedra still fits
+    grid.requestedCells = int64_t(std::min(atLeast, kMost));
+    r.status = LatticeBuildStatus::OverLimit;
+    return r;
+  }
 
   LatticeGrowth growth;
   growth.fragmentType = type;
@@ -60,7 +75,7 @@ LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid, bool may
   if (typed) host.PushPrompt(kBuildLatticePrompt);
   growth.rotation = GizmoRotation(gizmo);
   LatticeCancel cancel;
-  if (mayCancel && !r.fitted) cancel = [&host] { return host.EscPressed(); };
+  if (!r.fitted) cancel = [&host] { return host.EscPressed(); };
   const bool complete = GrowLattice(growth, grid, cancel);
   if (typed) host.PopPrompt();
   r.cancelled = !complete;
@@ -71,12 +86,12 @@ LatticeBuildResult BuildOnce(LatticeBuildHost& host, LatticeData& grid, bool may
 
 LatticeBuildResult BuildLattice(LatticeBuildHost& host, LatticeData& grid) {
   host.InitEscCheck();
-  LatticeBuildResult r = BuildOnce(host, grid, true);
+  LatticeBuildResult r = BuildOnce(host, grid);
   if (!r.cancelled) return r;
-  // A cancelled build is replaced at once by a fitted one, which runs to the end.
+  // A cancel keeps what the user set: no refitted rebuild replaces the counts
+  // and the gizmos. The half-grown cells go; the grid stays empty until the
+  // owner builds again.
   host.InitEscCheck();
-  grid.gizmoFitted[size_t(grid.fragmentType)] = 0;
-  LatticeBuildResult again = BuildOnce(host, grid, false);
-  again.cancelled = true;
-  return again;
+  grid.ClearGeometry();
+  return r;
 }

@@ -15,6 +15,7 @@ inline constexpr int kStretching[3] = {1183, 1185, 1187};
 inline constexpr int kOffset = 1014;
 inline constexpr int kNoiseScale = 1016;
 inline constexpr int kFragmentSeed = 1018;
+inline constexpr int kMaxTetAmount = 1020;     // read to refuse a lattice the limit cannot take
 // First of the three count ids of a fragment type.
 constexpr int CountIds(int32_t fragmentType) { return fragmentType == 1 ? kDensityX : kNumCubesX; }
 }  // namespace lattice_param
@@ -46,14 +47,16 @@ enum class LatticeBuildStatus {
   Built,          // a new lattice is in the grid
   EmptyBox,       // no object box: the previous lattice stays
   RefusedType,    // a fragment type without a cell shape: the grid is left empty
+  OverLimit,      // the counts ask for more tetrahedra than max_tet_amount: the grid is
+                  // left empty, its requestedCells set, and nothing is grown
 };
 
 struct LatticeBuildResult {
   LatticeBuildStatus status = LatticeBuildStatus::Built;
   LatticeFrame frame;
   Point3 cellSize;
-  bool fitted = false;     // the gizmos were fitted by the build that stands
-  bool cancelled = false;  // Esc stopped a first attempt, which was rebuilt fitted
+  bool fitted = false;     // the gizmos were fitted by this build
+  bool cancelled = false;  // Esc stopped the growth: the grid is left empty
 };
 
 LatticeBuildResult BuildLattice(LatticeBuildHost& host, LatticeData& grid);

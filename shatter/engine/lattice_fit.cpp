@@ -52,8 +52,11 @@ GizmoMatrices FittedGizmos(const LatticeFrame& frame, const Box3& objectBox) {
 Matrix3 LatticeGizmoDrawMatrix(const Matrix3& gizmo) {
   AffineParts parts;
   decomp_affine(gizmo, &parts);
-  // The stretch factors on unturned axes, at the gizmo's position.
-  Matrix3 m = ScaleMatrix(parts.k * parts.f);
+  // The stretch factors on unturned axes, at the gizmo's position. A mirror
+  // (the decomposition's sign) is left out: the lattice build turned the
+  // lattice by the rotation that goes with it, so a mirrored gizmo acts as its
+  // negated, unmirrored image and no tetrahedron is turned inside out.
+  Matrix3 m = ScaleMatrix(parts.k);
   m.SetTrans(gizmo.GetTrans());
   return m;
 }

@@ -97,6 +97,14 @@ MNMeshPieceCutter::MNMeshPieceCutter(const std::vector<Point3>& verts, const std
   std::vector<size_t> kept;
   for (size_t i = 0; i < faces.size(); ++i)
     if (faces[i].v[0] < verts.size() && faces[i].v[1] < verts.size() && faces[i].v[2] < verts.size()) kept.push_back(i);
+  // An edge hidden in every triangle that has it (a quad's diagonal) stays
+  // hidden through the cuts, which keep edge flags on both halves.
+  std::vector<char> shown(size_t(input_.ENum()), 0);
+  for (size_t f = 0; f < kept.size(); ++f)
+    for (int k = 0; k < 3; ++k)
+      if (faces[kept[f]].getEdgeVis(k)) shown[size_t(input_.F(int(f))->edg[k])] = 1;
+  for (int e = 0; e < input_.ENum(); ++e)
+    if (!shown[size_t(e)]) input_.SetEdgeVis(e, false);
   for (const PieceMapChannel& c : maps) {
     PieceMapChannel keptFaces{c.channel, c.verts, {}};
     for (size_t i : kept) keptFaces.faces.push_back(i < c.faces.size() ? c.faces[i] : std::array<int32_t, 3>{0, 0, 0});
@@ -262,7 +270,12 @@ PieceOutcome MNMeshPieceCutter::Cut(const Tetrahedron& t, FragmentPieces& out) c
     if (f.GetFlag(MN_DEAD) || f.deg != 3) continue;
     const bool cap = f.GetFlag(0x8000);
     surface |= !cap;
-    out.tris.push_back({{base + f.vtx[0], base + f.vtx[1], base + f.vtx[2]}, f.flags, f.material, f.smGroup});
+    uint8_t visible = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int e = k < f.edg.Count() ? f.edg[k] : -1;
+      visible |= uint8_t(e < 0 || e >= piece.ENum() || piece.GetEdgeVis(e) ? 1 << k : 0);
+    }
+    out.tris.push_back({{base + f.vtx[0], base + f.vtx[1], base + f.vtx[2]}, f.flags, f.material, f.smGroup, visible});
     FaceRecord r;
     r.tetrahedron = t.id;
     r.tetFace = cap ? CapPlane(piece, f, planes) : -1;

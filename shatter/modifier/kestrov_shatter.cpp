@@ -85,8 +85,22 @@ void KestrovShatter::SetReference(int i, RefTargetHandle target) {
     gizmos_[size_t(i - 1)] = dynamic_cast<Control*>(target);
 }
 
+namespace {
+// The object box the gizmos and counts were fitted to, and whether a lattice
+// was built on it. A lattice is sized from this box, which stops following
+// the objects once built; with it a loaded scene builds the lattices it was
+// saved with (the contexts' boxes alone may differ: a modifier shared by two
+// nodes was fitted before the second one had a box).
+constexpr USHORT kObjectBoxChunk = 0x0100;
+}  // namespace
+
 IOResult KestrovShatter::Save(ISave* isave) {
   Modifier::Save(isave);
+  isave->BeginChunk(kObjectBoxChunk);
+  isave->WriteValue(objectBox.pmin);
+  isave->WriteValue(objectBox.pmax);
+  isave->WriteValue(uint8_t(fit.latticeBuilt ? 1 : 0));
+  isave->EndChunk();
   return IO_OK;
 }
 
@@ -102,7 +116,22 @@ IOResult KestrovShatter::Load(ILoad* iload) {
       if (ShatterModData* d = ShatterDataOf(list[n])) InvalidateFrVertices(*d);
   }
   Modifier::Load(iload);
-  return IO_OK;
+  IOResult r;
+  while ((r = iload->OpenChunk()) == IO_OK) {
+    if (iload->CurChunkID() == kObjectBoxChunk) {
+      Box3 box;
+      uint8_t built = 0;
+      if (iload->ReadValue(box.pmin) != IO_OK || iload->ReadValue(box.pmax) != IO_OK ||
+          iload->ReadValue(built) != IO_OK || built > 1)
+        return IO_ERROR;
+      // An empty box is stored as such; any other must be a finite box.
+      if (!box.IsEmpty() && !(IsFinite(box.pmin) && IsFinite(box.pmax))) return IO_ERROR;
+      objectBox = box;
+      fit.latticeBuilt = built == 1 && !box.IsEmpty();
+    }
+    iload->CloseChunk();
+  }
+  return r == IO_END ? IO_OK : IO_ERROR;
 }
 
 ReferenceTarget* KestrovShatter::Clone(RemapDir& remap) {

@@ -132,6 +132,7 @@ bool KestrovShatter::Fragment(TimeValue t, ModContext& mc) {
 
   FragmentCallbacks callbacks;
   callbacks.escPressed = [] { return IsEscPressedInOwnWindow(&EscCheckProcessId); };
+  callbacks.forgetEsc = [] { InitEscCheck(&EscCheckProcessId); };
   callbacks.progress = ShowProgress;
   // The wait cursor covers the engine's whole run; BusyScope takes it back.
   busy.ShowWaitCursor();

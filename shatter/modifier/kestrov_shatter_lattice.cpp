@@ -22,7 +22,9 @@ class GetModifyBBoxProc : public ModContextEnumProc {
  public:
   Box3 box;
   BOOL proc(ModContext* mc) override {
-    if (mc && mc->box && !mc->box->IsEmpty()) box += *mc->box;
+    // A box reaching infinity (an input vertex that does) would fit the
+    // gizmos to it; that input is refused, and its box is left out.
+    if (mc && mc->box && !mc->box->IsEmpty() && IsFinite(mc->box->pmin) && IsFinite(mc->box->pmax)) box += *mc->box;
     return TRUE;
   }
 };
@@ -80,6 +82,7 @@ void KestrovShatter::BuildLattice(TimeValue t, ShatterModData* data) {
     // changes are ignored for a pending reset) builds at once.
     data->latticeValidity = NEVER;
   } else {
+    data->latticeCancelled = r.cancelled;
     latticeSize = r.frame.size;
     gizmoBox = r.frame.gizmoBox;
     latticeBox = r.frame.latticeBox;

@@ -2,6 +2,8 @@
 // context's record, the lattice stage, the input step, the stages and the
 // output. The damage and clustering stages are not attached yet: the
 // fragment mesh, or the (checked and repaired) input, goes up the stack.
+#include <algorithm>
+
 #include "host/mesh/triobject.h"
 #include "shatter/modifier/kestrov_shatter.h"
 #include "shatter/modifier/shatter_input.h"
@@ -61,7 +63,11 @@ bool KestrovShatter::PreShatter(TimeValue t, Mesh& incoming, const Interval& can
   repair.weld = PeekIntParam(1070, t) != 0;
   repair.cap = PeekIntParam(1073, t) != 0;
   repair.weldThreshold = GetFloatParam(1072, t, none);
-  if (!RepairInputMesh(data->inputMesh, repair)) {
+  // A vertex at infinity or NaN has no place to be cut at: the mesh is refused
+  // whatever the repairs (it fragmented into nothing before).
+  const bool finite = std::all_of(data->inputMesh.verts.begin(), data->inputMesh.verts.end(),
+                                  [](const Point3& p) { return IsFinite(p); });
+  if (!finite || !RepairInputMesh(data->inputMesh, repair)) {
     data->inputValidity = NEVER;
     return false;
   }

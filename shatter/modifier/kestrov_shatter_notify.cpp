@@ -14,7 +14,7 @@ namespace {
 
 constexpr ParamID kFragmentUpdate = 1002, kLockSpin = 1012, kButtonReset = 1021, kMaxTetAmount = 1020,
                   kAbsErr = 1161, kPreWeld = 1070, kPreWeldThreshold = 1072, kPreCap = 1073, kPreShatter = 1155,
-                  kMeshMaterialId = 1067;
+                  kMeshMaterialId = 1067, kFragmentGo = 1001;
 
 bool IsCountId(int id) { return (id >= 1009 && id <= 1011) || (id >= 1171 && id <= 1173); }
 
@@ -102,6 +102,19 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
     ForEachShatterData(this, InvalidateFrVertices);
   } else if (id == kMaxTetAmount) {
     if (gateF) return REF_DONTCARE;
+    // A lattice refused for the limit is built again under the new one.
+    struct Refused : ModContextEnumProc {
+      bool any = false;
+      BOOL proc(ModContext* mc) override {
+        if (ShatterModData* d = ShatterDataOf(mc); d && d->lattice.requestedCells > 0) {
+          InvalidateFrVertices(*d);
+          any = true;
+        }
+        return TRUE;
+      }
+    } refused;
+    EnumModContexts(&refused);
+    if (refused.any) return REF_SUCCEED;
     // Compared with the tetrahedra of the contexts that exist now.
     struct Sum : ModContextEnumProc {
       long long total = 0;
@@ -119,6 +132,11 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
     ForEachShatterData(this, InvalidateInput);
   } else if (id == kPreShatter) {
     ForEachShatterData(this, InvalidateInput);
+  } else if (id == kFragmentGo) {
+    // Pressing Fragment again after an Esc-cancelled lattice build builds it anew.
+    if (PeekIntParam(kFragmentGo, t)) ForEachShatterData(this, [](ShatterModData& d) {
+      if (d.latticeCancelled) InvalidateFrVertices(d);
+    });
   } else if (id == kMeshMaterialId) {
     ForEachShatterData(this, InvalidateMaterialIds);
     return fragmentUpdate || lastParamId >= 0 ? REF_SUCCEED : REF_DONTCARE;

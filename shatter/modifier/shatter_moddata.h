@@ -55,6 +55,9 @@ class ShatterModData : public LocalModData {
   Interval latticeValidity = NEVER;
   Interval tetraValidity = NEVER;
   Interval fragMaterialValidity = NEVER;
+  // Esc stopped the last lattice build: the lattice is empty until the user
+  // asks for it again (a lattice setting or the Fragment button).
+  bool latticeCancelled = false;
   Mesh fragmentMesh;
   float maxTetVolume = 0.0f;
   int32_t fragmentCount = 0;

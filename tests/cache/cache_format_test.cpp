@@ -135,15 +135,37 @@ TEST(CacheFormat, HeaderRefusals) {
   }
 }
 
-TEST(CacheFormat, TruncationAtEveryByteGivesAnError) {
+// A file cut short anywhere in its header or tables is refused with "Read
+// past EOF."; one cut inside its animation block loads and plays the samples
+// it holds whole, and only asking for the cut one fails, with the same error.
+TEST(CacheFormat, TruncationAtEveryByte) {
   TempDir dir;
   const Bytes full = HandBuiltVersion2();
+  const size_t animation = 256 + 44 + 36 + 56;
   for (size_t n = 0; n < full.size(); ++n) {
+    SCOPED_TRACE("length " + std::to_string(n));
     WriteFile(dir.Path("t.kvc"), Bytes(full.begin(), full.begin() + long(n)));
     kvCacheReader r(dir.Path("t.kvc"));
-    EXPECT_TRUE(r.HasError()) << "length " << n;
-    EXPECT_FALSE(r.IsLoaded()) << "length " << n;
-    EXPECT_FALSE(r.PreloadAllSamples() && r.AllSamplesLoaded()) << "length " << n;
+    if (n < animation) {
+      EXPECT_EQ(r.GetError(), kErrReadPastEOF);
+      EXPECT_STREQ(r.GetErrorText(), L"Read past EOF.");
+      EXPECT_FALSE(r.IsLoaded());
+      continue;
+    }
+    ASSERT_TRUE(r.IsLoaded());
+    const int whole = int((n - animation) / kSampleRecordSize);
+    EXPECT_EQ(r.GetNumSamplesInFile(), whole);
+    EXPECT_TRUE(r.PreloadAllSamples());
+    for (int k = 0; k < 2; ++k) {
+      std::vector<Matrix3> tms(1);
+      EXPECT_EQ(r.GetSampleTMs(tms, k), k < whole) << "sample " << k;
+      if (k < whole) {
+        EXPECT_EQ(tms.at(0).GetTrans(), Point3(5.f * float(k), 0, 0));
+      } else {
+        EXPECT_EQ(r.GetError(), kErrReadPastEOF);
+      }
+      EXPECT_TRUE(r.IsLoaded());
+    }
   }
 }
 
@@ -172,6 +194,40 @@ TEST(CacheFormat, DamagedTablesAreRefused) {
     kvCacheReader r(dir.Path("d.kvc"));
     EXPECT_TRUE(r.GetError() == kErrInvalidFile || r.GetError() == kErrReadPastEOF) << c.what << " " << r.GetError();
     EXPECT_FALSE(r.IsLoaded()) << c.what;
+  }
+}
+
+// animationOffset is where the tables end: a table that ends before it (a
+// lowered map-vertex count, an offset moved on) would shift every value read
+// after it, so such a file is refused.
+TEST(CacheFormat, TablesMustEndWhereTheAnimationBlockStarts) {
+  // One triangle with four map vertices in channel 1 (the face uses the first three).
+  auto file = [](int32_t mapVerts, int32_t animationShift) {
+    const int32_t tables = 256 + 44 + 8 + 36 + 56 + 12 * 4 + 12;
+    ByteBuilder b = HeaderArea(2, tables + animationShift);
+    b.i32(3).str("Tri").pt(0, 0, 0).pt(1, 1, 0).i32(3).i32(1).i32(1).i32(1).i32(mapVerts).u8(0);
+    b.pt(0, 0, 0).pt(1, 0, 0).pt(0, 1, 0);
+    b.u16(2).u32(1).u8(7).u8(0).i32(0).i32(1).i32(2).zeros(36);
+    b.pt(0, 0, 0).pt(1, 0, 0).pt(0, 1, 0).pt(1, 1, 0).i32(0).i32(1).i32(2);
+    b.zeros(size_t(animationShift));
+    Samples(b);
+    return b.b;
+  };
+  struct Case {
+    const char* what;
+    int32_t mapVerts, shift;
+    int error;
+  } cases[] = {
+      {"as written", 4, 0, kErrNone},
+      {"map-vertex count lowered", 3, 0, kErrInvalidFile},
+      {"animation offset moved on", 4, 49, kErrInvalidFile},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    WriteFile(dir.Path("m.kvc"), file(c.mapVerts, c.shift));
+    kvCacheReader r(dir.Path("m.kvc"));
+    EXPECT_EQ(r.GetError(), c.error) << c.what;
+    EXPECT_EQ(r.IsLoaded(), c.error == kErrNone) << c.what;
   }
 }
 

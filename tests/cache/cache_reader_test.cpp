@@ -2,11 +2,14 @@
 // boxes, sample loading per load type, sampling of elements, failures.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "cache/engine/cache_reader.h"
 #include "cache/engine/cache_writer.h"
+#include "cache/engine/mesh_convert.h"
 #include "cache_test_util.h"
+#include "host/geom/matrix3.h"
 #include "host/util/time.h"
 
 using namespace KestrovTools;
@@ -184,11 +187,18 @@ TEST(CacheReader, ASampleReadThatComesShortResetsTheReader) {
   Bytes bytes = ReadFile(path);
   bytes.resize(bytes.size() - 10);
   WriteFile(path, bytes);
+  // The file shrank under a loaded reader: a real read failure.
   EXPECT_FALSE(r.LoadSample(4, false));
   EXPECT_EQ(r.GetError(), kErrReadPastEOF);
   EXPECT_FALSE(r.IsLoaded());
-  r.Load();  // the shorter file is now refused as a whole
+  // Loaded again, the file is a cut one: it plays the samples it holds.
+  r.Load();
+  ASSERT_TRUE(r.IsLoaded());
+  EXPECT_EQ(r.GetNumSamplesInFile(), 4);
+  EXPECT_TRUE(r.LoadSample(3, false));
+  EXPECT_FALSE(r.LoadSample(4, false));
   EXPECT_EQ(r.GetError(), kErrReadPastEOF);
+  EXPECT_TRUE(r.IsLoaded());
 }
 
 TEST(CacheReader, PreloadReportsProgressAndCanBeCancelled) {
@@ -262,6 +272,67 @@ TEST(CacheReader, NodesListingDifferentChannelsStayAligned) {
   ASSERT_EQ(ch.faces.size(), 2u);
   EXPECT_EQ(ch.faces[1], (std::array<int32_t, 3>{3, 3, 3}));
   EXPECT_EQ(ch.verts[3], Point3());
+}
+
+// A foreign file whose nodes list different channels is merged as if every
+// node had every channel; what that adds is bounded by the file's size. Here
+// node A lists channels 0 to 99 and node B has 2,000 faces and none: the fill
+// would be 2.4 MB beside a 70 kB file.
+TEST(CacheReader, AChannelUnionFarBeyondTheFileIsRefused) {
+  constexpr int kChannels = 100, kFaces = 2000;
+  ByteBuilder table;
+  table.i32(1).str("A").pt(0, 0, 0).pt(1, 1, 0).i32(3).i32(1).i32(kChannels);
+  for (int c = 0; c < kChannels; ++c) table.i32(c).i32(1);
+  table.i32(1).str("B").pt(0, 0, 0).pt(1, 1, 0).i32(3).i32(kFaces).i32(0);
+  table.pt(0, 0, 0).pt(1, 0, 0).pt(0, 1, 0).u16(0).u32(0).u8(7).u8(0).i32(0).i32(1).i32(2).zeros(12);
+  table.pt(0, 0, 0).pt(1, 0, 0).pt(0, 1, 0);
+  for (int f = 0; f < kFaces; ++f) table.u16(0).u32(0).u8(7).u8(0).i32(0).i32(1).i32(2).zeros(12);
+  for (int c = 0; c < kChannels; ++c) table.pt(0, 0, 0).i32(0).i32(0).i32(0);
+  ByteBuilder b;
+  b.str("KVCACHE").u8(1).u8(0).i32(0).i32(0).i32(1).i32(30).i32(2).i32(1).i32(98).i32(256);
+  b.i32(int32_t(256 + table.size())).u8(0).padTo(256);
+  b.b.insert(b.b.end(), table.b.begin(), table.b.end());
+  for (int n = 0; n < 2; ++n) b.pt(1, 0, 0).pt(0, 1, 0).pt(0, 0, 1).pt(0, 0, 0).u8(1);
+  TempDir dir;
+  WriteFile(dir.Path("u.kvc"), b.b);
+  kvCacheReader r(dir.Path("u.kvc"));
+  EXPECT_EQ(r.GetError(), kErrInvalidFile);
+  EXPECT_FALSE(r.IsLoaded());
+}
+
+// Transforms of one sample: false, and the output as it was, for a sample
+// outside 0..S-1, however many samples are loaded.
+TEST(CacheReader, SampleTransformsOutsideTheRangeAreRefused) {
+  TempDir dir;
+  kvCacheReader r(WriteCache(dir, "s.kvc", 2, 3));
+  ASSERT_TRUE(r.PreloadAllSamples());
+  const std::vector<Matrix3> mark = {TransMatrix(Point3(7, 7, 7))};
+  for (int sample : {-1, 4, 1000, INT_MAX, INT_MIN}) {
+    std::vector<Matrix3> out = mark;
+    EXPECT_FALSE(r.GetSampleTMs(out, sample)) << sample;
+    EXPECT_EQ(out, mark) << sample;
+  }
+  std::vector<Matrix3> out;
+  ASSERT_TRUE(r.GetSampleTMs(out, 3));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].GetTrans(), Point3(3, 0, 0));
+}
+
+TEST(CacheReader, ClearMeshEmptiesWhatThePlaybackBuilt) {
+  TempDir dir;
+  kvCacheReader r(WriteCache(dir, "c.kvc", 2, 1));
+  Mesh mesh;
+  CacheMesh merged = r.MergedMesh();
+  merged.normals.assign(merged.faces.size(), {Point3(0, 0, 1), Point3(0, 0, 1), Point3(0, 0, 1)});
+  ToHostMesh(merged, mesh);
+  ASSERT_GT(mesh.getNumFaces(), 0);
+  ASSERT_NE(mesh.GetSpecifiedNormals(), nullptr);
+  kvCacheReader::ClearMesh(mesh);
+  EXPECT_EQ(mesh.getNumVerts(), 0);
+  EXPECT_EQ(mesh.getNumFaces(), 0);
+  EXPECT_EQ(mesh.GetSpecifiedNormals(), nullptr);
+  kvCacheReader::ClearMesh(mesh);  // already empty: nothing to do
+  EXPECT_EQ(mesh.getNumFaces(), 0);
 }
 
 TEST(CacheReader, AFolderIsNoCacheFile) {

@@ -35,6 +35,10 @@ void Exercise(kvCacheReader& r) {
     std::vector<float> out;
     for (int type : {kLoadStream, kLoadPerSample, kLoadPreload}) r.ReadDeformation(times, type, out);
   }
+  for (int sample : {-1, 0, r.GetNumSamplesInFile(), r.GetNumSamples(), r.GetNumSamples() - 1}) {
+    std::vector<Matrix3> tms;
+    r.GetSampleTMs(tms, sample);
+  }
   r.PreloadAllSamples();
 }
 

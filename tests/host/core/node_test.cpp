@@ -30,6 +30,84 @@ TEST_F(NodeTest, NewNodesGetNumberedNamesAndUniqueHandles) {
   EXPECT_EQ(free, MSTR(L"Fresh"));
 }
 
+// A new node takes the lowest number free among the nodes in the scene,
+// children included: a rename or a delete frees a name, an undo takes it
+// again, a reset frees them all.
+TEST_F(NodeTest, NewNamesTakeTheLowestNumberFreeInTheScene) {
+  auto make = [&] { return ip->CreateObjectNode(new PointsObject()); };
+  auto name = [](INode* n) { return std::wstring(n->GetName()); };
+  INode* a = make();
+  INode* b = make();
+  make();
+  b->SetName(L"Renamed");
+  INode* d = make();
+  EXPECT_EQ(name(d), L"Points002");
+  a->AttachChild(d, 0);
+  EXPECT_EQ(name(make()), L"Points004");
+  theHold.Begin();
+  ip->DeleteNode(a);
+  theHold.Accept(L"Delete");
+  INode* f = make();
+  EXPECT_EQ(name(f), L"Points001");
+  theHold.Undo();  // a is back, under the same name as f
+  f->SetName(L"F");
+  EXPECT_EQ(ip->GetINodeByName(L"Points001"), a);
+  EXPECT_EQ(name(make()), L"Points005");
+  MSTR taken(L"Points001"), dropped(L"Renamed");
+  ip->MakeNameUnique(taken);
+  EXPECT_EQ(taken, MSTR(L"Points006"));
+  b->SetName(L"Points1000");
+  ip->MakeNameUnique(dropped);
+  EXPECT_EQ(dropped, MSTR(L"Renamed"));
+  EXPECT_EQ(ip->GetINodeByName(L"Renamed"), nullptr);
+  ip->ResetScene();
+  EXPECT_EQ(ip->GetINodeByName(L"Points001"), nullptr);
+  EXPECT_EQ(name(make()), L"Points001");
+}
+
+// A loop of transform changes in one hold (a script line stepping a
+// simulation) keeps one undo record per controller however many steps it
+// takes; undo gives the state before the hold, redo the last one, with
+// animation off and with keys. A cancelled hold leaves no controller marked
+// as held, so the next hold records again.
+TEST_F(NodeTest, TransformsSetManyTimesInOneHoldKeepOneRecordPerController) {
+  auto x = [](INode* n) { return n->GetNodeTM(160).GetTrans().x; };
+  for (bool animate : {false, true}) {
+    SCOPED_TRACE(animate ? "animate on" : "animate off");
+    INode* a = ip->CreateObjectNode(new PointsObject());
+    INode* b = ip->CreateObjectNode(new PointsObject());
+    a->SetNodeTM(160, TransMatrix(Point3(-1, 0, 0)));
+    if (animate) AnimateOn();
+    theHold.Begin();
+    int records = 0;
+    for (int step = 1; step <= 500; ++step) {
+      a->SetNodeTM(160, RotateZMatrix(0.01f * float(step)) * TransMatrix(Point3(float(step), 0, 0)));
+      b->SetNodeTM(160, TransMatrix(Point3(0, float(step), 0)));
+      if (step == 1) records = theHold.NumHeldRecords();
+    }
+    EXPECT_EQ(theHold.NumHeldRecords(), records);
+    EXPECT_LE(records, 6);
+    theHold.Accept(L"Steps");
+    AnimateOff();
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_FLOAT_EQ(x(a), -1.f);
+    EXPECT_FLOAT_EQ(b->GetNodeTM(160).GetTrans().y, 0.f);
+    ASSERT_TRUE(theHold.Redo());
+    EXPECT_NEAR(x(a), 500.f, 1e-3);
+    EXPECT_FLOAT_EQ(b->GetNodeTM(160).GetTrans().y, 500.f);
+
+    theHold.Begin();
+    a->SetNodeTM(160, TransMatrix(Point3(3, 0, 0)));
+    theHold.Cancel();
+    EXPECT_NEAR(x(a), 500.f, 1e-3);
+    theHold.Begin();
+    a->SetNodeTM(160, TransMatrix(Point3(7, 0, 0)));
+    theHold.Accept(L"Move");
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_NEAR(x(a), 500.f, 1e-3);
+  }
+}
+
 TEST_F(NodeTest, ObjectTransformIsOffsetThenNodeThenParent) {
   INode* parent = ip->CreateObjectNode(new PointsObject());
   INode* child = ip->CreateObjectNode(new PointsObject());

@@ -9,12 +9,15 @@
 namespace kvtest {
 using namespace kvfixture;
 
-inline std::string Dump() {
+// Handles are left out where the scene was loaded: a loaded node gets a new one.
+inline std::string Dump(bool handles = true) {
   std::ostringstream o;
   Interface* ip = GetCOREInterface();
   for (INode* n : ip->AllNodes()) {
     Matrix3 tm = n->GetNodeTM(0);
-    o << kv::ToUTF8(n->GetName()) << " h" << n->GetHandle() << " p" << kv::ToUTF8(n->GetParentNode()->GetName())
+    o << kv::ToUTF8(n->GetName());
+    if (handles) o << " h" << n->GetHandle();
+    o << " p" << kv::ToUTF8(n->GetParentNode()->GetName())
       << " t" << tm.GetTrans().x << "," << tm.GetTrans().y << "," << tm.GetTrans().z << " w" << n->GetWireColor()
       << " off" << n->GetObjOffsetPos().z;
     Object* obj = n->GetObjectRef();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "host/core/classdirectory.h"
 #include "host/core/hold.h"
@@ -35,7 +36,7 @@ std::string MtlText(Mtl* m) {
 // Everything the scene file keeps, as text.
 std::string FullDump() {
   std::ostringstream o;
-  o << Dump();
+  o << Dump(false);
   Interface* ip = GetCOREInterface();
   o << "fps" << GetFrameRate() << " t" << ip->GetTime() << " range" << ip->GetAnimRange().Start() << ","
     << ip->GetAnimRange().End() << "\n";
@@ -156,6 +157,28 @@ TEST_F(SceneFileTest, ASavedSceneLoadsBackTheSame) {
   }
   // Loading is no edit: nothing to undo.
   EXPECT_EQ(theHold.NumUndoSteps(), 0);
+}
+
+// A handle names one node for the whole run: not again after a reset, and
+// not for a node loaded from a file that saved it.
+TEST_F(SceneFileTest, HandlesAreNeverReusedInOneRun) {
+  Build();
+  std::set<ULONG> seen;
+  auto noteAll = [&] {
+    for (INode* n : ip->AllNodes()) EXPECT_TRUE(seen.insert(n->GetHandle()).second) << n->GetHandle();
+  };
+  noteAll();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err)) << err;
+  ip->ResetScene();
+  ip->CreateObjectNode(new PointsObject());
+  noteAll();
+  ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  noteAll();
+  ASSERT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  noteAll();
+  EXPECT_EQ(seen.size(), 4 + 1 + 4 + 4u);  // Build's four nodes, one, and two loads
 }
 
 TEST_F(SceneFileTest, ANodesMultiMaterialLoadsBackWithItsSlots) {

@@ -56,6 +56,7 @@ class KvhostCli : public ::testing::Test {
 TEST_F(KvhostCli, ListShowsGoodLibrariesAndReportsTheOthers) {
   AddPlugin(FIXTURE_PLUGIN);
   AddPlugin(FIXTURE_BAD_PLUGIN);
+  AddPlugin(FIXTURE_BAD_DIALOG_PLUGIN);
   std::ofstream(dir_ / "plugins" / "notes.txt") << "not a library\n";
   RunResult r = Kvhost({"--plugins", Plugins(), "--list"});
   EXPECT_EQ(r.status, 1);
@@ -65,6 +66,11 @@ TEST_F(KvhostCli, ListShowsGoodLibrariesAndReportsTheOthers) {
   EXPECT_EQ(r.out.find("KVFixtureBadVersion"), std::string::npos);
   EXPECT_NE(r.err.find("KVFixtureBadVersion.dlm: unsupported host version 0x12345678"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("notes.txt: not a loadable library"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("KVFixtureBadDialog.dlm: bad resources: dialog 101: control 1005 has the unknown kind "
+                       "\"Slider\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("KVFixtureBadDialog"), std::string::npos);
 }
 
 // The fixture logs its entry points as they are called: static

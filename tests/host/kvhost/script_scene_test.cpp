@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/bmm/texmaps.h"
 #include "host/core/classdirectory.h"
 #include "host/core/hold.h"
 #include "host/core/inode.h"
@@ -258,6 +259,42 @@ TEST_F(ScriptScene, BitmapParametersTakeAFileNameAndSaveWithTheScene) {
                  "\"\nprint $B.image").c_str()),
             "undefined\n\"pictures/a.png\"\n");
   std::filesystem::remove(path);
+}
+
+TEST_F(ScriptScene, TextureMapsAreMadeByNameAssignedRenderedAndSavedWithTheScene) {
+  RegisterTexmapClasses();
+  const std::string base = (std::filesystem::temp_directory_path() /
+                            ("kv_script_maps_" + std::to_string(::getpid()))).string();
+  const std::string scenePath = base + ".kvs", picture = base + ".png";
+  Run("f = KVMixinFixture name:\"F\" map:(Checker color1:(color 255 0 0) U_Tiling:2)\n"
+      "$F.maps = #(Noise size:3, Bitmaptexture filename:\"a.png\")");
+  EXPECT_EQ(Run("print $F.map; print $F.map.color1; print $F.maps[2].filename"),
+            "<Checker>\n(color 255 0 0)\n\"a.png\"\n");
+  EXPECT_NE(Run("$F.map = $F", false).find("to type: TextureMap"), std::string::npos);
+  EXPECT_NE(Run("Checker colour:1", false).find("Unknown property: \"colour\""), std::string::npos);
+
+  // Rendered at the script's size: the lower left check is color1.
+  Run(("renderMap $F.map size:[8,4] fileName:\"" + picture + "\"").c_str());
+  EXPECT_EQ(Run(("print (openBitmap \"" + picture + "\")").c_str()), "\"" + picture + "\"\n");
+  BitmapInfo bi(kv::FromUTF8(picture).c_str());
+  Bitmap* bm = TheManager->Load(&bi);
+  ASSERT_NE(bm, nullptr);
+  BMM_Color_64 px;
+  bm->GetLinearPixels(0, 3, 1, &px);
+  EXPECT_EQ(px.r, 65535);
+  EXPECT_EQ(px.g, 0);
+  bm->DeleteThis();
+  EXPECT_NE(Run("renderMap $F size:[8,4]", false).find("renderMap needs a texture map"), std::string::npos);
+  EXPECT_NE(Run("renderMap $F.map size:[0,4]", false).find("width and height must be 1 to 8192"), std::string::npos);
+  EXPECT_NE(Run("openBitmap \"/nonexistent/x.png\"", false).find("Cannot load \"/nonexistent/x.png\""),
+            std::string::npos);
+
+  EXPECT_EQ(Run(("saveMaxFile \"" + scenePath + "\"\n$F.map.color1 = (color 0 0 255)\nloadMaxFile \"" + scenePath +
+                 "\"\nprint $F.map.color1; print $F.map.U_Tiling; print $F.maps[1].size; print $F.maps[2]")
+                    .c_str()),
+            "(color 255 0 0)\n2.0\n3.0\n<Bitmap>\n");
+  std::filesystem::remove(scenePath);
+  std::filesystem::remove(picture);
 }
 
 TEST_F(ScriptScene, TimeAndSliderTime) {

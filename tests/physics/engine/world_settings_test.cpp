@@ -3,10 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "mesh_fixtures.h"
 #include "physics/engine/bullet_world.h"
+#include "physics/engine/shape_builders.h"
 
 namespace kvbp {
 namespace {
+
+using namespace test;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -84,6 +88,24 @@ TEST(WorldSettings, RefusedValuesKeepTheSetting) {
   EXPECT_EQ(w.GetContactFilter(), 0.0f);
   EXPECT_EQ(w.Settings().hacdConcavity, 1.0f);
   EXPECT_EQ(w.GetGravity(), Point3(0, 0, -98));
+}
+
+// A setter's value is checked as the world will use it: scaled into physics
+// units, it must still be finite.
+TEST(WorldSettings, SettersWhoseScaledValueIsNotFiniteAreRefused) {
+  BulletWorld w;
+  ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodyDynamic, BoxMesh(), Translation({0, 0, 0}))));
+  w.SetScaleFactor(2);
+  w.SetGravity(Point3(0, 0, -3e38f));  // -6e38 in physics units
+  EXPECT_EQ(w.GetGravity(), Point3(0, 0, -98));
+  w.SetNodeGravity(1, Point3(3e38f, 0, 0));
+  EXPECT_EQ(w.GetNodeGravity(1), Point3(0, 0, -196));
+  w.SetScaleFactor(1e37f);  // the world gravity would become -9.8e38
+  EXPECT_EQ(w.ScaleFactor(), 2.0f);
+  EXPECT_EQ(w.GetGravity(), Point3(0, 0, -98));
+  // Large but representable values are kept.
+  w.SetGravity(Point3(0, 0, -1e38f));
+  EXPECT_EQ(w.GetGravity(), Point3(0, 0, -1e38f));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <set>
 
@@ -232,6 +233,84 @@ TEST(WorldStep, OddStepLengthsDoNotBreakTheWorld) {
   BulletWorld empty;
   empty.StepSimulation(out, kDt);
   EXPECT_TRUE(out.empty());
+}
+
+// Whatever the sub-step settings, the pose a step writes back is the one the
+// body reached: 30 units per second for 1/30 s is one unit, also for Bullet's
+// variable step (maxSubSteps 0), whose motion states run a step ahead.
+TEST(WorldStep, TheSteppedPoseIsTheOneTheBodyReached) {
+  struct Case {
+    int maxSubSteps;
+    float divisor;
+  } cases[] = {{0, 1}, {1, 1}, {100, 1}, {100, 2}, {0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "maxSubSteps " << c.maxSubSteps << ", divisor " << c.divisor);
+    BulletWorld w;
+    w.SetGravity(Point3(0, 0, 0));
+    w.SetMaxSubSteps(c.maxSubSteps);
+    w.SetSolverIterations(c.divisor);
+    ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodyDynamic, BoxMesh(), kIdentity)));
+    w.SetLinearVelocity(1, Point3(30, 0, 0));
+    SteppedTransforms out;
+    for (int step = 1; step <= 3; ++step) {
+      w.StepSimulation(out, kDt);
+      EXPECT_NEAR(Stepped(out, 1).GetTrans().x, float(step), 1e-4f) << "step " << step;
+      EXPECT_NEAR(w.GetGlobalPosition(1).x, float(step), 1e-4f) << "step " << step;
+    }
+  }
+}
+
+// One call runs at most kMaxSubStepsPerCall sub-steps and says when that
+// bound cut it; Bullet's own maxSubSteps clamp below the bound is no cut.
+TEST(WorldStep, OneStepRunsAtMostTheBoundOfSubSteps) {
+  struct Case {
+    int maxSubSteps;
+    float divisor;
+    int run;
+    bool cut;
+  } cases[] = {
+      {INT_MAX, 3e6f, kMaxSubStepsPerCall, true},  // asks for three million
+      {INT_MAX, 1e30f, kMaxSubStepsPerCall, true},
+      {5000, 500, 500, false},
+      {10, 500, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "maxSubSteps " << c.maxSubSteps << ", divisor " << c.divisor);
+    BulletWorld w;
+    w.SetMaxSubSteps(c.maxSubSteps);
+    w.SetSolverIterations(c.divisor);
+    ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodyDynamic, BoxMesh(), Translation({0, 0, 5}))));
+    SteppedTransforms out;
+    const StepReport report = w.StepSimulation(out, kDt);
+    EXPECT_EQ(report.subStepsRun, c.run);
+    EXPECT_EQ(report.cut, c.cut);
+    EXPECT_GE(report.subStepsAsked, c.run);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(IsFinite(out[0].second));
+    // The world steps on normally afterwards.
+    w.SetSolverIterations(1);
+    w.SetMaxSubSteps(100);
+    const StepReport next = w.StepSimulation(out, kDt);
+    EXPECT_EQ(next.subStepsRun, 1);
+    EXPECT_FALSE(next.cut);
+    EXPECT_LT(Stepped(out, 1).GetTrans().z, 5.0f);
+  }
+}
+
+// Finite inputs whose result is not finite: the pose is left out, not
+// handed on, and the other bodies step as usual.
+TEST(WorldStep, APoseThatIsNotFiniteIsLeftOut) {
+  BulletWorld w;
+  ASSERT_TRUE(BuildBoxBody(w, Source(1, kBodyDynamic, BoxMesh(), Translation({0, 0, 5}))));
+  ASSERT_TRUE(BuildBoxBody(w, Source(2, kBodyStatic, BoxMesh(), Translation({9, 0, 0}))));
+  SteppedTransforms out;
+  const StepReport report = w.StepSimulation(out, 1e30f);
+  EXPECT_EQ(report.nonFinite, 1);
+  EXPECT_EQ(FindStepped(out, 1), nullptr);
+  EXPECT_TRUE(Stepped(out, 2).Equals(TransMatrix(Point3(9, 0, 0))));
+  // A sub-step too short for single precision steps nothing and says so.
+  w.SetSolverIterations(1e38f);
+  EXPECT_TRUE(w.StepSimulation(out, 1e-3f).tooShort);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <climits>
 #include <memory>
+#include <regex>
 #include <set>
 
 #include "host/core/control.h"
 #include "host/core/interface.h"
+#include "host/script/listener.h"
 #include "kvbp_scene.h"
 #include "physics/plugin/extension_state.h"
 #include "physics/plugin/simulation.h"
@@ -214,6 +216,38 @@ TEST_F(Simulation, DeletedNodesAreSkipped) {
   GetCOREInterface()->DeleteNode(goneKinematic, FALSE);
   scene_.Call(L"simulate", StepArgs());
   EXPECT_LT(keep->GetNodeTM(0).GetTrans().z, 20.0f);
+}
+
+// Finite inputs too large for the result: the node keeps its transform, the
+// listener says why, and a node whose step is fine still moves.
+TEST_F(Simulation, NoTransformThatIsNotFiniteReachesANode) {
+  INode* thrown = scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 5}, L"Thrown");
+  INode* resting = scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {9, 0, 0}, L"Resting");
+  scene_.Call(L"addrigidbody", {NodeArg(thrown), Str(L"Dynamic"), Str(L"Box")});
+  scene_.Call(L"addrigidbody", {NodeArg(resting), Str(L"Static"), Str(L"Box")});
+  const Matrix3 before = thrown->GetNodeTM(0);
+  kv::ListenerCapture capture;
+  scene_.Call(L"simulate", StepArgs(1e30f));
+  EXPECT_EQ(capture.Text(), "kvbp.simulate: 1 node not moved: its new transform is not finite\n");
+  EXPECT_EQ(thrown->GetNodeTM(0), before);
+  EXPECT_TRUE(IsFinite(resting->GetNodeTM(0)));
+}
+
+TEST_F(Simulation, ACallTheSubStepBoundCutsSaysSo) {
+  INode* box = scene_.AddNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 5});
+  scene_.Call(L"addrigidbody", {NodeArg(box), Str(L"Dynamic"), Str(L"Box")});
+  scene_.Call(L"setmaxsimulationsubSteps", {FPValue(TYPE_INT, INT_MAX)});
+  scene_.Call(L"setsolveriterations", {FPValue(TYPE_FLOAT, 3e6f)});
+  kv::ListenerCapture capture;
+  scene_.Call(L"simulate", StepArgs());
+  EXPECT_TRUE(std::regex_match(capture.Text(), std::regex("kvbp\\.simulate: ran 1000 of [0-9]{7} sub-steps "
+                                                          "\\(one call runs at most 1000\\)\n")))
+      << capture.Text();
+  EXPECT_LT(scene_.Call(L"getlinearvelocity", {NodeArg(box)}).p.z, 0.0f);  // it stepped, a little
+  kv::ListenerCapture quiet;
+  scene_.Call(L"setsolveriterations", {FPValue(TYPE_FLOAT, 1.0f)});
+  scene_.Call(L"simulate", StepArgs());
+  EXPECT_EQ(quiet.Text(), "");
 }
 
 }  // namespace

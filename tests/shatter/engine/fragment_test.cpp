@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <thread>
@@ -326,6 +327,43 @@ TEST(FragmentOutput, NewFacesSelectedWithTheirMaterialAndRecordsLinked) {
   EXPECT_FLOAT_EQ(run.result.maxTetVolume, best);
 }
 
+// A box's sides are quads whose diagonals are hidden. In the fragments an
+// edge is hidden exactly where its two triangles lie in one plane: the
+// diagonals of the sides (cut or not) and the edges a polygon's
+// triangulation adds (on the sides and on the caps) stay hidden; creases
+// (side to cap, cap to cap, the faces of whole tetrahedra) are drawn.
+TEST(FragmentOutput, HiddenDiagonalsAndTriangulationEdgesStayHidden) {
+  Mesh input;
+  BuildBoxMesh(input, 2.2f, 2.3f, 2.1f);
+  for (Point3& p : input.verts) p += Point3(1.5f, 1.5f, 0.4f);
+  StageRun run;
+  Fragmented(run, input, 0, 3, 1.0f, {0, 0, 0});
+  ASSERT_EQ(run.result.status, FragmentStatus::Done);
+  Mesh& m = run.result.mesh;
+  int hidden = 0, shown = 0, wrong = 0;
+  for (const auto& [tet, faces] : FacesByFragment(m)) {
+    std::map<std::pair<DWORD, DWORD>, std::pair<int, int>> sides;  // edge -> (face, corner) one way round
+    for (int f : faces)
+      for (int k = 0; k < 3; ++k) sides[{m.faces[size_t(f)].v[k], m.faces[size_t(f)].v[(k + 1) % 3]}] = {f, k};
+    for (const auto& [edge, here] : sides) {
+      if (edge.first > edge.second) continue;
+      const auto there = sides.find({edge.second, edge.first});
+      ASSERT_NE(there, sides.end());
+      const auto [f, k] = here;
+      const auto [g, j] = there->second;
+      const Point3 nf = m.FaceNormal(f), ng = m.FaceNormal(g);
+      if (nf.Length() < 1e-6f || ng.Length() < 1e-6f) continue;  // a sliver from a collinear cap vertex
+      const bool flat = nf.Normalize().Equals(ng.Normalize(), 1e-4f);
+      const bool visF = m.faces[size_t(f)].getEdgeVis(k) != 0, visG = m.faces[size_t(g)].getEdgeVis(j) != 0;
+      wrong += visF != !flat || visG != !flat;
+      (flat ? hidden : shown) += 1;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(hidden, 0);
+  EXPECT_GT(shown, 0);
+}
+
 TEST(FragmentOutput, SurfaceKeepsItsMappingAndNewFacesAreBoxMapped) {
   Mesh input = ToMesh(SphereShape());
   input.setMapSupport(1);
@@ -385,6 +423,27 @@ TEST(FragmentCancel, EscWhileSlicingAbortsAndASecondRunSucceeds) {
   esc = false;
   cb.progress = nullptr;
   EXPECT_EQ(Fragment(s, input, run.lattice, run.root, cb).status, FragmentStatus::Done);
+}
+
+// A tap of Esc after the tetrahedra stand but before the slicing starts is
+// forgotten: each batch counts only a press made (or a key held) while it runs.
+TEST(FragmentCancel, EscTappedBeforeTheSlicingIsForgotten) {
+  const Mesh input = ToMesh(SphereShape());
+  StageRun run;
+  run.lattice = kvtest::MakeLattice(0, 3, 3, 3);
+  std::atomic<bool> pending{false};  // pressed since the last read
+  std::atomic<int> polls{0};
+  FragmentCallbacks cb;
+  cb.escPressed = [&] {
+    if (++polls == 27) {  // the poll after the last cell's tetrahedra: the key goes down and up after it
+      pending = true;
+      return false;
+    }
+    return pending.exchange(false);
+  };
+  cb.forgetEsc = [&] { pending = false; };
+  EXPECT_EQ(Fragment(Settings({0, 0, 0}), input, run.lattice, run.root, cb).status, FragmentStatus::Done);
+  EXPECT_GT(polls, 27);  // the slicing polled too
 }
 
 // Batches may finish out of order on many threads; the progress still comes

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "host/mesh/primitives.h"
@@ -359,6 +360,41 @@ TEST_F(ShatterScene, LoadedModifierKeepsItsGizmosOnTheFirstBuild) {
   EXPECT_EQ(Data()->lattice.gizmoFitted, (std::array<uint8_t, 2>{1, 1}));
 }
 
+// The saved object box comes back; a damaged or hostile one refuses the load.
+TEST_F(ShatterScene, ObjectBoxSurvivesASaveAndBadOnesAreRefused) {
+  Evaluate();
+  ISave saved;
+  ASSERT_EQ(mod->Save(&saved), IO_OK);
+  const Box3 box = mod->objectBox;
+  mod->objectBox.Init();
+  mod->fit.latticeBuilt = false;
+  ILoad good(saved.Bytes());
+  ASSERT_EQ(mod->Load(&good), IO_OK);
+  EXPECT_EQ(mod->objectBox.pmin, box.pmin);
+  EXPECT_EQ(mod->objectBox.pmax, box.pmax);
+  EXPECT_TRUE(mod->fit.latticeBuilt);
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Point3 lo, hi;
+    uint8_t built;
+    bool cut;  // the chunk ends early
+  };
+  for (const Case& c : {Case{"NaN", {0, nan, 0}, {1, 1, 1}, 1, false},
+                        Case{"Infinite", {0, 0, 0}, {1, 1, std::numeric_limits<float>::infinity()}, 1, false},
+                        Case{"BadFlag", {0, 0, 0}, {1, 1, 1}, 7, false}, Case{"Truncated", {0, 0, 0}, {1, 1, 1}, 1, true}}) {
+    ISave s;
+    s.BeginChunk(0x0100);
+    s.WriteValue(c.lo);
+    s.WriteValue(c.hi);
+    if (!c.cut) s.WriteValue(c.built);
+    s.EndChunk();
+    ILoad bad(s.Bytes());
+    EXPECT_EQ(mod->Load(&bad), IO_ERROR) << c.name;
+  }
+}
+
 TEST_F(ShatterScene, LoadWhileEditedLapsesTheLatticeAndFragmentWork) {
   Evaluate();
   ShatterModData* d = Data();
@@ -373,23 +409,37 @@ TEST_F(ShatterScene, LoadWhileEditedLapsesTheLatticeAndFragmentWork) {
   EXPECT_EQ(mod->ip, nullptr);
 }
 
-TEST_F(ShatterScene, BuildShowsItsPromptAndEscCancelsIntoAFittedRebuild) {
+TEST_F(ShatterScene, EscCancelsTheBuildKeepingTheUsersCountsAndGizmos) {
   Evaluate();
-  for (int id : {1009, 1010, 1011}) Set(id, 30);
+  for (int id : {1009, 1010, 1011}) Set(id, 16);
+  Matrix3 placed;
+  placed.SetTranslate(Point3(7, 8, 9));
+  SetXFormPacket packet(placed);
+  for (int r : {kRefLattice, kRefDamage}) mod->Gizmo(r)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+  Matrix3 before[6];
+  for (int r = 1; r <= 6; ++r) before[r - 1] = GizmoAt(r);
+  Set(1001, 1);  // Fragment
   ip->ClearPromptHistory();
   kv::PressKey(VK_ESCAPE);  // held down through the build
   Evaluate();
   kv::ReleaseKey(VK_ESCAPE);
-  EXPECT_EQ(Int(1009), 11);  // the rebuild after the cancel fitted again
-  EXPECT_EQ(Int(1011), 3);
+  for (int id : {1009, 1010, 1011}) EXPECT_EQ(Int(id), 16);
+  for (int r = 1; r <= 6; ++r) EXPECT_TRUE(GizmoAt(r).Equals(before[r - 1])) << r;
+  EXPECT_EQ(Data()->lattice.CellCount(), 0u);
   int pushes = 0;
   for (const PromptEvent& e : ip->PromptHistory())
-    if (e.kind == PromptEvent::Push) {
-      ++pushes;
-      EXPECT_EQ(e.text, L"Build Lattice...[Hold Esc to cancel the process]");
-    }
-  EXPECT_EQ(pushes, 2);
+    if (e.kind == PromptEvent::Push) pushes += e.text == L"Build Lattice...[Hold Esc to cancel the process]";
+  EXPECT_EQ(pushes, 1);
   EXPECT_EQ(ip->CurrentPrompt().find(L"Build Lattice"), std::wstring::npos);  // popped
+  EXPECT_EQ(mod->stageReached, 0);  // the input passes up
+
+  // Not built again at every evaluation, but pressing Fragment again builds the user's lattice.
+  Evaluate();
+  EXPECT_EQ(Data()->lattice.CellCount(), 0u);
+  Set(1001, 1);
+  Evaluate();
+  EXPECT_GE(Data()->lattice.CellCount(), size_t(16 * 16 * 16));
+  EXPECT_EQ(Int(1009), 16);
 }
 
 TEST_F(ShatterScene, EscInAnotherProcesssWindowIsIgnored) {
@@ -534,6 +584,8 @@ void RemoveTopSide(Mesh& m) {
   m.DeleteFaceSet(top);
 }
 void KeepVerticesOnly(Mesh& m) { m.setNumFaces(0); }
+void InfiniteVertex(Mesh& m) { m.verts[0].z = std::numeric_limits<float>::infinity(); }
+void NaNVertex(Mesh& m) { m.verts[3].x = std::numeric_limits<float>::quiet_NaN(); }
 void EmptyMesh(Mesh& m) { m = Mesh(); }
 void Unchanged(Mesh&) {}
 
@@ -552,6 +604,9 @@ TEST_F(ShatterScene, InputStepPromptsAndOutputByCase) {
       {"open box, repairs off", RemoveTopSide, 0, 0, L"PreShatter: Input mesh invalid", 10, 1, true},
       {"open box, cap on", RemoveTopSide, 0, 1, L"Kestrov Shatter Ready", 12, 1, false},
       {"vertices without faces", KeepVerticesOnly, 1, 1, L"PreShatter: Input mesh invalid", 0, 0, true},
+      // Refused whatever the repairs, and the gizmos are not fitted to its endless box.
+      {"infinite vertex", InfiniteVertex, 0, 0, L"PreShatter: Input mesh invalid", 12, 0, true},
+      {"NaN vertex", NaNVertex, 1, 1, L"PreShatter: Input mesh invalid", 12, 0, true},
       {"empty mesh", EmptyMesh, 1, 1, L"Sub-object selection: No selected items", 0, 0, true},
   };
   HWND rollout = CreateDialogParamW(nullptr, MAKEINTRESOURCE(950), nullptr, RecordingProc, 0);
@@ -580,6 +635,12 @@ TEST_F(ShatterScene, InputStepPromptsAndOutputByCase) {
       EXPECT_EQ(sent.lParam, 1623);
     }
     EXPECT_EQ(m->stageReached, 0);
+    for (int r = 1; r <= 6; ++r) {
+      Matrix3 g;
+      Interval v = FOREVER;
+      m->Gizmo(r)->GetValue(0, &g, v, CTRL_RELATIVE);
+      for (int row = 0; row < 4; ++row) EXPECT_TRUE(IsFinite(g.GetRow(row))) << c.name << " gizmo " << r;
+    }
   }
   DestroyWindow(rollout);
 }

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "host/core/interface.h"
 #include "host/kvhost/plugin_loader.h"
@@ -136,6 +140,34 @@ TEST_F(ShatterScript, WholeBlockSurvivesASceneFile) {
   for (const shatter::ParamInfo& p : shatter::ShatterParams()) after += Print(p.name);
   EXPECT_EQ(after, before);
   EXPECT_NE(after.find("\"_piece_\""), std::string::npos);
+}
+
+// One modifier on two nodes, fitted when only the first had a box: after a
+// save and a load both evaluate to the fragments they were saved with.
+TEST_F(ShatterScript, SharedModifierGivesTheSameFragmentsAfterASceneFile) {
+  const std::string path = ::testing::TempDir() + "/shatter_shared_" + std::to_string(getpid()) + ".kvs";
+  TriObject* ball = CreateNewTriObject();
+  BuildSphereMesh(ball->mesh, 30, 24);
+  GetCOREInterface()->CreateObjectNode(ball, L"Ball");
+  Run("$Box001.modifiers[1].fragment_go = true");
+  const auto meshes = [] {
+    std::vector<std::vector<Point3>> out;
+    for (const wchar_t* name : {L"Box001", L"Ball"}) {
+      INode* n = GetCOREInterface()->GetINodeByName(name);
+      const ObjectState os = n->EvalWorldState(0);
+      out.push_back(dynamic_cast<TriObject*>(os.obj)->mesh.verts);
+    }
+    return out;
+  };
+  meshes();  // the first node builds first and fits the gizmos to its own box
+  Run("addModifier $Ball m");
+  const auto before = meshes();
+  ASSERT_GT(before[1].size(), 2000u);  // fragmented
+  Run("saveMaxFile \"" + path + "\"");
+  GetCOREInterface()->ResetScene();
+  Run("loadMaxFile \"" + path + "\"");
+  EXPECT_EQ(meshes(), before);
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace kvtest {
 class FakeLatticeHost : public LatticeBuildHost {
  public:
   std::map<int, int> params{{1188, 0}, {1009, 1}, {1010, 1}, {1011, 1}, {1171, 3}, {1172, 3}, {1173, 3},
-                            {1183, 0}, {1185, 0}, {1187, 0}, {1014, 0}, {1016, 0}, {1018, 1}};
+                            {1183, 0}, {1185, 0}, {1187, 0}, {1014, 0}, {1016, 0}, {1018, 1}, {1020, 9000000}};
   Box3 objectBox{Point3(0, 0, 0), Point3(2, 4, 6)};
   Matrix3 gizmo;
   bool typed = true;

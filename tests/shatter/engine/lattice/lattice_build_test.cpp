@@ -102,12 +102,9 @@ TEST(LatticeBuild, UnknownFragmentTypeBuildsNoLatticeAndReturns) {
   }
 }
 
-TEST(LatticeBuild, EscCancelsAndTheRebuildFitsWithoutChecking) {
+TEST(LatticeBuild, EscCancelsKeepingTheUsersCountsAndLeavesTheGridEmpty) {
   FakeLatticeHost host;
   host.fitWhenUnfitted = true;
-  host.params[lattice_param::kNumCubesX] = 4;
-  host.params[lattice_param::kNumCubesX + 1] = 4;
-  host.params[lattice_param::kNumCubesX + 2] = 4;
   LatticeData grid;
   BuildLattice(host, grid);  // the first build fits: no Esc check at all
   EXPECT_EQ(host.escPolls, 0);
@@ -117,16 +114,41 @@ TEST(LatticeBuild, EscCancelsAndTheRebuildFitsWithoutChecking) {
   host.escFromPoll = 3;
   const LatticeBuildResult r = BuildLattice(host, grid);
   EXPECT_TRUE(r.cancelled);
-  EXPECT_TRUE(r.fitted);
-  EXPECT_EQ(host.escPolls, 3);  // the fitted rebuild polls no more
-  EXPECT_EQ(host.fits, 2);
-  EXPECT_EQ(host.params[lattice_param::kNumCubesX], 4);  // fitted to the 2 x 4 x 6 box: (4, 7, 11)
-  EXPECT_EQ(host.params[lattice_param::kNumCubesX + 2], 11);
-  EXPECT_GT(grid.CellCount(), 3u);
+  EXPECT_FALSE(r.fitted);
+  EXPECT_EQ(host.escPolls, 3);
+  EXPECT_EQ(host.fits, 1);  // no refit
+  EXPECT_EQ(host.params[lattice_param::kNumCubesX], 40);
+  EXPECT_EQ(grid.CellCount(), 0u);  // no half-grown lattice
+  EXPECT_TRUE(grid.points.empty());
   EXPECT_EQ(grid.gizmoFitted[0], 1);
-  EXPECT_EQ(host.escInits, 1 + 2);
+  EXPECT_EQ(host.escInits, 1 + 2);  // primed again after the cancel
   const std::wstring push = std::wstring(L"+") + kBuildLatticePrompt;
-  EXPECT_EQ(host.prompts, (std::vector<std::wstring>{push, L"-", push, L"-", push, L"-"}));
+  EXPECT_EQ(host.prompts, (std::vector<std::wstring>{push, L"-", push, L"-"}));
+}
+
+// The counts' product of cells is the least a lattice can have: over the
+// tetrahedron limit nothing is grown (and no earlier lattice kept).
+TEST(LatticeBuild, CountsOverTheLimitGrowNothing) {
+  struct Case {
+    int type, x, limit;
+    bool refused;
+  };
+  for (const Case& c : {Case{0, 100000, 200000, true}, Case{0, 2000000000, 9000000, true},
+                        Case{1, 5000, 200000, true}, Case{0, 4, 200000, false}, Case{1, 4, 200000, false}}) {
+    FakeLatticeHost host;
+    host.params[lattice_param::kFragmentType] = c.type;
+    const int first = lattice_param::CountIds(c.type);
+    host.params[first] = c.x;
+    host.params[first + 1] = host.params[first + 2] = 3;
+    host.params[lattice_param::kMaxTetAmount] = c.limit;
+    LatticeData grid;
+    grid.points.emplace_back(0, Point3());  // an earlier lattice
+    const LatticeBuildResult r = BuildLattice(host, grid);
+    EXPECT_EQ(r.status == LatticeBuildStatus::OverLimit, c.refused) << c.x;
+    EXPECT_EQ(grid.points.empty(), c.refused) << c.x;
+    EXPECT_EQ(grid.requestedCells, c.refused ? int64_t(c.x) * 9 : 0) << c.x;
+    EXPECT_EQ(grid.CellCount() > 0, !c.refused) << c.x;
+  }
 }
 
 TEST(LatticeBuild, TurnedGizmoTurnsTheLatticeMovedGizmoDoesNot) {

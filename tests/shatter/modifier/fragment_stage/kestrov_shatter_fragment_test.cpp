@@ -100,7 +100,7 @@ TEST_F(FragmentScene, PressingFragmentPassesClosedPiecesThatFillTheBoxUp) {
   EXPECT_GT(Data()->fragmentCount, 1);
   EXPECT_GT(out.getNumFaces(), 12);
   EXPECT_TRUE(ClosedShells(out));
-  EXPECT_NEAR(Volume(out), 64.0, 64.0 * 1e-4);
+  EXPECT_NEAR(Volume(out), 64.0, 64.0 * 1e-6);
   EXPECT_EQ(out.faceSel.NumberSet(), [&] {
     int inner = 0;
     for (const Face& f : out.faces) inner += (f.flags & 0x8000) != 0;
@@ -109,6 +109,28 @@ TEST_F(FragmentScene, PressingFragmentPassesClosedPiecesThatFillTheBoxUp) {
   EXPECT_TRUE(g_sent.empty());
   EXPECT_EQ(Pushes(L"Fragment process...[Hold Esc to cancel the process]"), 1);
   EXPECT_EQ(ip->CurrentPrompt().find(L"Fragment process"), std::wstring::npos);
+}
+
+// A lattice gizmo with a mirror (scale -1 on one axis, as a script or a scene
+// may set it) fragments like the same matrix negated, its unmirrored mirror
+// image: the lattice keeps its orientation and no tetrahedron turns inside out.
+TEST_F(FragmentScene, MirroredLatticeGizmoFragmentsLikeItsUnmirroredImage) {
+  const auto fragmentsWith = [&](const Point3& scale) {
+    Matrix3 g = ScaleMatrix(scale);
+    g.SetTrans(Point3(2, 2, 2));  // the box's centre, where the fitting put it
+    SetXFormPacket packet(g);
+    mod->Gizmo(shatter::kRefLattice)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+    Set(kFragmentGo, 1);
+    return Output();
+  };
+  const Mesh mirrored = fragmentsWith({-1, 1, 1});
+  const Mesh turned = fragmentsWith({1, -1, -1});
+  EXPECT_TRUE(ClosedShells(mirrored));
+  EXPECT_NEAR(Volume(mirrored), 64.0, 64.0 * 1e-6);
+  EXPECT_EQ(mirrored.verts, turned.verts);
+  ASSERT_EQ(mirrored.getNumFaces(), turned.getNumFaces());
+  for (int f = 0; f < mirrored.getNumFaces(); ++f)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(mirrored.faces[size_t(f)].v[k], turned.faces[size_t(f)].v[k]);
 }
 
 TEST_F(FragmentScene, CachedFragmentsAreRelabelledWithoutSlicingAgain) {
@@ -161,6 +183,29 @@ TEST_F(FragmentScene, LimitRefusesOneCellTooManyAndPassesAtIt) {
   EXPECT_GT(out.getNumFaces(), 12);
   EXPECT_EQ(ip->CurrentPrompt(), L"Fragment is done.");
   EXPECT_TRUE(g_sent.empty());
+}
+
+// Counts whose tetrahedra cannot fit the limit are refused from the counts,
+// before a cell is grown (num_cubes_x = 100000 used to grow for a minute and
+// gigabytes); raising the limit builds and fragments.
+TEST_F(FragmentScene, CountsOverTheLimitAreRefusedBeforeTheLatticeIsGrown) {
+  Set(kMaxTetAmount, 1000);
+  for (int id : {1009, 1010, 1011}) Set(id, 12);  // 1728 cells at least, 8640 tetrahedra
+  Set(kFragmentGo, 1);
+  EXPECT_EQ(Output().getNumFaces(), 12);
+  EXPECT_EQ(Data()->lattice.CellCount(), 0u);
+  EXPECT_TRUE(Data()->lattice.points.empty());
+  const PromptEvent* temp = LastTemp();
+  ASSERT_NE(temp, nullptr);
+  EXPECT_EQ(temp->text, L"Fragment is canceled. Increase Limit");
+  EXPECT_TRUE(ButtonReleased());
+
+  ip->RemoveTempPrompt();
+  Set(kMaxTetAmount, 9000000);
+  Set(kFragmentGo, 1);
+  EXPECT_GT(Output().getNumFaces(), 12);
+  EXPECT_GE(Data()->lattice.CellCount(), 1728u);
+  EXPECT_EQ(ip->CurrentPrompt(), L"Fragment is done.");
 }
 
 TEST_F(FragmentScene, EscAbortsThenASecondPressSucceeds) {

@@ -1,0 +1,63 @@
+#pragma once
+// Modal dialogs in a headless host. DialogBoxParam makes the dialog from
+// its template (as CreateDialogParam does), sends WM_INITDIALOG and runs
+// it until EndDialog: nobody is there to click, so the answer of each
+// modal dialog (and of each file dialog, filedlg.h) comes from a queue that
+// a script or test fills beforehand, one answer per dialog in the order the
+// dialogs open. An answer is a list of user actions (type into a control,
+// press a button, check a box, pick list or combo items, double-click an
+// item), applied in order, with posted messages dispatched after each;
+// when the dialog is still open after them, or when no answer is queued,
+// the host presses Cancel (IDCANCEL, as Esc does). A dialog that refuses
+// even that is ended by the host, and DialogBoxParam returns -1.
+// Every modal dialog is recorded with its template, title and result.
+#include <string>
+#include <vector>
+
+#include "host/win/msgbox.h"  // IDOK, IDCANCEL
+#include "host/win/window.h"
+
+INT_PTR DialogBoxParamW(HINSTANCE inst, LPCWSTR templ, HWND parent, DLGPROC proc, LPARAM init);
+#define DialogBoxParam DialogBoxParamW
+BOOL EndDialog(HWND dlg, INT_PTR result);
+// The host's helper: places the window at the centre of parent (of the
+// screen without one).
+BOOL CenterWindow(HWND child, HWND parent);
+
+namespace kv {
+struct DialogAction {
+  enum Kind { Type, Press, Check, Select, DoubleClick } kind = Press;
+  int control = 0;            // control id, looked for in the dialog and inside its child dialogs
+  std::wstring text;          // Type
+  bool checked = true;        // Check
+  std::vector<int> items;     // Select (0-based; several for a multiple-selection list), DoubleClick (one)
+};
+using DialogAnswer = std::vector<DialogAction>;
+
+void QueueDialogAnswer(DialogAnswer answer);
+// Answers that press OK / Cancel, and one that types a file name into a
+// file dialog's name field and presses OK.
+DialogAnswer PressAnswer(int control);
+DialogAnswer FileNameAnswer(const std::wstring& path);
+int QueuedDialogAnswers();
+
+struct DialogRecord {
+  int templateId = 0;  // 0 for a file dialog
+  std::wstring title;
+  INT_PTR result = 0;
+  bool answered = false;  // an answer was queued for it
+  std::wstring error;     // the first action of the answer that could not be done
+};
+std::vector<DialogRecord> DialogRecords();
+void ClearDialogs();  // records and queued answers
+// Called with every modal dialog as it closes (the host program prints them).
+using DialogObserver = void (*)(const DialogRecord&);
+void SetDialogObserver(DialogObserver fn);
+
+// Runs a modal dialog made by the caller until it ends (the host's modal
+// loop, shared by DialogBoxParam and the file dialogs). Returns the
+// EndDialog result, or -1 when the host had to end it.
+INT_PTR RunModal(HWND dlg, int templateId);
+// True once EndDialog was called for the dialog.
+bool DialogEnded(HWND dlg);
+}  // namespace kv
