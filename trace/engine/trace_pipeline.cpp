@@ -102,7 +102,11 @@ class Driver {
   }
 
   bool Shell() {
-    w_.shellMesh = std::make_shared<Mesh>(OrEmpty(w_.extendMesh.get()));
+    // A rebuild copies into the shell mesh it made before, whose memory is
+    // already there.
+    const Mesh& input = OrEmpty(w_.extendMesh.get());
+    if (w_.shellMesh && w_.shellMesh.use_count() == 1) *w_.shellMesh = input;
+    else w_.shellMesh = std::make_shared<Mesh>(input);
     w_.interiorRegions.clear();
     w_.exteriorRegions.clear();
     w_.wallMapPairs.clear();

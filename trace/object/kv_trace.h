@@ -17,6 +17,7 @@
 #include "trace/engine/trace_workdata.h"
 
 class PBBitmap;
+class Texmap;
 
 namespace trace {
 
@@ -69,6 +70,8 @@ class kvTrace_obj : public SimpleObject2, public BitmapNotify {
   TraceSettings ReadSettings(TimeValue t, Interval* valid = nullptr);
   SourceLoad LoadSource(TraceWorkData& work, TraceEscapeState& esc, TimeValue t, const TraceSettings& s);
   SourceLoad LoadBitmapSource(PBBitmap* bitmap, bool notify, TraceWorkData& work, TraceEscapeState& esc);
+  SourceLoad LoadTexmapSource(Texmap* map, TraceWorkData& work, TraceEscapeState& esc, TimeValue t,
+                              const TraceSettings& s);
   // Stops receiving change notices from the bitmap registered last.
   void ForgetNotifyBitmap();
 

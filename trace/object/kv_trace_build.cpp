@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/bmm/pbbitmap.h"
+#include "host/bmm/texmap.h"
 #include "host/core/interface.h"
 #include "trace/engine/trace_grid.h"
 #include "trace/engine/trace_param_ids.h"
@@ -146,7 +147,12 @@ Interval kvTrace_obj::ObjectValidity(TimeValue t) {
     switch (base_type(pblock2->GetParameterType(id))) {
       case TYPE_RGBA: { Color c; pblock2->GetValue(id, t, c, iv); break; }
       case TYPE_BITMAP: { PBBitmap* b = nullptr; pblock2->GetValue(id, t, b, iv); break; }
-      case TYPE_TEXMAP: { Texmap* m = nullptr; pblock2->GetValue(id, t, m, iv); break; }
+      case TYPE_TEXMAP: {
+        Texmap* m = nullptr;
+        pblock2->GetValue(id, t, m, iv);
+        if (m) iv &= m->Validity(t);
+        break;
+      }
       case TYPE_FLOAT: case TYPE_WORLD: { float v; pblock2->GetValue(id, t, v, iv); break; }
       default: { int v; pblock2->GetValue(id, t, v, iv); break; }
     }
@@ -226,9 +232,40 @@ void kvTrace_obj::BuildMesh(TimeValue t) {
 }
 
 SourceLoad kvTrace_obj::LoadSource(TraceWorkData& work, TraceEscapeState& esc, TimeValue t, const TraceSettings& s) {
-  if (s.mode != 0) return SourceLoad::Failed;  // texture maps: not offered by this host
+  if (s.mode != 0) {
+    Texmap* map = pblock2->GetTexmap(kTextureMap, t);
+    return map ? LoadTexmapSource(map, work, esc, t, s) : SourceLoad::Failed;
+  }
   PBBitmap* bitmap = pblock2->GetBitmap(kBitmap, t);
   return bitmap ? LoadBitmapSource(bitmap, s.bitmapAutoReload == 1, work, esc) : SourceLoad::Failed;
+}
+
+SourceLoad kvTrace_obj::LoadTexmapSource(Texmap* map, TraceWorkData& work, TraceEscapeState& esc, TimeValue t,
+                                          const TraceSettings& s) {
+  // Sizes beyond the spinners' range (a script sets what it likes) are
+  // refused before a bitmap of that size is made.
+  const int64_t w = s.texmapWidth, h = s.texmapHeight;
+  if (w < 1 || h < 1 || w > kMaxBitmapSide || h > kMaxBitmapSide || w * h > kMaxTracePixels) {
+    Report(L"KV Trace: cannot render the texture map at " + std::to_wstring(w) + L" x " + std::to_wstring(h) +
+           L" pixels (at most " + std::to_wstring(kMaxTracePixels) + L" pixels)");
+    return SourceLoad::Failed;
+  }
+  work.sourceInfo = std::make_unique<BitmapInfo>();
+  work.sourceInfo->SetWidth(WORD(w));
+  work.sourceInfo->SetHeight(WORD(h));
+  work.sourceInfo->SetType(BMM_TRUE_32);
+  Bitmap* bm = TheManager->Create(work.sourceInfo.get());
+  if (!bm) {
+    work.sourceInfo.reset();
+    Report(L"KV Trace: " + TheManager->GetLastError());
+    return SourceLoad::Failed;
+  }
+  GetCOREInterface()->RenderTexmap(map, bm, s.texmapSize * 2.f, FALSE, FALSE, 0.f, t, false);
+  BitmapRows rows(bm, *work.sourceInfo);
+  const GridResult r = BuildPixelGrid(work, &rows, esc);
+  if (r != GridResult::Built) work.sourceInfo.reset();
+  bm->DeleteThis();
+  return r == GridResult::Built ? SourceLoad::Loaded : r == GridResult::Aborted ? SourceLoad::Aborted : SourceLoad::Failed;
 }
 
 SourceLoad kvTrace_obj::LoadBitmapSource(PBBitmap* bitmap, bool notify, TraceWorkData& work, TraceEscapeState& esc) {

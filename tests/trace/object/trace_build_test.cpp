@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "host/bmm/pbbitmap.h"
+#include "host/bmm/texmaps.h"
 #include "host/core/control.h"
 #include "host/win/cursor.h"
 #include "trace/engine/trace_state.h"
@@ -223,6 +224,42 @@ TEST_F(TraceScene, UnusableImageFilesFallBackWithAMessage) {
     const std::wstring shown = ip->PromptHistory().back().text;
     EXPECT_NE(shown.find(L"KV Trace"), std::wstring::npos) << kv::ToUTF8(shown);
     EXPECT_NE(shown.find(kv::FromUTF8(name)), std::wstring::npos) << kv::ToUTF8(shown);
+  }
+}
+
+// A checker rendered at 4 x 4 pixels: its lower-left and upper-right checks
+// are colour 1 (black, the interior colour).
+TEST_F(TraceScene, TracesARenderedTextureMap) {
+  auto* checker = new CheckerTex();
+  Set(kMode, 1);
+  Set(kTexmapWidth, 4);
+  Set(kTexmapHeight, 4);
+  Set(kWidth, 4.f);
+  Set(kLength, 4.f);
+  pb()->SetValue(kTextureMap, 0, checker);
+  EXPECT_EQ(Eval(), kRanAll);
+  auto expectChecks = [&](MtlID black, MtlID white) {
+    ASSERT_EQ(Out().getNumFaces(), 32);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(Out().faces[size_t(2 * (y * 4 + x))].getMatID(), (x < 2) == (y >= 2) ? black : white) << x << "," << y;
+  };
+  expectChecks(0, 3);
+  EXPECT_EQ(obj->WorkData().sourceInfo->Width(), 4);
+  EXPECT_EQ(obj->WorkData().sourceInfo->Type(), BMM_TRUE_32);
+  // A change of the map renders it again.
+  checker->pblock->SetValue(checker_color1, 0, Color(1, 1, 1));
+  checker->pblock->SetValue(checker_color2, 0, Color(0, 0, 0));
+  EXPECT_EQ(Eval(), kRanAll);
+  expectChecks(3, 0);
+  // A size no spinner allows is refused before anything that size is made.
+  for (int side : {0, 70000}) {
+    ip->ClearPromptHistory();
+    Set(kTexmapWidth, side);
+    Eval();
+    ExpectRectangle(Out(), 4, 4, 3);
+    ASSERT_FALSE(ip->PromptHistory().empty());
+    EXPECT_NE(ip->PromptHistory().back().text.find(L"texture map"), std::wstring::npos);
   }
 }
 
