@@ -1,27 +1,43 @@
-// Fragments a 20k-triangle sphere on a lattice of 5,000 tetrahedra with all
-// cores and with one, and prints the speed-up. The peer cuts the same sphere
-// by the four face planes of every crossing tetrahedron, one plane after the
-// other, with CGAL's clip (timed on a sample of the tetrahedra and scaled to
-// all of them, so the run stays short).
+// The fragment stage on a 20k-triangle sphere and a lattice of 5,000
+// tetrahedra, beside a peer that does the same cutting with CGAL: every
+// tetrahedron that crosses the surface is intersected with the part of the
+// sphere it can reach (a closed slab, as ours cuts from), by CGAL's
+// corefinement, in parallel with TBB like ours. Both results are checked:
+// every fragment a closed shell and the fragments' total volume the
+// sphere's. The two run in alternating rounds; the figures are medians with
+// their spread. Ours is timed for the whole stage (tetrahedra, their
+// classification, cuts, caps, whole inner tetrahedra, the output mesh); the
+// peer is handed the classification and timed for its slabs and cuts.
+// Ours on one core is timed too, for the speed-up.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 
+#include "bench/common/ratio_reporter.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/cell_tables.h"
+#include "shatter/engine/classify.h"
+#include "shatter/engine/face_data_channel.h"
 #include "shatter/engine/fragment.h"
 #include "shatter/engine/lattice.h"
+#include "shatter/engine/mesh_adapters.h"
 
 #ifdef KV_BENCH_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Surface_mesh.h>
 #endif
 
@@ -29,6 +45,8 @@ namespace {
 
 constexpr int kCells = 10;  // 10^3 cube cells: 5,000 tetrahedra
 constexpr float kRadius = 1.0f;
+// Both results must hold the sphere's volume to this share of it.
+constexpr double kVolumeShare = 1e-5;
 
 Mesh SphereMesh() {
   const int rings = 101, segs = 100;  // 2 x 100 x 100 = 20,000 triangles
@@ -64,6 +82,20 @@ const Mesh& Input() {
   return m;
 }
 
+double TriangleVolume(const Point3& a, const Point3& b, const Point3& c) {
+  return (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) - double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+          double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) / 6.0;
+}
+
+double InputVolume() {
+  static const double v = [] {
+    double sum = 0;
+    for (const Face& f : Input().faces) sum += TriangleVolume(Input().verts[f.v[0]], Input().verts[f.v[1]], Input().verts[f.v[2]]);
+    return sum;
+  }();
+  return v;
+}
+
 // A cube lattice covering the sphere, cells of 0.22 from -1.1.
 LatticeData MakeLattice() {
   LatticeData L;
@@ -91,92 +123,241 @@ LatticeData MakeLattice() {
 FragmentSettings Settings() {
   FragmentSettings s;
   s.maxTetAmount = 1000000;
-  s.tolerance = 0.0001f;
+  s.tolerance = 0.01f;  // abs_err's default
   s.cellSize = {0.22f, 0.22f, 0.22f};
   s.latticeTM.SetTrans(Point3(-1.1f, -1.1f, -1.1f));
   return s;
 }
 
-double g_all = 0, g_one = 0, g_peerPerTet = 0;
-int g_tets = 0, g_crossing = 0;
+using Corners = std::array<Point3, 4>;
 
-// The median run: the first one also pays for starting the worker threads.
-double RunFragment(benchmark::State& st, size_t threads) {
+// What both sides must produce, worked out once: the corners of the
+// tetrahedra crossing the surface and the volume of those inside it.
+struct Work {
+  std::vector<Corners> crossing;
+  double insideVolume = 0;
+  int inside = 0, tetrahedra = 0;
+};
+
+const Work& TheWork() {
+  static const Work w = [] {
+    Work out;
+    LatticeData L = MakeLattice();
+    ClusterLevel root;
+    Fragment(Settings(), Input(), L, root, {});  // world positions; classification cached in the lattice
+    const MeshSurfaceQuery query(Input());
+    out.tetrahedra = int(L.tetrahedra.size());
+    for (Tetrahedron& t : L.tetrahedra) {
+      Corners c;
+      for (size_t k = 0; k < 4; ++k) c[k] = t.corners[k]->worldPos;
+      const int side = ClassifyTetrahedron(t, query, Settings().tolerance);
+      if (side == 0) out.crossing.push_back(c);
+      if (side > 0) {
+        ++out.inside;
+        for (const int* fc : TetFaceCorners) out.insideVolume += TriangleVolume(c[size_t(fc[0])], c[size_t(fc[1])], c[size_t(fc[2])]);
+      }
+    }
+    return out;
+  }();
+  return w;
+}
+
+struct Figures {
+  int faces = 0;
+  double volume = 0;
+};
+std::map<std::string, Figures> g_figures;
+double g_oneCore = 0, g_allCores = 0;
+
+// Every fragment a closed, consistently oriented shell; the total volume.
+bool CheckOurs(Mesh& m, Figures& f, std::string& why) {
+  FaceDataChanel* ch = GetFaceDataChanel(m);
+  if (!ch) return why = "no face data channel", false;
+  std::map<uint32_t, std::map<std::pair<DWORD, DWORD>, int>> edges;
+  for (int i = 0; i < m.getNumFaces(); ++i) {
+    const Face& fc = m.faces[size_t(i)];
+    auto& e = edges[ch->Records()[size_t(i)].tetrahedron];
+    for (int k = 0; k < 3; ++k) {
+      ++e[{fc.v[k], fc.v[(k + 1) % 3]}];
+      --e[{fc.v[(k + 1) % 3], fc.v[k]}];
+    }
+    f.volume += TriangleVolume(m.verts[fc.v[0]], m.verts[fc.v[1]], m.verts[fc.v[2]]);
+  }
+  for (const auto& [tet, e] : edges)
+    for (const auto& [edge, balance] : e)
+      if (balance != 0) return why = "fragment " + std::to_string(tet) + " is not closed", false;
+  f.faces = m.getNumFaces();
+  return true;
+}
+
+double RunOurs(benchmark::State& st, size_t threads) {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-  std::vector<double> times;
+  double seconds = 0;
   for (auto _ : st) {
     LatticeData L = MakeLattice();
     ClusterLevel root;
     const auto t0 = std::chrono::steady_clock::now();
     FragmentResult r = Fragment(Settings(), Input(), L, root, {});
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    benchmark::DoNotOptimize(r.mesh.getNumFaces());
-    g_tets = int(L.tetrahedra.size());
-    g_crossing = int(r.sliceTetLists[1].size());
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    st.PauseTiming();
+    Figures f;
+    std::string why;
+    if (r.status != FragmentStatus::Done) why = "fragmenting failed";
+    else if (CheckOurs(r.mesh, f, why) && std::fabs(f.volume - InputVolume()) > kVolumeShare * InputVolume())
+      why = "the fragments hold " + std::to_string(f.volume) + " of " + std::to_string(InputVolume());
+    g_figures["ours"] = f;
+    if (!why.empty()) {
+      st.SkipWithError(why.c_str());
+      break;
+    }
+    st.ResumeTiming();
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return seconds;
 }
 
-void BM_FragmentAllCores(benchmark::State& st) { g_all = RunFragment(st, std::thread::hardware_concurrency()); }
-void BM_FragmentOneCore(benchmark::State& st) { g_one = RunFragment(st, 1); }
+void BM_Fragment(benchmark::State& st) { g_allCores = RunOurs(st, std::thread::hardware_concurrency()); }
+void BM_FragmentOneCore(benchmark::State& st) { g_oneCore = RunOurs(st, 1); }
 
 #ifdef KV_BENCH_HAVE_CGAL
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using SM = CGAL::Surface_mesh<K::Point_3>;
-const char* kPeer = "CGAL Polygon_mesh_processing::clip, four planes per crossing tetrahedron";
+namespace PMP = CGAL::Polygon_mesh_processing;
+const char* kPeer = "CGAL corefinement intersection of each crossing tetrahedron with its slab, TBB";
+
+SM BaseMesh() {
+  SM m;
+  std::vector<SM::Vertex_index> vi;
+  for (const Point3& p : Input().verts) vi.push_back(m.add_vertex(K::Point_3(p.x, p.y, p.z)));
+  for (const Face& f : Input().faces) m.add_face(vi[f.v[0]], vi[f.v[1]], vi[f.v[2]]);
+  return m;
+}
+
+SM TetMesh(const Corners& c) {
+  SM m;
+  SM::Vertex_index v[4];
+  for (size_t k = 0; k < 4; ++k) v[k] = m.add_vertex(K::Point_3(c[k].x, c[k].y, c[k].z));
+  // With the lattice's orientation (a negative triple product) the faces of
+  // TetFaceCorners run counter-clockwise seen from outside.
+  for (const int* fc : TetFaceCorners) m.add_face(v[fc[0]], v[fc[1]], v[fc[2]]);
+  return m;
+}
+
+// Closed slabs of the sphere between planes x = a and x = a + W, in two
+// families half a width apart, W twice the largest extent of a crossing
+// tetrahedron along x: every tetrahedron lies inside a slab of one of them.
+struct Slabs {
+  double lo = 0, width = 0;
+  std::vector<SM> family[2];
+  std::vector<int> slabOf;  // per crossing tetrahedron: family * count + slab
+  int count = 0;
+
+  double Start(int fam, int k) const { return lo + 0.5 * width * fam + width * k; }
+};
+
+Slabs MakeSlabs(const SM& base, const Work& w) {
+  Slabs s;
+  double extent = 0, lo = 1e30, hi = -1e30;
+  for (const Point3& p : Input().verts) lo = std::min(lo, double(p.x)), hi = std::max(hi, double(p.x));
+  for (const Corners& c : w.crossing) {
+    double a = c[0].x, b = c[0].x;
+    for (const Point3& p : c) a = std::min(a, double(p.x)), b = std::max(b, double(p.x));
+    extent = std::max(extent, b - a);
+  }
+  s.width = 2 * extent + 1e-3;
+  s.lo = lo - 0.25 * s.width;
+  s.count = int(std::ceil((hi - s.lo) / s.width)) + 1;
+  std::vector<char> used(size_t(2 * s.count), 0);
+  for (const Corners& c : w.crossing) {
+    double a = c[0].x, b = c[0].x;
+    for (const Point3& p : c) a = std::min(a, double(p.x)), b = std::max(b, double(p.x));
+    int pick = -1;
+    for (int fam = 0; fam < 2 && pick < 0; ++fam) {
+      const int k = int(std::floor((a - s.Start(fam, 0)) / s.width));
+      if (k >= 0 && k < s.count && a >= s.Start(fam, k) && b <= s.Start(fam, k) + s.width) pick = fam * s.count + k;
+    }
+    s.slabOf.push_back(pick);
+    if (pick >= 0) used[size_t(pick)] = 1;
+  }
+  for (auto& f : s.family) f.resize(size_t(s.count));
+  tbb::parallel_for(0, 2 * s.count, [&](int i) {
+    if (!used[size_t(i)]) return;
+    const int fam = i / s.count, k = i % s.count;
+    SM m(base);
+    // clip keeps the negative side of each plane: x >= start, then x <= start + W.
+    PMP::clip(m, K::Plane_3(-1, 0, 0, s.Start(fam, k)), CGAL::parameters::clip_volume(true));
+    PMP::clip(m, K::Plane_3(1, 0, 0, -(s.Start(fam, k) + s.width)), CGAL::parameters::clip_volume(true));
+    s.family[size_t(fam)][size_t(k)] = std::move(m);
+  });
+  return s;
+}
 
 void BM_Peer(benchmark::State& st) {
-  SM base;
-  std::vector<SM::Vertex_index> vi;
-  for (const Point3& p : Input().verts) vi.push_back(base.add_vertex(K::Point_3(p.x, p.y, p.z)));
-  for (const Face& f : Input().faces) base.add_face(vi[f.v[0]], vi[f.v[1]], vi[f.v[2]]);
-  LatticeData L = MakeLattice();
-  ClusterLevel root;
-  const FragmentResult r = Fragment(Settings(), Input(), L, root, {});
-  const auto& crossing = r.sliceTetLists[1];
-  double total = 0;
-  int n = 0;
+  static const SM base = BaseMesh();
+  const Work& w = TheWork();
   for (auto _ : st) {
-    const Tetrahedron& t = L.tetrahedra[size_t(crossing[size_t(n) % crossing.size()])];
-    const auto t0 = std::chrono::steady_clock::now();
-    SM m(base);
-    for (const auto& fc : TetFaceCorners) {
-      const Point3 a = t.corners[size_t(fc[0])]->worldPos, b = t.corners[size_t(fc[1])]->worldPos,
-                   c = t.corners[size_t(fc[2])]->worldPos;
-      const Point3 out = (b - a) ^ (c - a);  // CGAL keeps the negative side: the inside
-      CGAL::Polygon_mesh_processing::clip(m, K::Plane_3(out.x, out.y, out.z, -(out % a)),
-                                          CGAL::parameters::clip_volume(true));
+    const Slabs slabs = MakeSlabs(base, w);
+    std::vector<SM> pieces(w.crossing.size());
+    std::atomic<int> failed{0};
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, w.crossing.size(), 1),
+        [&](const tbb::blocked_range<size_t>& r) {
+          for (size_t i = r.begin(); i != r.end(); ++i) {
+            const int s = slabs.slabOf[i];
+            SM part(s >= 0 ? slabs.family[size_t(s / slabs.count)][size_t(s % slabs.count)] : base);
+            SM tet = TetMesh(w.crossing[i]);
+            if (!PMP::corefine_and_compute_intersection(part, tet, pieces[i])) ++failed;
+          }
+        },
+        tbb::auto_partitioner());
+    st.PauseTiming();
+    Figures f;
+    f.faces = 4 * w.inside;
+    f.volume = w.insideVolume;
+    std::string why = failed ? std::to_string(failed.load()) + " intersections failed" : "";
+    for (const SM& m : pieces) {
+      if (m.number_of_faces() == 0) continue;  // a grazing tetrahedron
+      if (!CGAL::is_closed(m) && why.empty()) why = "a piece is not closed";
+      f.faces += int(m.number_of_faces());
+      f.volume += CGAL::to_double(PMP::volume(m));
     }
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ++n;
-    benchmark::DoNotOptimize(m.number_of_faces());
+    if (why.empty() && std::fabs(f.volume - InputVolume()) > kVolumeShare * InputVolume())
+      why = "the pieces hold " + std::to_string(f.volume) + " of " + std::to_string(InputVolume());
+    g_figures["peer"] = f;
+    if (!why.empty()) {
+      st.SkipWithError(why.c_str());
+      break;
+    }
+    st.ResumeTiming();
   }
-  g_peerPerTet = total / n;
 }
 #else
 const char* kPeer = "(CGAL not installed: no peer)";
 void BM_Peer(benchmark::State& st) {
-  for (auto _ : st) benchmark::DoNotOptimize(g_peerPerTet);
+  for (auto _ : st) benchmark::DoNotOptimize(g_figures);
+  st.SkipWithError("CGAL is not installed");
 }
 #endif
-
-BENCHMARK(BM_FragmentAllCores)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FragmentOneCore)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Peer)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TheWork();  // outside the timed runs
+  kvbench::RegisterAlternating("BM_Fragment", BM_Fragment, "BM_Peer", BM_Peer);
+  benchmark::RegisterBenchmark("BM_FragmentOneCore", BM_FragmentOneCore)->Unit(benchmark::kMillisecond)->Iterations(1);
   const unsigned cores = std::thread::hardware_concurrency();
-  const double peer = g_peerPerTet * g_crossing;
-  std::printf("\nfragment stage, %d tetrahedra (%d crossing), 20k-triangle sphere\n", g_tets, g_crossing);
-  std::printf("  ours, %u cores: %.1f ms   ours, 1 core: %.1f ms (median runs)   speed-up %.2f (goal %.1f = 0.7 x cores)\n", cores,
-              g_all * 1e3, g_one * 1e3, g_one / g_all, 0.7 * cores);
-  std::printf("  peer (%s): %.1f ms (%.2f ms per tetrahedron, sampled)   ours(all cores) / peer = %.3f\n", kPeer,
-              peer * 1e3, g_peerPerTet * 1e3, peer > 0 ? g_all / peer : 0.0);
+  kvbench::RatioReporter reporter("BM_Fragment", "BM_Peer",
+                                  "fragment stage, " + std::to_string(TheWork().tetrahedra) + " tetrahedra (" +
+                                      std::to_string(TheWork().crossing.size()) + " crossing), 20k-triangle sphere, " +
+                                      std::to_string(cores) + " cores",
+                                  "");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  std::printf("  peer: %s\n", kPeer);
+  for (const auto& [side, f] : g_figures)
+    std::printf("  %s: %d faces, volume %.6f (sphere %.6f)\n", side.c_str(), f.faces, f.volume, InputVolume());
+  if (g_allCores > 0)
+    std::printf("  ours on 1 core %.1f ms: speed-up %.2f on %u cores\n", g_oneCore * 1e3, g_oneCore / g_allCores, cores);
   benchmark::Shutdown();
   return 0;
 }

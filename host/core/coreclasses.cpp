@@ -10,6 +10,7 @@
 #include "host/core/modifier.h"
 #include "host/core/mtl.h"
 #include "host/mesh/triobject.h"
+#include "host/mnmath/polyobj.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void RegisterCoreClasses() {
   dir.Add(Desc(L"Node", BASENODE_CLASS_ID, Class_ID(BASENODE_CLASS_ID, 0), [] { return (void*)new INode(); }));
   dir.Add(Desc(L"Derived Object", GEN_DERIVOB_CLASS_ID, derivObjClassID, [] { return (void*)new IDerivedObject(); }));
   dir.Add(Desc(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID, [] { return (void*)new TriObject(); }));
+  dir.Add(Desc(L"Editable Poly", GEOMOBJECT_CLASS_ID, polyObjectClassID, [] { return (void*)new PolyObject(); }));
   dir.Add(Desc(L"Standard", MATERIAL_CLASS_ID, stdMtlClassID, [] { return (void*)NewDefaultStdMat(); }));
   dir.Add(Desc(L"Multi/Sub-Object", MATERIAL_CLASS_ID, multiMtlClassID, [] { return (void*)NewDefaultMultiMtl(); }));
   dir.Add(Desc(L"ParamBlock", PARAMETER_BLOCK_CLASS_ID, Class_ID(PARAMETER_BLOCK_CLASS_ID, 0),

@@ -1,6 +1,6 @@
 #pragma once
 // Class descriptors of the host's own scene classes (nodes, derived
-// objects, controllers, triangle-mesh objects, the standard and multi
+// objects, controllers, triangle- and polygon-mesh objects, the standard and multi
 // materials, older parameter blocks), so scene files and scripts create them through the class
 // directory like plug-in classes. Not public:
 // they are never listed for creation by users.

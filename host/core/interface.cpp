@@ -6,6 +6,8 @@
 #include "host/core/classdirectory.h"
 #include "host/core/coreclasses.h"
 #include "host/core/hold.h"
+#include "host/core/subobject.h"
+#include "host/win/rollup.h"
 
 namespace {
 struct Registration { NOTIFYPROC proc; void* param; int code; };
@@ -80,6 +82,23 @@ Interface::Interface() {
 Interface::~Interface() {
   ClearScene();
   FreeNode(root_);
+  delete rollup_;
+}
+
+IRollupWindow* Interface::GetCommandPanelRollup() {
+  if (!rollup_) rollup_ = new IRollupWindow();
+  return rollup_;
+}
+
+HWND Interface::AddRollupPage(HINSTANCE inst, const MCHAR* dlgTemplate, DLGPROC proc, const MCHAR* title,
+                              LPARAM param, DWORD flags, int) {
+  IRollupWindow* r = GetCommandPanelRollup();
+  return r->GetPanelDlg(r->AppendRollup(inst, dlgTemplate, proc, title, param, flags));
+}
+
+void Interface::DeleteRollupPage(HWND rollup) {
+  IRollupWindow* r = GetCommandPanelRollup();
+  r->DeleteRollup(r->GetPanelIndex(rollup));
 }
 
 Interface* GetCOREInterface() { return GetIObjParam(); }
@@ -283,12 +302,38 @@ void Interface::BeginEditing(Animatable* obj) {
 void Interface::EndEditing() {
   Animatable* obj = editObject_;
   if (!obj) return;
-  obj->EndEditParams(GetIObjParam(), 0, nullptr);
+  // Leaving the panel returns to the object level first.
+  if (subObjLevel_ != 0) SetSubObjectLevel(0, TRUE);
+  obj->EndEditParams(GetIObjParam(), END_EDIT_REMOVEUI, nullptr);
   editObject_ = nullptr;
   subObjLevel_ = 0;
+  for (CommandMode*& m : xform_) m = nullptr;
 }
 
-void Interface::SetSubObjectLevel(int level, BOOL) { subObjLevel_ = level; }
+BOOL Interface::SetSubObjectLevel(int level, BOOL force) {
+  auto* obj = dynamic_cast<BaseObject*>(editObject_);
+  if (!obj || level < 0 || level > obj->NumSubObjTypes()) return FALSE;
+  if (level == subObjLevel_ && !force) return TRUE;
+  XFormModes modes;
+  subObjLevel_ = level;
+  obj->ActivateSubobjSel(level, modes);
+  CommandMode* offered[6] = {modes.move, modes.rotate, modes.scale, modes.uscale, modes.squash, modes.select};
+  for (int i = 0; i < 6; ++i) xform_[i] = level > 0 ? offered[i] : nullptr;
+  if (level == 0) {
+    while (!cmdModes_.empty()) PopCommandMode();  // the tool stays, on objects
+  } else {
+    int tool = stdMode_ >= CID_OBJMOVE && stdMode_ <= CID_OBJSELECT ? stdMode_ - CID_OBJMOVE : 5;
+    CommandMode* m = xform_[tool] ? xform_[tool] : xform_[5] ? xform_[5] : xform_[0];
+    if (m) SetCommandMode(m);
+  }
+  PipeSelLevelChanged();
+  return TRUE;
+}
+
+CommandMode* Interface::GetXFormMode(int cls) {
+  int i = cls - MOVE_COMMAND;
+  return i >= 0 && i < 6 ? xform_[i] : nullptr;
+}
 
 void Interface::RedrawViews(TimeValue, DWORD, ReferenceTarget*) { ++redraws_; }
 
@@ -318,6 +363,8 @@ void Interface::SetStdCommandMode(int cid) {
 }
 
 void Interface::DeleteMode(CommandMode* m) {
+  for (CommandMode*& x : xform_)
+    if (x == m) x = nullptr;
   auto it = std::find(cmdModes_.begin(), cmdModes_.end(), m);
   if (it == cmdModes_.end()) return;
   bool top = it + 1 == cmdModes_.end();

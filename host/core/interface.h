@@ -11,8 +11,10 @@
 #include "host/core/node_names.h"
 #include "host/geom/point.h"
 #include "host/util/time.h"
+#include "host/win/window.h"
 
 class ViewExp;
+class IRollupWindow;
 class MouseCallBack;
 class Texmap;
 class Bitmap;
@@ -163,9 +165,26 @@ class Interface {
   // Opens and closes the edit panel of obj (BeginEditParams/EndEditParams).
   void BeginEditing(Animatable* obj);
   void EndEditing();
+  // The sub-object level of the edited object: setting it calls the
+  // object's ActivateSubobjSel with the transform modes to fill in, makes
+  // the offered mode of the current tool the command mode (the select mode,
+  // else move, when the tool is not offered; back at level 0 the tool acts
+  // on objects again) and tells the pipeline. FALSE (nothing changes) for a level the
+  // object does not have or with nothing edited.
   int GetSubObjectLevel() { return subObjLevel_; }
-  void SetSubObjectLevel(int level, BOOL force = FALSE);
+  BOOL SetSubObjectLevel(int level, BOOL force = FALSE);
+  // The mode the edited object offers at its level for a command class
+  // (MOVE_COMMAND ... SELECT_COMMAND), or null.
+  CommandMode* GetXFormMode(int commandClass);
   void PipeSelLevelChanged() {}
+
+  // The command panel's rollout pages. AddRollupPage makes a page from a
+  // module's dialog template (flags: APPENDROLL_CLOSED starts it rolled up)
+  // and returns its dialog; DeleteRollupPage removes it (WM_DESTROY).
+  IRollupWindow* GetCommandPanelRollup();
+  HWND AddRollupPage(HINSTANCE inst, const MCHAR* dlgTemplate, DLGPROC proc, const MCHAR* title, LPARAM param = 0,
+                     DWORD flags = 0, int category = 4000);
+  void DeleteRollupPage(HWND rollup);
 
   // Viewports.
   void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
@@ -227,15 +246,23 @@ class Interface {
   std::vector<TimeChangeCallback*> timeCbs_;
   std::vector<CommandMode*> cmdModes_;
   int stdMode_ = CID_OBJSELECT;
+  CommandMode* xform_[6] = {};  // move, rotate, scale, uniform scale, squash, select
   PickModeCallback* pickMode_ = nullptr;
   INode* picked_ = nullptr;
   Animatable* editObject_ = nullptr;
   int subObjLevel_ = 0;
   int redraws_ = 0;
   int accelOff_ = 0;
+  IRollupWindow* rollup_ = nullptr;
 };
 
 class IObjParam : public Interface {};
+
+// Flags of BeginEditParams and EndEditParams.
+constexpr ULONG BEGIN_EDIT_CREATE = 1 << 0;
+constexpr ULONG BEGIN_EDIT_MOTION = 1 << 1;
+constexpr ULONG BEGIN_EDIT_HIERARCHY = 1 << 2;
+constexpr ULONG END_EDIT_REMOVEUI = 1 << 0;
 using IObjCreate = IObjParam;
 
 Interface* GetCOREInterface();

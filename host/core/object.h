@@ -42,6 +42,7 @@ class ObjectState {
 };
 
 class ISubObjType;
+class HitRecord;
 class XFormModes;
 class SubObjAxisCallback;
 class ModContext;
@@ -62,6 +63,10 @@ class BaseObject : public ReferenceTarget {
   virtual void TransformCancel(TimeValue) {}
   virtual void GetSubObjectCenters(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}
   virtual void GetSubObjectTMs(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}
+  // Selects (or deselects) the sub-objects of the hit list: the first hit,
+  // or all of them with all; invert flips them instead.
+  virtual void SelectSubComponent(HitRecord* /*hits*/, BOOL /*selected*/, BOOL /*all*/, BOOL /*invert*/ = FALSE) {}
+  virtual int SubObjectIndex(HitRecord*) { return 0; }
   virtual void ClearSelection(int) {}
   virtual void SelectAll(int) {}
   virtual void InvertSelection(int) {}

@@ -2,6 +2,7 @@
 
 #include "host/core/inode.h"
 #include "host/mesh/triobject.h"
+#include "host/mnmath/polyobj.h"
 
 SimpleObject2::SimpleObject2() { SetAFlag(A_OBJ_CREATING); }
 
@@ -26,11 +27,18 @@ Interval SimpleObject2::ObjectValidity(TimeValue t) {
 BOOL SimpleObject2::IsSubClassOf(Class_ID c) { return c == ClassID() ? TRUE : FALSE; }
 
 int SimpleObject2::CanConvertToType(Class_ID obtype) {
-  return obtype == triObjectClassID || obtype == defObjectClassID || obtype == mapObjectClassID || obtype == ClassID();
+  return obtype == triObjectClassID || obtype == defObjectClassID || obtype == mapObjectClassID ||
+         obtype == polyObjectClassID || obtype == ClassID();
 }
 
 Object* SimpleObject2::ConvertToType(TimeValue t, Class_ID obtype) {
   if (obtype == ClassID()) return this;
+  if (obtype == polyObjectClassID) {
+    auto* tri = static_cast<TriObject*>(ConvertToType(t, triObjectClassID));
+    PolyObject* poly = PolyObjectFromTri(tri);
+    tri->MaybeAutoDelete();
+    return poly;
+  }
   if (obtype != triObjectClassID && obtype != defObjectClassID && obtype != mapObjectClassID) return nullptr;
   UpdateMesh(t);
   TriObject* tri = CreateNewTriObject();

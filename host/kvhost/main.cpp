@@ -16,6 +16,7 @@
 #include "host/mesh/primitive_objects.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_runner.h"
+#include "host/kvhost/script_ui.h"
 #include "host/kvhost/script_scene.h"
 #include "host/script/fpinterface.h"
 #include "host/script/listener.h"
@@ -27,6 +28,7 @@ namespace {
 const char* kHelp =
     "Usage: kvhost [--plugins DIR] [--host YEAR] [--list] [--scene FILE]\n"
     "              [-e SNIPPET]... [SCRIPT]... [--picture FILE.png] [--explode F]\n"
+    "              [--rollouts FILE.txt]\n"
     "\n"
     "The stand-in host for the Kestrov plug-ins. It loads every plug-in library\n"
     "found in DIR with the host's start-up sequence (static initialisers, DLL\n"
@@ -65,6 +67,8 @@ const char* kHelp =
     "                 from a default camera as a shaded viewport picture\n"
     "  --explode F    with --picture: push each mesh element apart from the\n"
     "                 scene's centre by the fraction F of its offset\n"
+    "  --rollouts FILE.txt  after the scripts, write the open rollouts as text\n"
+    "                 (see writeRollouts)\n"
     "  --help         print this text\n"
     "\n"
     "Scripts are written in the listener's script language: numbers (1, 2.5,\n"
@@ -120,6 +124,43 @@ const char* kHelp =
     "saveFrameBuffer path [index:n] writes the last (or n-th) window's\n"
     "picture as a PNG file, and reloadChangedBitmaps() tells the plug-ins\n"
     "and maps whose bitmap files changed on disk and returns how many.\n"
+    "\n"
+    "The user interface, worked as a user would: max undo and max redo take\n"
+    "back and repeat the last step; with a node selected, max modify mode\n"
+    "opens the command panel on its topmost modifier (or its\n"
+    "object; modPanel.setCurrentObject obj opens it on obj and selects its\n"
+    "node, modPanel.getCurrentObject() tells what is open), max create mode\n"
+    "closes it; subobjectLevel = n picks a sub-object level of the object\n"
+    "open (a level it lacks is refused). Its rollouts are named by title or\n"
+    "number (1 is the first), their controls by id: uiRollouts() lists the\n"
+    "titles, uiRolloutOpen r tells and uiOpenRollout r true|false sets\n"
+    "whether one is rolled out; uiPress r id clicks a button, check box,\n"
+    "radio button, check button or toolbar tool, uiRightClick r id right-\n"
+    "clicks one; uiCheck r id true|false checks or unchecks; uiType r id\n"
+    "\"text\" [enter:false] types into an edit (then Enter); uiSetValue r id v\n"
+    "gives a spinner a number (typed into its edit), a combo or list box an\n"
+    "item (from 1; a list box an array of them), an edit a text, a colour\n"
+    "swatch a color, a check box or check button true|false;\n"
+    "uiSpinnerDrag r id #(v1, v2, ...) [cancel:true] holds a spinner down,\n"
+    "drags it through the values and lets it go (or cancels, which puts the\n"
+    "value it started from back); uiSelect r id items and uiDoubleClick r id\n"
+    "item pick list or combo items; uiPick r id $Node presses a node pick\n"
+    "button and picks the node (a node the parameter refuses is an error),\n"
+    "uiPick r id map (or a material, or undefined) gives a map button its\n"
+    "map; a bitmap button opens a file dialog (answerFileDialog it, then\n"
+    "uiPress). pickNode $Node picks a node for the pick mode active.\n"
+    "uiValue r id reads a control's value (a spinner's number, true|false of\n"
+    "check boxes and buttons, a combo's item from 1, a list's items, a text,\n"
+    "a color), uiText r id its caption, uiEnabled, uiVisible and uiChecked\n"
+    "its states. Values out of a spinner's limits are clamped, as the host\n"
+    "does; a control that is missing, hidden or disabled is refused with an\n"
+    "error. Each action is the user's: a control change is one undo step of\n"
+    "its own (a spinner drag from button down to up; a cancelled drag leaves\n"
+    "none), and what the line did before it stays a step of its own.\n"
+    "writeRollouts path writes the open rollouts: \"Editing <class>\", then\n"
+    "per rollout 'Rollout \"<title>\" open|closed' and one line per control in\n"
+    "dialog order: id, kind, \"caption\", value \"<value>\", enabled|disabled\n"
+    "and hidden.\n"
     "Listener output (print, format, plug-in texts) goes to standard output.\n"
     "\n"
     "Errors print on the listener as\n"
@@ -150,6 +191,7 @@ struct Options {
   std::string scene;
   bool list = false;
   std::string picture;
+  std::string rollouts;
   float explode = 0;
   std::vector<kvhost::ScriptItem> scripts;
 };
@@ -175,6 +217,8 @@ int ParseArgs(int argc, char** argv, Options& o) {
       o.scene = argv[++i];
     } else if (a == "-e" && hasValue) {
       o.scripts.push_back({true, argv[++i]});
+    } else if (a == "--rollouts" && hasValue) {
+      o.rollouts = argv[++i];
     } else if (a == "--picture" && hasValue) {
       o.picture = argv[++i];
     } else if (a == "--explode" && hasValue) {
@@ -276,6 +320,13 @@ int main(int argc, char** argv) {
     auto scene = kvhost::script::MakeSceneBinding();
     interp.SetScene(scene.get());
     if (!kvhost::RunScripts(interp, opt.scripts)) status = 1;
+    if (!opt.rollouts.empty()) {
+      std::string error;
+      if (!kvhost::WriteRollouts(opt.rollouts, error)) {
+        std::fprintf(stderr, "kvhost: --rollouts %s: %s\n", opt.rollouts.c_str(), error.c_str());
+        status = 1;
+      }
+    }
     if (!opt.picture.empty()) {
       PictureOptions po;
       po.explode = opt.explode;

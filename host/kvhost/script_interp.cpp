@@ -300,6 +300,7 @@ FPValue Interpreter::EvalLiteral(const Node& n) {
 
 FPValue Interpreter::EvalVar(const Node& n) {
   if (FPValue* v = FindVar(n.name)) return *v;
+  if (FPValue g; scene_ && scene_->GetGlobal(n.name, g)) return g;
   if (kv::EqualNoCase(MSTR(n.name), MSTR(L"sliderTime"))) return FPValue::Time(scene_ ? scene_->SliderTime() : time_);
   if (kv::EqualNoCase(MSTR(n.name), MSTR(L"currentTime"))) return FPValue::Time(time_);
   if (FPInterfaceDesc* d = kv::FindCoreInterface(n.name.c_str())) {
@@ -409,6 +410,10 @@ FPValue Interpreter::EvalCall(const Node& n) {
   if (callee.kind == Kind::Var && !FindVar(callee.name)) {
     auto b = builtins_.find(Lower(callee.name));
     CallArgs args = EvalArgs(n);
+    // max takes bare words: max modify mode.
+    if (Lower(callee.name) == L"max")
+      for (size_t k = 1; k < n.kids.size(); ++k)
+        if (n.kids[k]->kind == Kind::Var) args.positional[k - 1] = FPValue::Name(n.kids[k]->name.c_str());
     line_ = n.line;
     if (b != builtins_.end()) return b->second(*this, args);
     FPValue out;
@@ -428,7 +433,7 @@ void Interpreter::Store(const Node& target, const FPValue& v) {
       return;
     }
     if (FPValue* slot = FindVar(target.name)) *slot = v;
-    else scopes_[0].vars[Lower(target.name)] = v;
+    else if (!scene_ || !scene_->SetGlobal(target.name, v)) scopes_[0].vars[Lower(target.name)] = v;
     return;
   }
   FPValue base = Eval(*target.kids[0]);

@@ -47,6 +47,10 @@ class SceneBinding {
   // A function of an object's published mixin interface ($c.record "a.kvc").
   virtual bool CallMethod(const FPValue& obj, const std::wstring& name, const CallArgs& args, TimeValue t,
                           FPValue& out) = 0;
+  // A system global of the scene (subobjectLevel, modPanel): false when
+  // name is none, so the script's own variables take it.
+  virtual bool GetGlobal(const std::wstring& /*name*/, FPValue& /*out*/) { return false; }
+  virtual bool SetGlobal(const std::wstring& /*name*/, const FPValue& /*v*/) { return false; }
   virtual TimeValue SliderTime() = 0;
   virtual void SetSliderTime(TimeValue t) = 0;
   // Brackets the statements of one source line: EndLine(true) files their

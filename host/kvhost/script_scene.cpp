@@ -14,6 +14,7 @@
 #include "host/kvhost/scene_file.h"
 #include "host/kvhost/script_files.h"
 #include "host/kvhost/script_params.h"
+#include "host/kvhost/script_ui.h"
 #include "host/script/fpcall.h"
 #include "host/script/runtime_error.h"
 
@@ -175,6 +176,8 @@ class CoreScene : public SceneBinding {
     return true;
   }
 
+  bool GetGlobal(const std::wstring& name, FPValue& out) override { return GetUIGlobal(name, out); }
+  bool SetGlobal(const std::wstring& name, const FPValue& v) override { return SetUIGlobal(name, v); }
   TimeValue SliderTime() override { return Ip()->GetTime(); }
   void SetSliderTime(TimeValue t) override { Ip()->SetTime(t); }
 

@@ -1,13 +1,31 @@
-// answerDialog and answerFileDialog: the answers of the next modal dialogs.
+// The listener's user-interface calls (see script_ui.h).
 #include "host/kvhost/script_ui.h"
 
-#include "host/script/fpcall.h"
+#include <cmath>
+#include <cstdio>
+#include <functional>
 
+#include "host/core/hold.h"
+#include "host/core/inode.h"
+#include "host/core/interface.h"
+#include "host/core/modifier.h"
+#include "host/core/object.h"
+#include "host/paramblk2/parammap_host.h"
+#include "host/script/fpcall.h"
+#include "host/script/fpinterface.h"
+#include "host/script/runtime_error.h"
+#include "host/win/controls.h"
+#include "host/win/custcont.h"
 #include "host/win/dialog.h"
 #include "host/win/msgbox.h"
+#include "host/win/rollup.h"
+#include "host/win/user_input.h"
 
 namespace kvhost::script {
 namespace {
+
+Interface* Ip() { return GetCOREInterface(); }
+IRollupWindow* Panel() { return Ip()->GetCommandPanelRollup(); }
 
 bool IsName(const FPValue& v, const wchar_t* name) {
   return v.type == TYPE_NAME && kv::EqualNoCase(v.s, MSTR(name));
@@ -15,24 +33,493 @@ bool IsName(const FPValue& v, const wchar_t* name) {
 bool IsText(const FPValue& v) { return v.type == TYPE_STRING || v.type == TYPE_FILENAME; }
 bool IsList(const FPValue& v) { return IsTabType(v.type); }
 
-int IntOf(Interpreter& in, const FPValue& v, const wchar_t* what) {
+int IntOf(Interpreter& in, const FPValue& v, const std::wstring& what) {
   int out = 0;
   if (!v.IsNumber() || !kv::TruncToInt(v.Number(), out) || double(out) != v.Number())
-    in.Fail(std::wstring(what) + L" wants an integer, got " + kv::PrintValue(v).str());
+    in.Fail(what + L" wants an integer, got " + kv::PrintValue(v).str());
   return out;
 }
 
 // 1-based item numbers (one, or an array of them) to 0-based indices.
-std::vector<int> ItemsOf(Interpreter& in, const FPValue& v) {
+std::vector<int> ItemsOf(Interpreter& in, const FPValue& v, const std::wstring& fn) {
   std::vector<int> items;
   if (IsList(v))
-    for (const FPValue& x : v.tab) items.push_back(IntOf(in, x, L"answerDialog: an item") - 1);
+    for (const FPValue& x : v.tab) items.push_back(IntOf(in, x, fn + L": an item") - 1);
   else
-    items.push_back(IntOf(in, v, L"answerDialog: an item") - 1);
+    items.push_back(IntOf(in, v, fn + L": an item") - 1);
   for (int i : items)
-    if (i < 0) in.Fail(L"answerDialog: item numbers start at 1");
+    if (i < 0) in.Fail(fn + L": item numbers start at 1");
   return items;
 }
+
+void Count(Interpreter& in, const CallArgs& a, size_t lo, size_t hi, const std::wstring& fn) {
+  if (a.positional.size() < lo || a.positional.size() > hi)
+    in.Fail(L"Argument count error: " + fn + L" wanted " + std::to_wstring(lo) +
+            (hi > lo ? L" to " + std::to_wstring(hi) : L"") + L", got " + std::to_wstring(a.positional.size()));
+}
+
+const FPValue* Key(const CallArgs& a, const wchar_t* name) { return a.Key(name); }
+
+bool BoolOf(Interpreter& in, const FPValue& v, const std::wstring& what) {
+  if (v.type != TYPE_BOOL) in.Fail(what + L" wants true or false, got " + kv::PrintValue(v).str());
+  return v.i != 0;
+}
+
+// ---- rollouts and controls ----
+
+std::wstring OpenTitles() {
+  std::wstring all;
+  for (int i = 0; i < Panel()->GetNumPanels(); ++i)
+    all += (i ? L", \"" : L"\"") + Panel()->GetPanelTitle(i) + L"\"";
+  return all.empty() ? L"none" : all;
+}
+
+// A rollout by title (ignoring case) or by its 1-based number.
+int RolloutIndex(Interpreter& in, const FPValue& v, const std::wstring& fn) {
+  IRollupWindow* p = Panel();
+  if (v.IsNumber()) {
+    int n = IntOf(in, v, fn + L": a rollout number");
+    if (n < 1 || n > p->GetNumPanels())
+      in.Fail(fn + L": no rollout " + std::to_wstring(n) + L" (" + std::to_wstring(p->GetNumPanels()) + L" open)");
+    return n - 1;
+  }
+  if (!IsText(v)) in.Fail(fn + L" wants a rollout title or number, got " + kv::PrintValue(v).str());
+  int found = -1;
+  for (int i = 0; i < p->GetNumPanels(); ++i)
+    if (kv::EqualNoCase(MSTR(p->GetPanelTitle(i)), v.s)) {
+      if (found >= 0) in.Fail(fn + L": two rollouts are titled \"" + v.s.str() + L"\"; give its number");
+      found = i;
+    }
+  if (found < 0) in.Fail(fn + L": no open rollout \"" + v.s.str() + L"\" (open: " + OpenTitles() + L")");
+  return found;
+}
+
+HWND Rollout(Interpreter& in, const FPValue& v, const std::wstring& fn) {
+  return Panel()->GetPanelDlg(RolloutIndex(in, v, fn));
+}
+
+HWND Control(Interpreter& in, const CallArgs& a, const std::wstring& fn) {
+  HWND dlg = Rollout(in, a.positional[0], fn);
+  int id = IntOf(in, a.positional[1], fn + L": a control id");
+  HWND c = kv::FindControl(dlg, id);
+  if (!c) in.Fail(fn + L": rollout \"" + Panel()->GetPanelTitle(Panel()->GetPanelIndex(dlg)) + L"\" has no control " +
+                  std::to_wstring(id));
+  return c;
+}
+
+// Runs a user's action outside the script line's hold, as the user's own
+// undo steps.
+void AsUser(Interpreter& in, const std::function<void()>& act) {
+  SceneBinding* s = in.Scene();
+  if (s) s->EndLine(true);
+  struct Reopen {
+    SceneBinding* s;
+    ~Reopen() {
+      if (s) s->BeginLine();
+    }
+  } reopen{s};
+  act();
+}
+
+void Check(Interpreter& in, bool ok, const std::wstring& fn, const std::wstring& error) {
+  if (!ok) in.Fail(fn + L": " + error);
+}
+
+std::wstring ClassOf(HWND h) { return kv::WindowClassName(h); }
+
+FPValue Done() { return FPValue::Bool(true); }
+
+// uiPress r id
+FPValue Press(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"uiPress");
+  HWND c = Control(in, a, L"uiPress");
+  std::wstring error;
+  bool ok = false;
+  AsUser(in, [&] { ok = kv::Click(c, &error); });
+  Check(in, ok, L"uiPress", error);
+  return Done();
+}
+
+FPValue RightPress(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"uiRightClick");
+  HWND c = Control(in, a, L"uiRightClick");
+  std::wstring error;
+  bool ok = false;
+  AsUser(in, [&] { ok = kv::RightClick(c, &error); });
+  Check(in, ok, L"uiRightClick", error);
+  return Done();
+}
+
+// uiCheck r id true|false
+FPValue CheckControl(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 3, 3, L"uiCheck");
+  HWND c = Control(in, a, L"uiCheck");
+  bool on = BoolOf(in, a.positional[2], L"uiCheck");
+  std::wstring error;
+  bool ok = false;
+  AsUser(in, [&] { ok = kv::SetChecked(c, on, &error); });
+  Check(in, ok, L"uiCheck", error);
+  return Done();
+}
+
+// uiType r id "text" [enter:false]
+FPValue Type(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 3, 3, L"uiType");
+  HWND c = Control(in, a, L"uiType");
+  if (!IsText(a.positional[2])) in.Fail(L"uiType wants a string to type, got " + kv::PrintValue(a.positional[2]).str());
+  bool enter = true;
+  if (const FPValue* e = Key(a, L"enter")) enter = BoolOf(in, *e, L"uiType enter:");
+  std::wstring error;
+  bool ok = false;
+  AsUser(in, [&] { ok = kv::TypeText(c, a.positional[2].s.str(), enter, &error); });
+  Check(in, ok, L"uiType", error);
+  return Done();
+}
+
+bool FiniteNumber(const FPValue& v) { return v.IsNumber() && std::isfinite(v.Number()); }
+
+// uiSetValue r id value: what a user does to give the control that value.
+FPValue SetValue(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 3, 3, L"uiSetValue");
+  HWND c = Control(in, a, L"uiSetValue");
+  const FPValue& v = a.positional[2];
+  std::wstring cls = ClassOf(c), error;
+  std::function<bool()> act;
+  if (cls == L"SpinnerControl") {
+    if (!FiniteNumber(v)) in.Fail(L"uiSetValue: a spinner takes a number, got " + kv::PrintValue(v).str());
+    act = [&] { return kv::SetSpinnerValue(c, v.Number(), &error); };
+  } else if (cls == L"ComboBox" || cls == L"ListBox") {
+    std::vector<int> items = ItemsOf(in, v, L"uiSetValue");
+    act = [&, items] { return kv::SelectItems(c, items, &error); };
+  } else if (cls == L"Edit" || cls == L"CustEdit") {
+    if (!IsText(v)) in.Fail(L"uiSetValue: an edit takes a string, got " + kv::PrintValue(v).str());
+    act = [&] { return kv::TypeText(c, v.s.str(), true, &error); };
+  } else if (cls == L"ColorSwatch") {
+    if (v.type != TYPE_COLOR && v.type != TYPE_POINT3)
+      in.Fail(L"uiSetValue: a colour swatch takes a color, got " + kv::PrintValue(v).str());
+    AColor col(v.p.x / 255.f, v.p.y / 255.f, v.p.z / 255.f);
+    if (IColorSwatch* s = GetIColorSwatch(c)) col.a = s->GetAColor().a;
+    act = [&, col] { return kv::PickColor(c, col, &error); };
+  } else if (cls == L"Button" || cls == L"CustButton") {
+    bool on = BoolOf(in, v, L"uiSetValue: a check box or check button");
+    act = [&, on] { return kv::SetChecked(c, on, &error); };
+  } else {
+    in.Fail(L"uiSetValue: control " + std::to_wstring(GetDlgCtrlID(c)) + L" (" + kv::ViewControl(c).kind +
+            L") takes no value; see uiPress and uiPick");
+  }
+  bool ok = false;
+  AsUser(in, [&] { ok = act(); });
+  Check(in, ok, L"uiSetValue", error);
+  return Done();
+}
+
+// uiSpinnerDrag r id #(v, ...) [cancel:true]: button down, a drag through
+// the values, button up (or a right click that cancels).
+FPValue SpinnerDrag(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 3, 3, L"uiSpinnerDrag");
+  HWND c = Control(in, a, L"uiSpinnerDrag");
+  if (ClassOf(c) != L"SpinnerControl") in.Fail(L"uiSpinnerDrag: control " + std::to_wstring(GetDlgCtrlID(c)) + L" is not a spinner");
+  std::vector<double> values;
+  const FPValue& v = a.positional[2];
+  if (IsList(v)) {
+    for (const FPValue& x : v.tab) {
+      if (!FiniteNumber(x)) in.Fail(L"uiSpinnerDrag: the values must be numbers, got " + kv::PrintValue(x).str());
+      values.push_back(x.Number());
+    }
+  } else if (FiniteNumber(v)) {
+    values.push_back(v.Number());
+  } else {
+    in.Fail(L"uiSpinnerDrag wants a number or an array of numbers");
+  }
+  bool cancel = false;
+  if (const FPValue* k = Key(a, L"cancel")) cancel = BoolOf(in, *k, L"uiSpinnerDrag cancel:");
+  std::wstring error;
+  bool ok = false;
+  AsUser(in, [&] {
+    ok = kv::SpinnerDown(c, &error);
+    for (double x : values)
+      if (ok) ok = kv::SpinnerDrag(c, x, &error);
+    // The button comes up even when a value could not be dragged to.
+    if (IsWindow(c)) {
+      bool up = kv::SpinnerUp(c, cancel || !ok, ok ? &error : nullptr);
+      ok = ok && up;
+    }
+  });
+  Check(in, ok, L"uiSpinnerDrag", error);
+  return Done();
+}
+
+FPValue Select(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 3, 3, L"uiSelect");
+  HWND c = Control(in, a, L"uiSelect");
+  std::vector<int> items = ItemsOf(in, a.positional[2], L"uiSelect");
+  std::wstring error;
+  bool ok = false;
+  AsUser(in, [&] { ok = kv::SelectItems(c, items, &error); });
+  Check(in, ok, L"uiSelect", error);
+  return Done();
+}
+
+FPValue DoubleClick(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 3, 3, L"uiDoubleClick");
+  HWND c = Control(in, a, L"uiDoubleClick");
+  int item = IntOf(in, a.positional[2], L"uiDoubleClick: an item") - 1;
+  if (item < 0) in.Fail(L"uiDoubleClick: item numbers start at 1");
+  std::wstring error;
+  bool ok = false;
+  AsUser(in, [&] { ok = kv::DoubleClickItem(c, item, &error); });
+  Check(in, ok, L"uiDoubleClick", error);
+  return Done();
+}
+
+// uiPick r id value: a node for a pick button (the button is pressed, then
+// the node picked), a map or material (or undefined) for a map button.
+FPValue Pick(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 3, 3, L"uiPick");
+  HWND c = Control(in, a, L"uiPick");
+  HWND dlg = GetParent(c);
+  const FPValue& v = a.positional[2];
+  std::wstring error;
+  bool ok = false;
+  if (v.type == TYPE_INODE) {
+    if (!v.n || !kv::IsLiveNode(v.n)) in.Fail(L"uiPick: the node is not in the scene");
+    AsUser(in, [&] {
+      ok = kv::Click(c, &error);
+      if (!ok) return;
+      if (!Ip()->GetCurPickMode()) {
+        ok = false;
+        error = L"control " + std::to_wstring(GetDlgCtrlID(c)) + L" started no pick mode";
+        return;
+      }
+      ok = Ip()->SimulatePick(v.n);
+      if (!ok) {
+        error = L"the pick mode refused $" + std::wstring(v.n->GetName());
+        Ip()->ClearPickMode();  // the user gives up (right click)
+      }
+    });
+  } else if (v.IsVoid() || v.type == TYPE_REFTARG) {
+    AsUser(in, [&] { ok = kv::AssignToMapButton(dlg, GetDlgCtrlID(c), v.r, &error); });
+  } else {
+    in.Fail(L"uiPick wants a node, a map, a material or undefined, got " + kv::PrintValue(v).str());
+  }
+  Check(in, ok, L"uiPick", error);
+  return Done();
+}
+
+// pickNode $X: the active pick mode picks the node.
+FPValue PickNode(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 1, 1, L"pickNode");
+  const FPValue& v = a.positional[0];
+  if (v.type != TYPE_INODE || !v.n || !kv::IsLiveNode(v.n)) in.Fail(L"pickNode wants a node of the scene");
+  if (!Ip()->GetCurPickMode()) in.Fail(L"pickNode: no pick mode is active");
+  bool ok = false;
+  AsUser(in, [&] { ok = Ip()->SimulatePick(v.n); });
+  if (!ok) in.Fail(L"pickNode: the pick mode refused $" + std::wstring(v.n->GetName()));
+  return Done();
+}
+
+// Reading controls back.
+FPValue Value(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"uiValue");
+  HWND c = Control(in, a, L"uiValue");
+  std::wstring cls = ClassOf(c);
+  if (ISpinnerControl* s = GetISpinner(c))
+    return s->IsIntSpinner() ? FPValue::Int(s->GetIVal()) : FPValue::Float(s->GetFVal());
+  if (ICustButton* b = GetICustButton(c)) {
+    if (b->GetType() == CBT_CHECK) return FPValue::Bool(b->IsChecked() != 0);
+    return FPValue::String(kv::ViewControl(c).caption.c_str());
+  }
+  if (IColorSwatch* s = GetIColorSwatch(c)) {
+    COLORREF rgb = s->GetColor();
+    FPValue v;
+    v.Load(TYPE_COLOR, Point3(float(GetRValue(rgb)), float(GetGValue(rgb)), float(GetBValue(rgb))));
+    return v;
+  }
+  if (cls == L"ComboBox") return FPValue::Int(int(SendMessageW(c, CB_GETCURSEL, 0, 0)) + 1);
+  if (cls == L"ListBox") {
+    std::vector<FPValue> sel;
+    int n = int(SendMessageW(c, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+      if (SendMessageW(c, LB_GETSEL, WPARAM(i), 0) > 0) sel.push_back(FPValue::Int(i + 1));
+    return FPValue::Array(std::move(sel));
+  }
+  if (cls == L"Button") {
+    kv::ControlView view = kv::ViewControl(c);
+    if (view.value.empty()) return FPValue::String(view.caption.c_str());
+    return FPValue::Bool(view.value == L"on");
+  }
+  return FPValue::String(kv::ViewControl(c).value.c_str());
+}
+
+FPValue Text(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"uiText");
+  HWND c = Control(in, a, L"uiText");
+  std::wstring t(size_t(GetWindowTextLengthW(c)) + 1, L'\0');
+  t.resize(size_t(GetWindowTextW(c, t.data(), int(t.size()))));
+  return FPValue::String(t.c_str());
+}
+
+FPValue Enabled(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"uiEnabled");
+  return FPValue::Bool(IsWindowEnabled(Control(in, a, L"uiEnabled")) != 0);
+}
+
+FPValue Visible(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"uiVisible");
+  return FPValue::Bool(IsWindowVisible(Control(in, a, L"uiVisible")) != 0);
+}
+
+FPValue Checked(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"uiChecked");
+  HWND c = Control(in, a, L"uiChecked");
+  kv::ControlView v = kv::ViewControl(c);
+  if (v.value != L"on" && v.value != L"off")
+    in.Fail(L"uiChecked: control " + std::to_wstring(v.id) + L" (" + v.kind + L") has no checked state");
+  return FPValue::Bool(v.value == L"on");
+}
+
+FPValue Rollouts(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 0, 0, L"uiRollouts");
+  std::vector<FPValue> titles;
+  for (int i = 0; i < Panel()->GetNumPanels(); ++i) titles.push_back(FPValue::String(Panel()->GetPanelTitle(i).c_str()));
+  return FPValue::Array(std::move(titles));
+}
+
+FPValue RolloutOpen(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 1, 1, L"uiRolloutOpen");
+  return FPValue::Bool(Panel()->IsPanelOpen(RolloutIndex(in, a.positional[0], L"uiRolloutOpen")) != 0);
+}
+
+FPValue OpenRollout(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"uiOpenRollout");
+  int i = RolloutIndex(in, a.positional[0], L"uiOpenRollout");
+  Panel()->SetPanelOpen(i, BoolOf(in, a.positional[1], L"uiOpenRollout"));
+  return Done();
+}
+
+FPValue WriteRolloutsFile(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 1, 1, L"writeRollouts");
+  if (!IsText(a.positional[0])) in.Fail(L"writeRollouts wants a file name");
+  std::string error;
+  if (!WriteRollouts(kv::ToUTF8(a.positional[0].s.str()), error)) in.Fail(L"writeRollouts: " + kv::FromUTF8(error));
+  return Done();
+}
+
+// ---- the command panel ----
+
+Object* TopOfStack(INode* n) { return n ? n->GetObjectRef() : nullptr; }
+
+// What the modify panel shows for a node: its topmost modifier, else its
+// base object.
+Animatable* CurrentOf(INode* n) {
+  Object* o = TopOfStack(n);
+  if (auto* d = dynamic_cast<IDerivedObject*>(o)) return d->NumModifiers() ? static_cast<Animatable*>(d->GetModifier(0)) : d->GetObjRef();
+  return o;
+}
+
+// The node whose stack holds obj (its base object or a modifier).
+INode* NodeOf(Animatable* obj) {
+  for (INode* n : Ip()->AllNodes()) {
+    Object* o = n->GetObjectRef();
+    if (o == obj) return n;
+    while (auto* d = dynamic_cast<IDerivedObject*>(o)) {
+      for (int i = 0; i < d->NumModifiers(); ++i)
+        if (d->GetModifier(i) == obj) return n;
+      o = d->GetObjRef();
+      if (o == obj) return n;
+    }
+  }
+  return nullptr;
+}
+
+// max modify mode / max create mode.
+FPValue Max(Interpreter& in, const CallArgs& a) {
+  auto is = [&](size_t i, const wchar_t* w) { return a.positional.size() > i && IsName(a.positional[i], w); };
+  if (a.positional.size() == 2 && is(0, L"modify") && is(1, L"mode")) {
+    if (Ip()->GetSelNodeCount() < 1) in.Fail(L"max modify mode: no node is selected");
+    Animatable* obj = CurrentOf(Ip()->GetSelNode(0));
+    AsUser(in, [&] { Ip()->BeginEditing(obj); });
+    return FPValue();
+  }
+  if (a.positional.size() == 2 && is(0, L"create") && is(1, L"mode")) {
+    AsUser(in, [&] { Ip()->EndEditing(); });
+    return FPValue();
+  }
+  // max undo / max redo: the last step (nothing when there is none).
+  if (a.positional.size() == 1 && (is(0, L"undo") || is(0, L"redo"))) {
+    bool undo = is(0, L"undo");
+    AsUser(in, [&] { undo ? theHold.Undo() : theHold.Redo(); });
+    return FPValue();
+  }
+  in.Fail(L"max: only \"max modify mode\", \"max create mode\", \"max undo\" and \"max redo\" are known");
+}
+
+enum : FunctionID { mp_set, mp_get };
+class ModPanel : public FPInterfaceDesc {
+ public:
+  // Not a core interface of a plug-in: the scene gives it by name.
+  ModPanel() : FPInterfaceDesc(Interface_ID(0x6b76ed17, 0x00000001), L"modPanel", 0, nullptr, 0) {
+    AppendFunction(mp_set, L"setCurrentObject", 0, TYPE_BOOL, 0, 1, L"obj", 0, TYPE_REFTARG);
+    AppendFunction(mp_get, L"getCurrentObject", 0, TYPE_REFTARG, 0, 0);
+  }
+
+ protected:
+  FPStatus _dispatch_fn(FunctionID fid, TimeValue, FPValue& result, FPParams* p) override {
+    if (fid == mp_get) {
+      auto* r = dynamic_cast<ReferenceTarget*>(Ip()->GetEditObject());
+      result = FPValue();
+      if (r) result.Load(TYPE_REFTARG, r);
+      return FPS_OK;
+    }
+    if (fid != mp_set) return FPS_NO_SUCH_FUNCTION;
+    ReferenceTarget* obj = p->Param(0).r;
+    INode* n = obj ? NodeOf(obj) : nullptr;
+    if (!n) {
+      RaiseRuntimeError(L"modPanel.setCurrentObject: the object is not on a node of the scene");
+      return FPS_FAIL;
+    }
+    // The panel shows the selected node's stack.
+    Ip()->SelectNode(n, 1);
+    Ip()->BeginEditing(obj);
+    result.Load(TYPE_BOOL, true);
+    return FPS_OK;
+  }
+};
+ModPanel& ModPanelInterface() {
+  static ModPanel m;
+  return m;
+}
+
+}  // namespace
+
+bool GetUIGlobal(const std::wstring& name, FPValue& out) {
+  if (kv::EqualNoCase(MSTR(name), MSTR(L"subobjectLevel"))) {
+    out = Ip()->GetEditObject() ? FPValue::Int(Ip()->GetSubObjectLevel()) : FPValue();
+    return true;
+  }
+  if (kv::EqualNoCase(MSTR(name), MSTR(L"modPanel"))) {
+    out.Load(TYPE_INTERFACE, static_cast<FPInterface*>(&ModPanelInterface()));
+    return true;
+  }
+  return false;
+}
+
+bool SetUIGlobal(const std::wstring& name, const FPValue& v) {
+  if (!kv::EqualNoCase(MSTR(name), MSTR(L"subobjectLevel"))) return false;
+  int level = 0;
+  if (!v.IsNumber() || !kv::TruncToInt(v.Number(), level) || double(level) != v.Number())
+    throw ScriptError{L"subobjectLevel wants an integer, got " + kv::PrintValue(v).str(), 0};
+  auto* obj = dynamic_cast<BaseObject*>(Ip()->GetEditObject());
+  if (!obj) throw ScriptError{L"subobjectLevel: nothing is open in the modify panel (max modify mode)", 0};
+  if (!Ip()->SetSubObjectLevel(level))
+    throw ScriptError{L"subobjectLevel: the object has no level " + std::to_wstring(level) + L" (it has 0 to " +
+                          std::to_wstring(obj->NumSubObjTypes()) + L")",
+                      0};
+  return true;
+}
+
+// ---- dialog answers ----
+namespace {
 
 // One action: #(#type, id, "text"), #(#press, id), #(#check, id, true),
 // #(#select, id, n or #(n, ...)), #(#doubleClick, id, n).
@@ -60,7 +547,7 @@ kv::DialogAction ActionOf(Interpreter& in, const FPValue& v) {
   } else if (IsName(verb, L"select") || IsName(verb, L"doubleClick")) {
     a.kind = IsName(verb, L"select") ? kv::DialogAction::Select : kv::DialogAction::DoubleClick;
     want = 3;
-    if (v.tab.size() == 3) a.items = ItemsOf(in, v.tab[2]);
+    if (v.tab.size() == 3) a.items = ItemsOf(in, v.tab[2], L"answerDialog");
   } else {
     in.Fail(usage);
   }
@@ -68,14 +555,14 @@ kv::DialogAction ActionOf(Interpreter& in, const FPValue& v) {
   return a;
 }
 
-// answerDialog #ok | #cancel | #(action, ...): the answer of the next
-// modal dialog.
 FPValue AnswerDialog(Interpreter& in, const CallArgs& a) {
   if (a.positional.size() != 1) in.Fail(L"answerDialog wants one answer: #ok, #cancel or an array of actions");
   const FPValue& v = a.positional[0];
-  if (IsName(v, L"ok")) kv::QueueDialogAnswer(kv::PressAnswer(IDOK));
-  else if (IsName(v, L"cancel")) kv::QueueDialogAnswer(kv::PressAnswer(IDCANCEL));
-  else if (IsList(v)) {
+  if (IsName(v, L"ok")) {
+    kv::QueueDialogAnswer(kv::PressAnswer(IDOK));
+  } else if (IsName(v, L"cancel")) {
+    kv::QueueDialogAnswer(kv::PressAnswer(IDCANCEL));
+  } else if (IsList(v)) {
     kv::DialogAnswer answer;
     for (const FPValue& x : v.tab) answer.push_back(ActionOf(in, x));
     kv::QueueDialogAnswer(std::move(answer));
@@ -85,7 +572,6 @@ FPValue AnswerDialog(Interpreter& in, const CallArgs& a) {
   return FPValue();
 }
 
-// answerFileDialog "path" | #cancel: the answer of the next file dialog.
 FPValue AnswerFileDialog(Interpreter& in, const CallArgs& a) {
   if (a.positional.size() == 1 && IsText(a.positional[0]) && !a.positional[0].s.isNull())
     kv::QueueDialogAnswer(kv::FileNameAnswer(a.positional[0].s.str()));
@@ -101,6 +587,62 @@ FPValue AnswerFileDialog(Interpreter& in, const CallArgs& a) {
 void AddUIBuiltins(Interpreter& in) {
   in.AddBuiltin(L"answerDialog", AnswerDialog);
   in.AddBuiltin(L"answerFileDialog", AnswerFileDialog);
+  in.AddBuiltin(L"max", Max);
+  in.AddBuiltin(L"uiRollouts", Rollouts);
+  in.AddBuiltin(L"uiRolloutOpen", RolloutOpen);
+  in.AddBuiltin(L"uiOpenRollout", OpenRollout);
+  in.AddBuiltin(L"uiPress", Press);
+  in.AddBuiltin(L"uiRightClick", RightPress);
+  in.AddBuiltin(L"uiCheck", CheckControl);
+  in.AddBuiltin(L"uiType", Type);
+  in.AddBuiltin(L"uiSetValue", SetValue);
+  in.AddBuiltin(L"uiSpinnerDrag", SpinnerDrag);
+  in.AddBuiltin(L"uiSelect", Select);
+  in.AddBuiltin(L"uiDoubleClick", DoubleClick);
+  in.AddBuiltin(L"uiPick", Pick);
+  in.AddBuiltin(L"pickNode", PickNode);
+  in.AddBuiltin(L"uiValue", Value);
+  in.AddBuiltin(L"uiText", Text);
+  in.AddBuiltin(L"uiEnabled", Enabled);
+  in.AddBuiltin(L"uiVisible", Visible);
+  in.AddBuiltin(L"uiChecked", Checked);
+  in.AddBuiltin(L"writeRollouts", WriteRolloutsFile);
 }
 
 }  // namespace kvhost::script
+
+namespace kvhost {
+
+std::wstring DescribeRollouts() {
+  IRollupWindow* p = GetCOREInterface()->GetCommandPanelRollup();
+  std::wstring out;
+  if (auto* obj = dynamic_cast<ReferenceTarget*>(GetCOREInterface()->GetEditObject())) {
+    MSTR name;
+    obj->GetClassName(name);
+    out += L"Editing " + name.str() + L"\n";
+  }
+  for (int i = 0; i < p->GetNumPanels(); ++i) {
+    out += L"Rollout \"" + p->GetPanelTitle(i) + L"\" " + (p->IsPanelOpen(i) ? L"open" : L"closed") + L"\n";
+    for (HWND c : kv::DialogControls(p->GetPanelDlg(i))) {
+      kv::ControlView v = kv::ViewControl(c);
+      out += L"  " + std::to_wstring(v.id) + L" " + v.kind + L" \"" + v.caption + L"\" value \"" + v.value + L"\" " +
+             (v.enabled ? L"enabled" : L"disabled") + (v.visible ? L"" : L" hidden") + L"\n";
+    }
+  }
+  return out;
+}
+
+bool WriteRollouts(const std::string& path, std::string& error) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    error = "cannot write " + path;
+    return false;
+  }
+  std::string text = kv::ToUTF8(DescribeRollouts());
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) error = "cannot write " + path;
+  return ok;
+}
+
+}  // namespace kvhost

@@ -1,8 +1,9 @@
 // Optimize: each connected region of coplanar faces (same material when
-// asked) is re-triangulated from its outline alone, dropping the vertices
-// inside it. Outline vertices stay, so neighbours never get T-junctions.
-// Regions whose outline is not one simple loop, or whose new triangles
-// would not all face the region's way, are left as they are.
+// asked) is re-triangulated from its outline alone (the outer loop and its
+// holes), dropping the vertices inside it. Outline vertices stay, so
+// neighbours never get T-junctions. Regions whose outline is not the border
+// of one planar region, or whose new triangles would not all face the
+// region's way and cover its area, are left as they are.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -57,30 +58,85 @@ struct OutlineCorner {
   int face, corner;  // the region face whose outline edge starts here
 };
 
-// The region's outline as one loop in the faces' winding, or empty.
-std::vector<OutlineCorner> Outline(const Mesh& m, const Region& r, const AdjFaceList& af, const BitArray& inRegion) {
-  std::map<DWORD, OutlineCorner> from;  // start vertex -> corner
-  std::map<DWORD, DWORD> next;
+// The region's outline as loops in the faces' winding (the region on their
+// left): the outer outline first, then its holes. Where the outline passes a
+// corner twice (parts touching at a vertex), a loop takes the sharpest left
+// turn there, so every loop is simple. Empty when the outline is not the
+// border of one planar region (a side used twice, a loop that does not
+// close, more than one outer outline).
+std::vector<std::vector<OutlineCorner>> Loops(const Mesh& m, const Region& r, const AdjFaceList& af,
+                                              const BitArray& inRegion) {
+  struct Side {
+    OutlineCorner from;
+    DWORD to;
+    bool used = false;
+  };
+  std::vector<Side> sides;
+  std::multimap<DWORD, size_t> leaving;
   for (int f : r.faces)
     for (int k = 0; k < 3; ++k) {
       DWORD h = af[f].f[k];
       if (h != UNDEFINED && inRegion[int(h)]) continue;
-      DWORD a = m.faces[size_t(f)].v[k], b = m.faces[size_t(f)].v[(k + 1) % 3];
-      if (next.count(a)) return {};  // outline touches itself
-      next[a] = b;
-      from[a] = {a, f, k};
+      const DWORD a = m.faces[size_t(f)].v[k], b = m.faces[size_t(f)].v[(k + 1) % 3];
+      leaving.emplace(a, sides.size());
+      sides.push_back({{a, f, k}, b});
     }
-  if (next.empty()) return {};
-  std::vector<OutlineCorner> loop;
-  DWORD start = next.begin()->first, v = start;
-  do {
-    loop.push_back(from[v]);
-    auto it = next.find(v);
-    if (it == next.end()) return {};
-    v = it->second;
-  } while (v != start && loop.size() <= next.size());
-  if (v != start || loop.size() != next.size()) return {};  // several loops
-  return loop;
+  if (sides.empty()) return {};
+  const Point3 n = r.normal;
+  auto dir = [&](const Side& s) { return m.verts[s.to] - m.verts[s.from.v]; };
+  std::vector<std::vector<OutlineCorner>> loops;
+  int outer = -1;
+  for (size_t first = 0; first < sides.size(); ++first) {
+    if (sides[first].used) continue;
+    std::vector<OutlineCorner> loop;
+    size_t cur = first;
+    for (;;) {
+      Side& s = sides[cur];
+      s.used = true;
+      loop.push_back(s.from);
+      if (loop.size() > sides.size()) return {};
+      const Point3 in = dir(s);
+      size_t best = sides.size();
+      double bestTurn = -INFINITY;
+      auto [lo, hi] = leaving.equal_range(s.to);
+      for (auto it = lo; it != hi; ++it) {
+        const Side& c = sides[it->second];
+        if (c.used && it->second != first) continue;
+        const Point3 out = dir(c);
+        const double turn = std::atan2(double((in ^ out) % n), double(in % out));
+        if (turn > bestTurn) {
+          bestTurn = turn;
+          best = it->second;
+        }
+      }
+      if (best == first) break;
+      if (best == sides.size()) return {};  // the outline does not close
+      cur = best;
+    }
+    // Twice the signed area about the region's normal: positive for the outer outline.
+    Point3 sum;
+    for (size_t i = 0; i < loop.size(); ++i) sum += m.verts[loop[i].v] ^ m.verts[loop[(i + 1) % loop.size()].v];
+    if (sum % n > 0) {
+      if (outer >= 0) return {};
+      outer = int(loops.size());
+    }
+    loops.push_back(std::move(loop));
+  }
+  if (outer < 0) return {};
+  std::swap(loops[0], loops[size_t(outer)]);
+  return loops;
+}
+
+double TriangleArea(const Point3& a, const Point3& b, const Point3& c) { return 0.5 * ((b - a) ^ (c - a)).Length(); }
+
+// Whether p lies on the segment from a to b, strictly between its ends.
+bool InsideSegment(const Point3& p, const Point3& a, const Point3& b) {
+  const Point3 ab = b - a, ap = p - a;
+  const double len2 = double(ab % ab);
+  if (len2 == 0) return false;
+  const double t = double(ap % ab) / len2;
+  if (t <= 1e-9 || t >= 1 - 1e-9) return false;
+  return double((ap - ab * float(t)).LengthSquared()) <= 1e-12 * len2;
 }
 
 }  // namespace
@@ -103,20 +159,49 @@ void Mesh::Optimize(float normThresh, float, float, float, DWORD flags, MeshOpPr
   BitArray del(nf), touchedVerts(getNumVerts()), keptVerts(getNumVerts());
   for (const Region& r : regions) {
     BitArray inRegion(nf);
-    for (int f : r.faces) inRegion.Set(f);
-    std::vector<OutlineCorner> loop = Outline(*this, r, af, inRegion);
-    const int n = int(loop.size());
-    if (n < 3 || n - 2 >= int(r.faces.size())) continue;
-    std::vector<Point3> pts;
-    for (const OutlineCorner& c : loop) pts.push_back(verts[c.v]);
-    std::vector<int> tris;
-    TriangulatePolygon(pts.data(), n, tris);
-    if (int(tris.size()) != 3 * (n - 2)) continue;
-    bool clean = true;
-    for (size_t t = 0; t < tris.size() && clean; t += 3) {
-      Point3 tn = (pts[size_t(tris[t + 1])] - pts[size_t(tris[t])]) ^ (pts[size_t(tris[t + 2])] - pts[size_t(tris[t])]);
-      clean = tn.Length() > 0 && double(tn.Normalize() % r.normal) > 0.5;
+    double area = 0;
+    for (int f : r.faces) {
+      inRegion.Set(f);
+      const Face& fc = faces[size_t(f)];
+      area += TriangleArea(verts[fc.v[0]], verts[fc.v[1]], verts[fc.v[2]]);
     }
+    const std::vector<std::vector<OutlineCorner>> loops = Loops(*this, r, af, inRegion);
+    if (loops.empty()) continue;
+    std::vector<std::vector<Point3>> pts;
+    for (const auto& loop : loops) {
+      pts.emplace_back();
+      for (const OutlineCorner& c : loop) pts.back().push_back(verts[c.v]);
+    }
+    std::vector<LoopCorner> order;
+    std::vector<int> tris;
+    if (!TriangulateLoops(pts, r.normal, order, tris)) continue;
+    const int n = int(order.size());
+    if (int(tris.size()) != 3 * (n - 2) || n - 2 >= int(r.faces.size())) continue;
+    auto corner = [&](int i) -> const OutlineCorner& {
+      const LoopCorner& lc = order[size_t(i)];
+      return loops[size_t(lc.loop)][size_t(lc.index)];
+    };
+    // The new triangles must face the region's way and cover it exactly.
+    bool clean = true;
+    double newArea = 0;
+    for (size_t t = 0; t < tris.size() && clean; t += 3) {
+      const Point3 &a = verts[corner(tris[t]).v], &b = verts[corner(tris[t + 1]).v], &c = verts[corner(tris[t + 2]).v];
+      Point3 tn = (b - a) ^ (c - a);
+      clean = tn.Length() > 0 && double(tn.Normalize() % r.normal) > 0.5;
+      newArea += TriangleArea(a, b, c);
+    }
+    if (!clean || std::fabs(newArea - area) > 1e-5 * area) continue;
+    // No outline corner may sit inside a new diagonal: that would leave a
+    // crack against the faces around that corner.
+    for (size_t t = 0; t < tris.size() && clean; t += 3)
+      for (int k = 0; k < 3 && clean; ++k) {
+        const int a = tris[t + size_t(k)], b = tris[t + size_t((k + 1) % 3)];
+        if (b == (a + 1) % n || a == (b + 1) % n) continue;
+        const Point3 &pa = verts[corner(a).v], &pb = verts[corner(b).v];
+        for (const auto& loop : loops)
+          for (const OutlineCorner& c : loop)
+            if (InsideSegment(verts[c.v], pa, pb)) clean = false;
+      }
     if (!clean) continue;
 
     for (int f : r.faces)
@@ -130,11 +215,14 @@ void Mesh::Optimize(float normThresh, float, float, float, DWORD flags, MeshOpPr
       std::vector<TVFace> tf(maps_.size());
       for (int k = 0; k < 3; ++k) {
         const int a = tris[3 * t + size_t(k)], b = tris[3 * t + size_t((k + 1) % 3)];
-        const OutlineCorner& c = loop[size_t(a)];
+        const OutlineCorner& c = corner(a);
         fc.v[k] = c.v;
         keptVerts.Set(int(c.v));
-        // A piece edge on the outline keeps the visibility it had there.
-        const bool onOutline = b == (a + 1) % n;
+        // A piece edge along the outline keeps the visibility it had there;
+        // bridges and new diagonals are hidden.
+        const LoopCorner &la = order[size_t(a)], &lb = order[size_t(b)];
+        const bool onOutline = b == (a + 1) % n && la.loop == lb.loop &&
+                               lb.index == (la.index + 1) % int(loops[size_t(la.loop)].size());
         fc.setEdgeVis(k, onOutline && faces[size_t(c.face)].getEdgeVis(c.corner));
         for (size_t ch = 0; ch < maps_.size(); ++ch)
           if (maps_[ch].IsUsed()) tf[ch].t[k] = maps_[ch].tf[size_t(c.face)].t[c.corner];

@@ -2,6 +2,7 @@
 
 #include "host/core/inode.h"
 #include "host/mesh/mesh_storage.h"
+#include "host/mnmath/polyobj.h"
 
 namespace {
 constexpr USHORT kMeshChunk = 0x3001;
@@ -13,10 +14,13 @@ BaseInterface* TriObject::GetInterface(Interface_ID id) {
 }
 
 int TriObject::CanConvertToType(Class_ID t) {
-  return t == triObjectClassID || t == defObjectClassID || t == mapObjectClassID ? 1 : 0;
+  return t == triObjectClassID || t == defObjectClassID || t == mapObjectClassID || t == polyObjectClassID ? 1 : 0;
 }
 
-Object* TriObject::ConvertToType(TimeValue, Class_ID obtype) { return CanConvertToType(obtype) ? this : nullptr; }
+Object* TriObject::ConvertToType(TimeValue, Class_ID obtype) {
+  if (obtype == polyObjectClassID) return PolyObjectFromTri(this);
+  return CanConvertToType(obtype) ? this : nullptr;
+}
 
 ReferenceTarget* TriObject::Clone(RemapDir& remap) {
   auto* copy = new TriObject();

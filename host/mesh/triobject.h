@@ -21,7 +21,8 @@ class TriObject : public GeomObject {
   ObjectState Eval(TimeValue) override { return ObjectState(this); }
   BaseInterface* GetInterface(Interface_ID id) override;
 
-  // A TriObject is already every mesh type the stand-in knows.
+  // A TriObject is every mesh type but the polygon mesh, which it becomes
+  // as a new PolyObject (triangles joined by hidden edges merged).
   int CanConvertToType(Class_ID t) override;
   Object* ConvertToType(TimeValue t, Class_ID obtype) override;
   BOOL IsSubClassOf(Class_ID c) override { return c == triObjectClassID || c == mapObjectClassID ? TRUE : FALSE; }

@@ -25,6 +25,23 @@ void MNMapFace::Delete(int pos, int num) {
 
 MNMesh::MNMesh() : maps_(size_t(NUM_HIDDENMAPS)) {}
 
+bool MNMesh::FaceUsable(int ff) const {
+  if (ff < 0 || ff >= FNum()) return false;
+  const MNFace& fc = f[ff];
+  if (fc.GetFlag(MN_DEAD) || fc.deg < 3 || fc.vtx.Count() < fc.deg) return false;
+  for (int c = 0; c < fc.deg; ++c) {
+    const int a = fc.vtx[c];
+    if (a < 0 || a >= VNum() || v[a].GetFlag(MN_DEAD)) return false;
+  }
+  return true;
+}
+
+bool MNMesh::EdgeUsable(int ee) const {
+  if (ee < 0 || ee >= ENum()) return false;
+  const MNEdge& ed = e[ee];
+  return !ed.GetFlag(MN_DEAD) && ed.v1 >= 0 && ed.v1 < VNum() && ed.v2 >= 0 && ed.v2 < VNum();
+}
+
 BaseInterface* MNMesh::GetInterface(Interface_ID id) {
   return id == FACEDATAMGR_INTERFACE ? &faceData_ : nullptr;
 }
@@ -227,8 +244,8 @@ void MNMesh::RebuildEdges(const VertPairMap* memo) {
       fc.edg.SetCount(fc.deg);
       for (int i = had; i < fc.deg; ++i) fc.edg[i] = -1;
     }
-    bool bad = false;
-    for (int i = 0; i < fc.deg; ++i) bad |= fc.vtx[i] < 0 || fc.vtx[i] >= nv;
+    bool bad = fc.vtx.Count() < fc.deg;
+    for (int i = 0; i < fc.deg && !bad; ++i) bad |= fc.vtx[i] < 0 || fc.vtx[i] >= nv || v[fc.vtx[i]].GetFlag(MN_DEAD);
     if (!bad) {
       mfs.clear();
       for (auto& m : maps_)
@@ -275,14 +292,14 @@ void MNMesh::BuildVertLists() {
   vedg_.assign(size_t(VNum()), Tab<int>());
   vfac_.assign(size_t(VNum()), Tab<int>());
   for (int i = 0; i < ENum(); ++i) {
+    if (!EdgeUsable(i)) continue;
     const MNEdge& ed = e[i];
-    if (ed.GetFlag(MN_DEAD)) continue;
     vedg_[size_t(ed.v1)].Append(i);
     if (ed.v2 != ed.v1) vedg_[size_t(ed.v2)].Append(i);
   }
   for (int i = 0; i < FNum(); ++i) {
+    if (!FaceUsable(i)) continue;
     const MNFace& fc = f[i];
-    if (fc.GetFlag(MN_DEAD)) continue;
     for (int c = 0; c < fc.deg; ++c) {
       Tab<int>& l = vfac_[size_t(fc.vtx[c])];
       if (l.IsEmpty() || l[l.Count() - 1] != i) l.Append(i);
@@ -378,21 +395,22 @@ int MNMesh::PropegateComponentFlags(int slTo, DWORD flTo, int slFrom, DWORD flFr
   if (slTo == slFrom) {
     for (int i = 0; i < nTo; ++i) touch(i, i);
   } else if (slFrom == MNM_SL_FACE || slTo == MNM_SL_FACE) {
+    const int comp = slTo == MNM_SL_FACE ? slFrom : slTo;
+    const int compCount = levelCount(comp);
     for (int fi = 0; fi < FNum(); ++fi) {
+      if (!FaceUsable(fi)) continue;
       const MNFace& fc = f[fi];
-      if (fc.GetFlag(MN_DEAD)) continue;
       for (int c = 0; c < fc.deg; ++c) {
-        int comp = slTo == MNM_SL_FACE ? slFrom : slTo;
-        int idx = comp == MNM_SL_VERTEX ? fc.vtx[c] : fc.edg[c];
-        if (idx < 0) continue;
+        int idx = comp == MNM_SL_VERTEX ? fc.vtx[c] : c < fc.edg.Count() ? fc.edg[c] : -1;
+        if (idx < 0 || idx >= compCount) continue;
         if (slTo == MNM_SL_FACE) touch(fi, idx);
         else touch(idx, fi);
       }
     }
   } else {
     for (int ei = 0; ei < ENum(); ++ei) {
+      if (!EdgeUsable(ei)) continue;
       const MNEdge& ed = e[ei];
-      if (ed.GetFlag(MN_DEAD)) continue;
       for (int end : {ed.v1, ed.v2}) {
         if (slTo == MNM_SL_EDGE) touch(ei, end);
         else touch(end, ei);
@@ -416,16 +434,17 @@ int MNMesh::PropegateComponentFlags(int slTo, DWORD flTo, int slFrom, DWORD flFr
 // Geometry
 
 Point3 MNMesh::GetFaceCenter(int ff) const {
+  if (!FaceUsable(ff)) return Point3();
   const MNFace& fc = f[ff];
   Point3 c;
   for (int i = 0; i < fc.deg; ++i) c += v[fc.vtx[i]].p;
-  return fc.deg ? c / float(fc.deg) : c;
+  return c / float(fc.deg);
 }
 
 Point3 MNMesh::GetFaceNormal(int ff, bool nrmlz) const {
+  if (!FaceUsable(ff)) return Point3();
   const MNFace& fc = f[ff];
   double n[3] = {0, 0, 0};
-  if (fc.deg < 3) return Point3();
   const Point3& o = v[fc.vtx[0]].p;  // relative to a corner, for precision
   for (int i = 1; i + 1 < fc.deg; ++i) {
     Point3 a = v[fc.vtx[i]].p - o, b = v[fc.vtx[i + 1]].p - o;
@@ -444,8 +463,8 @@ void MNMesh::KillUnusedEdgesAndVerts() {
   std::vector<char> used(size_t(VNum()), 0);
   for (auto& ed : e) {
     if (ed.GetFlag(MN_DEAD)) continue;
-    bool d1 = ed.f1 < 0 || f[ed.f1].GetFlag(MN_DEAD);
-    bool d2 = ed.f2 < 0 || f[ed.f2].GetFlag(MN_DEAD);
+    bool d1 = !FaceUsable(ed.f1);
+    bool d2 = !FaceUsable(ed.f2);
     if (d1 && d2) { ed.SetFlag(MN_DEAD); continue; }
     if (d1) {  // the surviving face becomes f1, so the edge runs its way
       std::swap(ed.v1, ed.v2);
@@ -453,8 +472,9 @@ void MNMesh::KillUnusedEdgesAndVerts() {
     }
     if (d1 || d2) ed.f2 = -1;
   }
-  for (auto& fc : f) {
-    if (fc.GetFlag(MN_DEAD)) continue;
+  for (int fi = 0; fi < FNum(); ++fi) {
+    if (!FaceUsable(fi)) continue;
+    const MNFace& fc = f[fi];
     for (int c = 0; c < fc.deg; ++c) used[size_t(fc.vtx[c])] = 1;
   }
   for (int i = 0; i < VNum(); ++i)
@@ -533,11 +553,15 @@ void MNMesh::CollapseDeadFaces() {
 }
 
 void MNMesh::CollapseDeadStructs() {
-  // Edges of dead faces and vertices of dead edges go too.
-  for (auto& ed : e) {
+  // Damaged faces die; edges of dead faces go too, and broken edges.
+  for (int fi = 0; fi < FNum(); ++fi)
+    if (!f[fi].GetFlag(MN_DEAD) && !FaceUsable(fi)) f[fi].SetFlag(MN_DEAD);
+  for (int ei = 0; ei < ENum(); ++ei) {
+    MNEdge& ed = e[ei];
     if (ed.GetFlag(MN_DEAD)) continue;
-    if (ed.f1 >= 0 && ed.f1 < FNum() && f[ed.f1].GetFlag(MN_DEAD)) ed.f1 = -1;
-    if (ed.f2 >= 0 && ed.f2 < FNum() && f[ed.f2].GetFlag(MN_DEAD)) ed.f2 = -1;
+    if (!EdgeUsable(ei)) { ed.SetFlag(MN_DEAD); continue; }
+    if (!FaceUsable(ed.f1)) ed.f1 = -1;
+    if (!FaceUsable(ed.f2)) ed.f2 = -1;
     if (ed.f1 < 0 && ed.f2 >= 0) { std::swap(ed.v1, ed.v2); ed.f1 = ed.f2; ed.f2 = -1; }
     if (ed.f1 < 0) ed.SetFlag(MN_DEAD);
   }

@@ -248,6 +248,13 @@ class MNMesh : public InterfaceServer {
   // Removes vertex vv, merging the faces around it into one polygon. Returns
   // false (and changes nothing) when the faces do not form one fan.
   bool RemoveVertex(int vv);
+  // Merges the faces on each side of every hidden edge (MN_EDGE_INVIS)
+  // into one polygon, as the host does turning a triangle mesh into a
+  // polygon mesh: only faces of one material that share no vertex but the
+  // edge's two ends merge, so every polygon stays simple. Map faces merge
+  // alike; the merged face keeps the first face's flags and face data.
+  // Dead structures are collapsed afterwards.
+  void MakePolyMesh();
   // Removes vertices with exactly two edges that lie on the straight line
   // between their neighbours; returns whether any were removed.
   bool EliminateCollinearVerts();
@@ -258,6 +265,14 @@ class MNMesh : public InterfaceServer {
   // Checks the invariants the other calls rely on; returns a description of
   // the first problem, or an empty string. Meant for tests and debugging.
   std::string CheckTopology() const;
+
+  // A face every call may follow: live, of degree 3 or more, its corners on
+  // live vertices of this mesh. The others (dead, or damaged by a caller:
+  // a corner out of range or on a dead vertex) are skipped everywhere and
+  // die at the next FillInMesh or CollapseDeadStructs.
+  bool FaceUsable(int ff) const;
+  // A live edge whose ends are vertices of this mesh.
+  bool EdgeUsable(int ee) const;
 
   Tab<MNVert> v;
   Tab<MNEdge> e;

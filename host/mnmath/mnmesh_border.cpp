@@ -8,10 +8,17 @@
 
 namespace {
 
-bool IsOpen(const MNEdge& ed) { return !ed.GetFlag(MN_DEAD) && ed.f1 >= 0 && ed.f2 < 0; }
+// An edge with a face on its first side only (a damaged second side counts
+// as none).
+bool IsOpen(const MNMesh& m, int ei) {
+  if (!m.EdgeUsable(ei)) return false;
+  const MNEdge& ed = m.e[ei];
+  return m.FaceUsable(ed.f1) && !m.FaceUsable(ed.f2);
+}
 
 // Slot of edge ed in face fc whose run ends at vertex end, or -1.
 int SlotEndingAt(const MNFace& fc, int ed, int end) {
+  if (fc.edg.Count() < fc.deg) return -1;
   for (int c = 0; c < fc.deg; ++c)
     if (fc.edg[c] == ed && fc.vtx[(c + 1) % fc.deg] == end) return c;
   return -1;
@@ -29,12 +36,12 @@ static int NextBorderEdge(const MNMesh& m, int cur) {
     int slot = SlotEndingAt(fc, ed, w);
     if (slot < 0) return -1;
     int out = fc.edg[(slot + 1) % fc.deg];
-    if (out < 0) return -1;
+    if (!m.EdgeUsable(out)) return -1;
     const MNEdge& oe = m.e[out];
-    if (IsOpen(oe)) return oe.v1 == w ? out : -1;
+    if (IsOpen(m, out)) return oe.v1 == w ? out : -1;
     int other = oe.OtherFace(face);
     if (oe.f1 == oe.f2) other = face;
-    if (other < 0) return -1;
+    if (!m.FaceUsable(other)) return -1;
     face = other;
     ed = out;
     if (ed == cur) return -1;
@@ -48,7 +55,7 @@ void MNMesh::GetBorder(MNMeshBorder& brd, int selLevel, DWORD fl) {
   std::vector<char> seen(size_t(ENum()), 0);
   for (int start = 0; start < ENum(); ++start) {
     const MNEdge& se = e[start];
-    if (seen[size_t(start)] || !IsOpen(se)) continue;
+    if (seen[size_t(start)] || !IsOpen(*this, start)) continue;
     if (selLevel == MNM_SL_EDGE && !se.GetFlag(fl)) continue;
     Tab<int> loop;
     int cur = start;
@@ -140,19 +147,19 @@ bool MNMesh::WeldOpposingEdges(DWORD fl) {
   VertPairMap openByPair{size_t(ENum())};
   std::vector<int> next(size_t(ENum()), -1);  // chains of open edges on one pair
   for (int i = ENum() - 1; i >= 0; --i) {
-    if (!IsOpen(e[i])) continue;
+    if (!IsOpen(*this, i)) continue;
     next[size_t(i)] = openByPair.Find(e[i].v1, e[i].v2);
     openByPair.Set(e[i].v1, e[i].v2, i);
   }
   bool any = false;
   for (int i = 0; i < ENum(); ++i) {
     MNEdge& a = e[i];
-    if (!IsOpen(a) || !a.GetFlag(fl)) continue;
+    if (!IsOpen(*this, i) || !a.GetFlag(fl)) continue;
     for (int j = openByPair.Find(a.v1, a.v2); j >= 0; j = next[size_t(j)]) {
       MNEdge& b = e[j];
-      if (j == i || !IsOpen(b) || b.v1 != a.v2 || b.v2 != a.v1 || b.f1 == a.f1) continue;
+      if (j == i || !IsOpen(*this, j) || b.v1 != a.v2 || b.v2 != a.v1 || b.f1 == a.f1) continue;
       MNFace& fb = f[b.f1];
-      for (int c = 0; c < fb.deg; ++c)
+      for (int c = 0; c < fb.deg && c < fb.edg.Count(); ++c)
         if (fb.edg[c] == j) fb.edg[c] = i;
       a.f2 = b.f1;
       b.SetFlag(MN_DEAD);
@@ -190,8 +197,8 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD fl) {
   EnsureFilledIn();
   std::vector<int> cand;
   std::vector<char> onBorder(size_t(VNum()), 0);
-  for (const MNEdge& ed : e)
-    if (IsOpen(ed)) onBorder[size_t(ed.v1)] = onBorder[size_t(ed.v2)] = 1;
+  for (int ei = 0; ei < ENum(); ++ei)
+    if (IsOpen(*this, ei)) onBorder[size_t(e[ei].v1)] = onBorder[size_t(e[ei].v2)] = 1;
   for (int i = 0; i < VNum(); ++i)
     if (onBorder[size_t(i)] && !v[i].GetFlag(MN_DEAD) && v[i].GetFlag(fl)) cand.push_back(i);
   if (cand.size() < 2 || !(thresh >= 0)) return false;
@@ -220,18 +227,20 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD fl) {
     for (int k = 0; k < 3; ++k) sum[size_t(r) * 3 + size_t(k)] += v[i].p[k];
     ++count[size_t(r)];
   }
+  VertPairMap memo{size_t(ENum())};
+  for (int ei = 0; ei < ENum(); ++ei)
+    if (EdgeUsable(ei)) memo.Set(Root(parent, e[ei].v1), Root(parent, e[ei].v2), int(e[ei].flags));
+  for (int fi = 0; fi < FNum(); ++fi) {
+    if (!FaceUsable(fi)) continue;  // damaged faces die in the rebuild
+    MNFace& fc = f[fi];
+    for (int c = 0; c < fc.deg; ++c) fc.vtx[c] = Root(parent, fc.vtx[c]);
+  }
   for (int i : cand) {
     int r = Root(parent, i);
     if (r != i) { v[i].SetFlag(MN_DEAD); continue; }
     double n = count[size_t(r)];
     v[i].p = Point3(sum[size_t(r) * 3] / n, sum[size_t(r) * 3 + 1] / n, sum[size_t(r) * 3 + 2] / n);
   }
-  VertPairMap memo{size_t(ENum())};
-  for (const MNEdge& ed : e)
-    if (!ed.GetFlag(MN_DEAD)) memo.Set(Root(parent, ed.v1), Root(parent, ed.v2), int(ed.flags));
-  for (MNFace& fc : f)
-    if (!fc.GetFlag(MN_DEAD))
-      for (int c = 0; c < fc.deg; ++c) fc.vtx[c] = Root(parent, fc.vtx[c]);
   RebuildEdges(&memo);
   return true;
 }

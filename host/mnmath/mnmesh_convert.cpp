@@ -85,7 +85,7 @@ void MNMesh::OutToTri(Mesh& out) const {
   BitArray dead(FNum());
   for (int i = 0; i < FNum(); ++i) {
     const MNFace& fc = f[i];
-    if (fc.GetFlag(MN_DEAD) || fc.deg < 3) { dead.Set(i); continue; }
+    if (!FaceUsable(i)) { dead.Set(i); continue; }
     pts.resize(size_t(fc.deg));
     for (int c = 0; c < fc.deg; ++c) pts[size_t(c)] = v[fc.vtx[c]].p;
     TriangulatePolygon(pts.data(), fc.deg, tris);
@@ -115,7 +115,8 @@ void MNMesh::OutToTri(Mesh& out) const {
       int a = tr.corner[c], b = tr.corner[(c + 1) % 3];
       tf.v[c] = DWORD(vmap[size_t(fc.vtx[a])]);
       bool side = b == (a + 1) % fc.deg;  // a side of the polygon, not a diagonal
-      int x = side ? fc.edg[a] : -1;
+      int x = side && a < fc.edg.Count() ? fc.edg[a] : -1;
+      if (x >= ENum()) x = -1;
       tf.setEdgeVis(c, side && (x < 0 || !e[x].GetFlag(MN_EDGE_INVIS)));
       if (side && x >= 0 && e[x].GetFlag(MN_SEL)) out.edgeSel.Set(3 * t + c);
     }

@@ -25,8 +25,12 @@ bool MNMesh::RemoveVertex(int vv) {
     v[vv].SetFlag(MN_DEAD);
     return true;
   }
-  for (int fi : fan)
-    if (std::count(f[fi].vtx.begin(), f[fi].vtx.end(), vv) != 1) return false;
+  for (int fi : fan) {
+    const MNFace& fc = f[fi];
+    if (std::count(fc.vtx.begin(), fc.vtx.begin() + fc.deg, vv) != 1 || fc.edg.Count() < fc.deg) return false;
+    for (int c = 0; c < fc.deg; ++c)
+      if (!EdgeUsable(fc.edg[c])) return false;  // damaged topology: leave it
+  }
   // Order the fan: each face is followed by the face across its incoming
   // edge (vtx[k-1] -> vv). An open fan starts at the face whose outgoing
   // edge (vv -> vtx[k+1]) is open.
@@ -119,6 +123,71 @@ bool MNMesh::RemoveVertex(int vv) {
   return true;
 }
 
+void MNMesh::MakePolyMesh() {
+  EnsureFilledIn();
+  std::vector<int> owner(static_cast<size_t>(FNum()));
+  for (int i = 0; i < FNum(); ++i) owner[size_t(i)] = i;
+  auto find = [&](int x) {
+    while (owner[size_t(x)] != x) x = owner[size_t(x)] = owner[size_t(owner[size_t(x)])];
+    return x;
+  };
+  std::vector<MNMap*> maps;
+  for (auto& m : maps_)
+    if (!m.GetFlag(MN_MAP_DEAD)) maps.push_back(&m);
+  bool any = false;
+  for (int ei = 0; ei < ENum(); ++ei) {
+    if (!EdgeUsable(ei) || !e[ei].GetFlag(MN_EDGE_INVIS)) continue;
+    const int a = e[ei].v1, b = e[ei].v2;
+    if (e[ei].f1 < 0 || e[ei].f2 < 0) continue;
+    const int fa = find(e[ei].f1), fb = find(e[ei].f2);
+    if (fa == fb || !FaceUsable(fa) || !FaceUsable(fb)) continue;
+    MNFace &A = f[fa], &B = f[fb];
+    if (A.material != B.material) continue;
+    // A runs a -> b, B runs b -> a; any other shared vertex would pinch.
+    int ka = -1, kb = -1;
+    for (int c = 0; c < A.deg; ++c)
+      if (A.vtx[c] == a && A.vtx[(c + 1) % A.deg] == b) ka = c;
+    for (int c = 0; c < B.deg; ++c)
+      if (B.vtx[c] == b && B.vtx[(c + 1) % B.deg] == a) kb = c;
+    if (ka < 0 || kb < 0) continue;
+    int shared = 0;
+    for (int c = 0; c < A.deg; ++c) shared += B.VertIndex(A.vtx[c]) >= 0;
+    if (shared != 2) continue;
+    bool mapsFit = true;
+    for (MNMap* m : maps)
+      mapsFit = mapsFit && fa < m->FNum() && fb < m->FNum() && m->F(fa)->deg == A.deg && m->F(fb)->deg == B.deg;
+    if (!mapsFit) continue;  // a channel the caller left short: keep the faces apart
+    // The merged outline starts at b: A's corners from b round to a, then
+    // B's after a up to before b; each corner keeps the edge it starts.
+    std::vector<int> nv, ne;
+    for (int i = 1; i <= A.deg; ++i) nv.push_back(A.vtx[(ka + i) % A.deg]);
+    for (int i = 2; i < B.deg; ++i) nv.push_back(B.vtx[(kb + i) % B.deg]);
+    for (int i = 1; i < A.deg; ++i) ne.push_back(A.edg[(ka + i) % A.deg]);
+    for (int i = 1; i < B.deg; ++i) ne.push_back(B.edg[(kb + i) % B.deg]);
+    for (MNMap* m : maps) {
+      const MNMapFace &ma = *m->F(fa), &mb = *m->F(fb);
+      std::vector<int> t;
+      for (int i = 1; i <= A.deg; ++i) t.push_back(ma.tv[(ka + i) % A.deg]);
+      for (int i = 2; i < B.deg; ++i) t.push_back(mb.tv[(kb + i) % B.deg]);
+      m->F(fa)->MakePoly(int(t.size()), t.data());
+    }
+    const int deg = int(nv.size());
+    A.SetDeg(deg);
+    for (int i = 0; i < deg; ++i) {
+      A.vtx[i] = nv[size_t(i)];
+      A.edg[i] = ne[size_t(i)];
+    }
+    B.SetFlag(MN_DEAD);
+    e[ei].SetFlag(MN_DEAD);
+    owner[size_t(fb)] = fa;
+    any = true;
+  }
+  if (!any) return;
+  flags_ &= ~MN_MESH_FILLED_IN;
+  CollapseDeadStructs();
+  FillInMesh();
+}
+
 bool MNMesh::EliminateCollinearVerts() {
   EnsureFilledIn();
   if (!vlistsValid_) BuildVertLists();
@@ -132,7 +201,7 @@ bool MNMesh::EliminateCollinearVerts() {
     int pa = a.OtherVert(vi), pb = b.OtherVert(vi);
     if (pa == pb) continue;
     bool sameFaces = (a.f1 == b.f1 && a.f2 == b.f2) || (a.f1 == b.f2 && a.f2 == b.f1);
-    if (!sameFaces) continue;
+    if (!sameFaces || !FaceUsable(a.f1) || (a.f2 >= 0 && !FaceUsable(a.f2))) continue;
     Point3 da = v[pa].p - v[vi].p, db = v[pb].p - v[vi].p;
     double la = da.Length(), lb = db.Length();
     if (la == 0 || lb == 0 || (da % db) >= 0) continue;

@@ -1,5 +1,6 @@
 #include "host/mnmath/polygon_triangulate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,15 +40,27 @@ bool InTriangle(const P2& p, const P2& a, const P2& b, const P2& c) {
   return Orient(a, b, p) >= 0 && Orient(b, c, p) >= 0 && Orient(c, a, p) >= 0;
 }
 
+// Coordinates carry float rounding: a corner within this fraction of the
+// polygon's size of an ear's sides counts as on them.
+constexpr double kRelativeTolerance = 1e-6;
+
+double Dist(const P2& a, const P2& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
 class EarClipper {
  public:
   explicit EarClipper(std::vector<P2> p) : p_(std::move(p)), n_(int(p_.size())) {
     prev_.resize(size_t(n_));
     next_.resize(size_t(n_));
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (int i = 0; i < n_; ++i) {
       prev_[size_t(i)] = (i + n_ - 1) % n_;
       next_[size_t(i)] = (i + 1) % n_;
+      x0 = std::min(x0, p_[size_t(i)].x);
+      x1 = std::max(x1, p_[size_t(i)].x);
+      y0 = std::min(y0, p_[size_t(i)].y);
+      y1 = std::max(y1, p_[size_t(i)].y);
     }
+    tol_ = n_ ? kRelativeTolerance * std::hypot(x1 - x0, y1 - y0) : 0;
   }
 
   void Run(std::vector<int>& tris) {
@@ -67,13 +80,16 @@ class EarClipper {
   const P2& At(int i) const { return p_[size_t(i)]; }
   double Turn(int i) const { return Orient(At(prev_[size_t(i)]), At(i), At(next_[size_t(i)])); }
 
+  // Left of the side a -> b, or within the tolerance of it.
+  bool NotRightOf(const P2& a, const P2& b, const P2& q) const { return Orient(a, b, q) >= -tol_ * Dist(a, b); }
+
   bool IsEar(int i) const {
     int a = prev_[size_t(i)], c = next_[size_t(i)];
-    if (Turn(i) <= 0) return false;
+    if (Turn(i) <= tol_ * Dist(At(a), At(c))) return false;
     for (int j = next_[size_t(c)]; j != a; j = next_[size_t(j)]) {
       const P2& q = At(j);
       if (q == At(a) || q == At(i) || q == At(c)) continue;  // bridge copies
-      if (InTriangle(q, At(a), At(i), At(c))) return false;
+      if (NotRightOf(At(a), At(i), q) && NotRightOf(At(i), At(c), q) && NotRightOf(At(c), At(a), q)) return false;
     }
     return true;
   }
@@ -110,10 +126,147 @@ class EarClipper {
 
   std::vector<P2> p_;
   int n_;
+  double tol_ = 0;
   std::vector<int> prev_, next_;
 };
 
 }  // namespace
+
+namespace {
+
+// Projection onto the plane across normal's dominant axis, so that a loop
+// counter-clockwise about normal winds counter-clockwise in 2D.
+std::vector<P2> ProjectAlong(const std::vector<Point3>& pts, const Point3& normal) {
+  const double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+  const int axis = ax >= ay ? (ax >= az ? 0 : 2) : (ay >= az ? 1 : 2);
+  int u = (axis + 1) % 3, w = (axis + 2) % 3;
+  if (normal[axis] < 0) std::swap(u, w);
+  std::vector<P2> out;
+  out.reserve(pts.size());
+  for (const Point3& p : pts) out.push_back({p[u], p[w]});
+  return out;
+}
+
+double SignedArea(const std::vector<P2>& p) {
+  double a = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const P2 &q = p[i], &r = p[(i + 1) % p.size()];
+    a += q.x * r.y - r.x * q.y;
+  }
+  return 0.5 * a;
+}
+
+struct JoinedCorner {
+  LoopCorner ref;
+  P2 p;
+};
+
+// Whether the direction from corner i towards p lies inside the polygon's
+// angle at i (the polygon winds counter-clockwise, its inside on the left).
+bool SectorContains(const std::vector<JoinedCorner>& poly, size_t i, const P2& p) {
+  const size_t n = poly.size();
+  const P2 &a = poly[(i + n - 1) % n].p, &q = poly[i].p, &b = poly[(i + 1) % n].p;
+  const double turn = Orient(a, q, b), leftOfIn = Orient(a, q, p), leftOfOut = Orient(q, b, p);
+  if (turn > 0) return leftOfIn > 0 && leftOfOut > 0;
+  if (turn < 0) return leftOfIn > 0 || leftOfOut > 0;
+  return leftOfIn > 0;
+}
+
+bool InClosedTriangle(const P2& q, const P2& a, const P2& b, const P2& c) {
+  return Orient(a, b, c) >= 0 ? InTriangle(q, a, b, c) : InTriangle(q, a, c, b);
+}
+
+// Bridges the hole into poly at a corner the hole's rightmost corner sees.
+// The ray from it along +x meets poly at I, on an edge whose right end is
+// P; any corner of poly inside the triangle (hole corner, I, P) could block
+// the bridge, so the bridge goes to the corner there at the smallest angle
+// from the ray (the nearest of equal ones) whose inside faces the hole.
+bool Bridge(std::vector<JoinedCorner>& poly, const std::vector<JoinedCorner>& hole) {
+  size_t m = 0;
+  for (size_t i = 1; i < hole.size(); ++i)
+    if (hole[i].p.x > hole[m].p.x || (hole[i].p.x == hole[m].p.x && hole[i].p.y < hole[m].p.y)) m = i;
+  const P2 M = hole[m].p;
+  size_t target = poly.size();
+  for (size_t i = 0; i < poly.size() && target == poly.size(); ++i)
+    if (poly[i].p == M) target = i;  // the hole touches the outline there
+  if (target == poly.size()) {
+    double bestX = INFINITY;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const P2 &a = poly[i].p, &b = poly[(i + 1) % poly.size()].p;
+      if ((a.y > M.y) == (b.y > M.y)) continue;  // the ray's line does not cross this edge
+      const double x = a.x + (M.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (x < M.x || x >= bestX) continue;
+      bestX = x;
+      target = a.x > b.x ? i : (i + 1) % poly.size();
+    }
+    if (target == poly.size()) return false;
+    const P2 I{bestX, M.y}, P = poly[target].p;
+    double bestAngle = INFINITY, bestDist = INFINITY;
+    size_t chosen = poly.size();
+    for (size_t j = 0; j < poly.size(); ++j) {
+      const P2& q = poly[j].p;
+      if (!(q == P) && !InClosedTriangle(q, M, I, P)) continue;
+      if (!SectorContains(poly, j, M)) continue;
+      const double angle = std::fabs(std::atan2(q.y - M.y, q.x - M.x));
+      const double dist = (q.x - M.x) * (q.x - M.x) + (q.y - M.y) * (q.y - M.y);
+      if (angle < bestAngle || (angle == bestAngle && dist < bestDist)) {
+        bestAngle = angle;
+        bestDist = dist;
+        chosen = j;
+      }
+    }
+    if (chosen == poly.size()) return false;
+    target = chosen;
+  }
+  std::vector<JoinedCorner> joined;
+  joined.reserve(poly.size() + hole.size() + 2);
+  joined.insert(joined.end(), poly.begin(), poly.begin() + long(target) + 1);
+  for (size_t k = 0; k <= hole.size(); ++k) joined.push_back(hole[(m + k) % hole.size()]);
+  joined.push_back(poly[target]);
+  joined.insert(joined.end(), poly.begin() + long(target) + 1, poly.end());
+  poly = std::move(joined);
+  return true;
+}
+
+}  // namespace
+
+bool TriangulateLoops(const std::vector<std::vector<Point3>>& loops, const Point3& normal,
+                      std::vector<LoopCorner>& order, std::vector<int>& tris) {
+  order.clear();
+  tris.clear();
+  if (loops.empty() || loops[0].size() < 3) return false;
+  std::vector<JoinedCorner> poly;
+  std::vector<std::vector<JoinedCorner>> holes;
+  for (size_t l = 0; l < loops.size(); ++l) {
+    std::vector<P2> p = ProjectAlong(loops[l], normal);
+    if (p.size() < 3) return false;
+    // The outline runs counter-clockwise, the holes clockwise.
+    const bool reverse = (SignedArea(p) < 0) == (l == 0);
+    std::vector<JoinedCorner> loop;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const size_t k = reverse ? p.size() - 1 - i : i;
+      loop.push_back({{int(l), int(k)}, p[k]});
+    }
+    if (l == 0) poly = std::move(loop);
+    else holes.push_back(std::move(loop));
+  }
+  // Rightmost holes first, so later bridges see the earlier ones as outline.
+  auto maxX = [](const std::vector<JoinedCorner>& h) {
+    double x = -INFINITY;
+    for (const JoinedCorner& c : h) x = std::max(x, c.p.x);
+    return x;
+  };
+  std::stable_sort(holes.begin(), holes.end(), [&](const auto& a, const auto& b) { return maxX(a) > maxX(b); });
+  for (const auto& h : holes)
+    if (!Bridge(poly, h)) return false;
+  std::vector<P2> pts;
+  pts.reserve(poly.size());
+  for (const JoinedCorner& c : poly) pts.push_back(c.p);
+  if (pts.size() == 3) tris = {0, 1, 2};
+  else EarClipper(std::move(pts)).Run(tris);
+  for (const JoinedCorner& c : poly) order.push_back(c.ref);
+  return true;
+}
 
 void TriangulatePolygon(const Point3* pts, int n, std::vector<int>& tris) {
   tris.clear();

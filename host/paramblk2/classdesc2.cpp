@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "host/core/interface.h"
+#include "host/win/resources.h"
+#include "host/win/window.h"
+
 ClassDesc2::~ClassDesc2() {
   for (ParamBlockDesc2* d : pbDescs_) d->cd = nullptr;
 }
@@ -30,27 +34,29 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
     if (d->flags & P_AUTO_CONSTRUCT) owner->ReplaceReference(d->ref_no, CreateParameterBlock2(d, owner));
 }
 
-void ClassDesc2::BeginEditParams(IObjParam*, ReferenceMaker* obj, ULONG, Animatable*) {
+void ClassDesc2::BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG, Animatable*) {
   if (!obj) return;
   for (ParamBlockDesc2* d : pbDescs_) {
     if (!(d->flags & P_AUTO_UI) || !(d->flags & P_AUTO_CONSTRUCT)) continue;
     auto* pb = dynamic_cast<IParamBlock2*>(obj->GetReference(d->ref_no));
     if (!pb) continue;
     for (const ParamMapDef& m : d->maps) {
-      auto* map = new IParamMap2(pb, m);
-      if (m.dlgProc) map->SetUserDlgProc(m.dlgProc);
-      pb->SetMap(map, m.id);
+      wchar_t title[256] = L"";
+      if (m.title > 0) LoadStringW(HInstance(), UINT(m.title), title, 256);
+      // The descriptor's procedure (a static one, or one handed over while
+      // no map was open) goes to the map, which owns it from then on.
+      ParamMap2UserDlgProc* proc = m.dlgProc;
+      IParamMap2* map = CreateCPParamMap2(m.id, pb, ip, HInstance(), MAKEINTRESOURCE(m.dialog), title,
+                                          DWORD(m.rollupFlags), proc);
       open_.push_back({d, pb, m.id, map});
     }
   }
 }
 
 void ClassDesc2::EndEditParams(IObjParam*, ReferenceMaker*, ULONG, Animatable*) {
-  for (OpenMap& o : open_) {
-    o.pb->SetMap(nullptr, o.id);
-    delete o.map;
-  }
+  std::vector<OpenMap> closing = std::move(open_);
   open_.clear();
+  for (OpenMap& o : closing) DestroyCPParamMap2(o.map);
 }
 
 IParamMap2* ClassDesc2::GetParamMap(ParamBlockDesc2* pbd, MapID id) {

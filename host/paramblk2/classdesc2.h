@@ -26,7 +26,10 @@ class ClassDesc2 : public ClassDesc {
   virtual void BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev);
   virtual void EndEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* next);
   IParamMap2* GetParamMap(ParamBlockDesc2* pbd, MapID id = 0);
-  void InvalidateUI(ParamBlockDesc2* = nullptr, ParamID = -1) {}
+  void InvalidateUI(ParamBlockDesc2* pbd = nullptr, ParamID id = -1) {
+    for (ParamBlockDesc2* d : pbDescs_)
+      if (!pbd || d == pbd) d->InvalidateUI(id);
+  }
 
  private:
   struct OpenMap { ParamBlockDesc2* desc; IParamBlock2* pb; MapID id; IParamMap2* map; };

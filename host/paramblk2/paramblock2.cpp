@@ -325,6 +325,10 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle h, Par
   if (found < 0) return REF_DONTCARE;
   lastNotify_ = desc_->IndextoID(found);
   lastNotifyTab_ = foundTab;
+  // Keys or the referenced object changed: the controls show it.
+  if (msg == REFMSG_CHANGE)
+    for (IParamMap2* m : maps_)
+      if (m) m->Invalidate(lastNotify_);
   if (msg == REFMSG_CHANGE && !notify_) return REF_STOP;
   return REF_SUCCEED;
 }
@@ -643,14 +647,6 @@ void IParamBlock2::SetMap(IParamMap2* m, MapID map) {
   if (m) maps_.push_back(m);
 }
 
-IParamMap2::~IParamMap2() {
-  if (proc_) proc_->DeleteThis();
-}
-
-void IParamMap2::SetUserDlgProc(ParamMap2UserDlgProc* proc) {
-  if (proc_ && proc_ != proc) proc_->DeleteThis();
-  proc_ = proc;
-}
 
 // Scene-file form: one chunk per parameter holding its id, type, count and
 // the stored values of its cells (the references are saved by the scene as

@@ -160,7 +160,8 @@ class ParamBlockDesc2 {
   void SetAccessor(ParamID id, PBAccessor* a);
   void SetValidator(ParamID id, PBValidator* v);
   void ParamOption(ParamID id, int tag, ...);
-  void InvalidateUI(ParamID = -1) {}
+  // Brings the open maps' controls of a parameter (all with -1) up to date.
+  void InvalidateUI(ParamID id = -1);
   const std::string& Error() const { return error_; }
 
  private:
@@ -336,37 +337,76 @@ class IParamBlock2 : public ReferenceTarget {
 // A new block of desc for owner (not yet referenced by it).
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);
 
-// Rollout dialog procedures and maps; the rollouts are created by the
-// windowing layer, the map here carries the binding.
+// Rollout dialog procedures and parameter maps (parammap.cpp).
+//
+// A parameter map is one rollout of a block: a dialog made from the
+// module's template (or, when the module has none for that id, one made
+// from the map's parameters in declaration order, each labelled with its
+// name) in the command panel, whose controls are bound to the parameters
+// their UI descriptions name. What plug-ins may rely on:
+// - Opening: the controls are set up (spinner limits from the range, scale,
+//   edit type; combo items from the string table; check button and pick
+//   button types; tooltips) and show the values at the host's time; then
+//   the user procedure, when there is one, gets WM_INITDIALOG. A procedure
+//   attached later (SetUserDlgProc on an open map, or the descriptor's
+//   SetUserDlgProc while the map is open) gets WM_INITDIALOG then.
+// - Every other message of the rollout reaches the map first and then the
+//   user procedure, with the host's time: so on a control's command the
+//   parameter already holds the control's new state, and a procedure that
+//   changes a control on a command (a press or release code sent twice by
+//   the plug-in) sees the parameter follow at the second one.
+// - Control to parameter: a user's change of a control sets its parameter
+//   at the host's time as one undo step "Parameter Change" (joining a hold
+//   already open); a spinner's drag is one step from its button-down to its
+//   button-up, and a cancelled drag cancels that hold, restoring the value
+//   it started from and leaving no step. A command that a program sends
+//   (lParam not the control's window) carries the state without opening a
+//   hold of its own. Check boxes and check buttons give 1 / 0; radio
+//   buttons their p_vals value (else their index); combo boxes the item's
+//   index; angle spinners show degrees and percent spinners percent.
+// - Parameter to control: any change of a value (script, undo and redo,
+//   animation keys, the time slider moving) updates its controls without
+//   notifying anyone; a spinner shows key brackets on a key at that time;
+//   p_enable_ctrls enables the listed parameters' controls by the value.
+// - The map owns its user procedure and calls DeleteThis when it closes or
+//   the procedure is replaced.
 class ParamMap2UserDlgProc {
  public:
   virtual ~ParamMap2UserDlgProc() = default;
   virtual INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
   virtual void DeleteThis() = 0;
   virtual void SetThing(ReferenceTarget*) {}
+  // Called after the map brought its controls up to date.
   virtual void Update(TimeValue) {}
 };
 
 class IParamMap2 {
  public:
-  IParamMap2(IParamBlock2* pb, const ParamMapDef& def) : pblock_(pb), def_(def) {}
-  virtual ~IParamMap2();
-  IParamBlock2* GetParamBlock() { return pblock_; }
-  MapID GetMapID() const { return def_.id; }
-  const ParamMapDef& Def() const { return def_; }
-  HWND GetHWnd() { return hwnd_; }
-  void SetHWnd(HWND h) { hwnd_ = h; }
+  virtual ~IParamMap2() = default;
+  virtual IParamBlock2* GetParamBlock() = 0;
+  virtual MapID GetMapID() = 0;
+  virtual const ParamMapDef& Def() = 0;
+  // The rollout's dialog (null once closed).
+  virtual HWND GetHWnd() = 0;
   // The map owns its procedure (DeleteThis when replaced or closed).
-  void SetUserDlgProc(ParamMap2UserDlgProc* proc);
-  ParamMap2UserDlgProc* GetUserDlgProc() { return proc_; }
-  void Invalidate(ParamID = -1) { ++invalidations_; }
-  void Enable(ParamID, BOOL) {}
-  int Invalidations() const { return invalidations_; }
-
- private:
-  IParamBlock2* pblock_;
-  ParamMapDef def_;
-  HWND hwnd_ = nullptr;
-  ParamMap2UserDlgProc* proc_ = nullptr;
-  int invalidations_ = 0;
+  virtual void SetUserDlgProc(ParamMap2UserDlgProc* proc) = 0;
+  virtual ParamMap2UserDlgProc* GetUserDlgProc() = 0;
+  // Brings the controls of one parameter (all with -1) up to date now.
+  virtual void Invalidate(ParamID id = -1) = 0;
+  virtual void UpdateUI(TimeValue t) = 0;
+  // Enables or disables a parameter's controls.
+  virtual void Enable(ParamID id, BOOL onOff, int tabIndex = -1) = 0;
+  virtual void SetTooltip(ParamID id, BOOL onOff, const MCHAR* text, int tabIndex = -1) = 0;
+  virtual void SetText(ParamID id, const MCHAR* text, int tabIndex = -1) = 0;
+  // How many times the controls were brought up to date (tests).
+  virtual int Invalidations() = 0;
 };
+
+class Interface;
+// Opens a rollout of pb in the command panel: map id, dialog template of
+// inst, title, rollup flags (APPENDROLL_CLOSED), the user procedure.
+IParamMap2* CreateCPParamMap2(MapID id, IParamBlock2* pb, Interface* ip, HINSTANCE inst, LPCWSTR templ,
+                              const MCHAR* title, DWORD flags, ParamMap2UserDlgProc* proc = nullptr,
+                              HWND hOldRollup = nullptr, int category = ROLLUP_CAT_STANDARD);
+// Closes the rollout (WM_DESTROY reaches the user procedure) and frees the map.
+void DestroyCPParamMap2(IParamMap2* map);

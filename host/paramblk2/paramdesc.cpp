@@ -299,15 +299,30 @@ int ParamBlockDesc2::NameToIndex(const MCHAR* name) const {
   return -1;
 }
 
+// While a map of this block is open the procedure goes to it (it gets
+// WM_INITDIALOG at once); otherwise the next map opened takes it.
 void ParamBlockDesc2::SetUserDlgProc(MapID map, ParamMap2UserDlgProc* proc) {
+  if (cd)
+    if (IParamMap2* open = cd->GetParamMap(this, map)) {
+      open->SetUserDlgProc(proc);
+      return;
+    }
   for (ParamMapDef& m : maps)
     if (m.id == map) m.dlgProc = proc;
 }
 
 ParamMap2UserDlgProc* ParamBlockDesc2::GetUserDlgProc(MapID map) const {
+  if (cd)
+    if (IParamMap2* open = cd->GetParamMap(const_cast<ParamBlockDesc2*>(this), map)) return open->GetUserDlgProc();
   for (const ParamMapDef& m : maps)
     if (m.id == map) return m.dlgProc;
   return nullptr;
+}
+
+void ParamBlockDesc2::InvalidateUI(ParamID id) {
+  if (!cd) return;
+  for (const ParamMapDef& m : maps)
+    if (IParamMap2* open = cd->GetParamMap(this, m.id)) open->Invalidate(id);
 }
 
 void ParamBlockDesc2::SetAccessor(ParamID id, PBAccessor* a) {

@@ -8,9 +8,6 @@
 #include "host/win/user_input.h"
 #include "host/win/window_impl.h"
 
-namespace kv::win {
-HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR templ, HWND parent, DLGPROC proc);
-}  // namespace kv::win
 
 namespace {
 struct Modal {

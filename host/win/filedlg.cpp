@@ -7,12 +7,10 @@
 #include "host/win/controls.h"
 #include "host/win/dialog.h"
 #include "host/win/msgbox.h"
+#include "host/win/window_impl.h"
 
 namespace fs = std::filesystem;
 
-namespace kv::win {
-HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR templ, HWND parent, DLGPROC proc);
-}  // namespace kv::win
 
 namespace {
 

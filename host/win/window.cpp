@@ -154,7 +154,10 @@ int TemplateIdOf(LPCWSTR templ) {
 namespace kv::win {
 HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR templ, HWND parent, DLGPROC proc) {
   int id = TemplateIdOf(templ);
-  const KvDialogTemplate* t = kv::FindDialogTemplate(inst, id);
+  return CreateFromTemplateData(kv::FindDialogTemplate(inst, id), inst, id, parent, proc);
+}
+
+HWND CreateFromTemplateData(const KvDialogTemplate* t, HINSTANCE inst, int id, HWND parent, DLGPROC proc) {
   HWND h = NewWindow(L"#32770", t && t->caption ? t->caption : L"", parent, 0, nullptr, proc);
   {
     Lock lock(Windows().mutex);

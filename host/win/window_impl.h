@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/win/resources.h"
 #include "host/win/window.h"
 
 struct HINSTANCE__;
@@ -59,4 +60,11 @@ T* ClassData(HWND h) {
   return w ? static_cast<T*>(w->classData.get()) : nullptr;
 }
 void SetClassData(HWND h, std::shared_ptr<void> data);
+// A dialog made from the template templ of the module (empty when the
+// module has none), its controls made, before any message reaches its
+// procedure: the caller sends WM_INITDIALOG.
+HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR templ, HWND parent, DLGPROC proc);
+// The same from a template in memory (null: an empty dialog), recorded as
+// dialog id of the module.
+HWND CreateFromTemplateData(const KvDialogTemplate* t, HINSTANCE inst, int id, HWND parent, DLGPROC proc);
 }  // namespace kv::win

@@ -6,6 +6,7 @@
 #include "shatter/modifier/shatter_classdesc.h"
 #include "shatter/modifier/shatter_esc.h"
 #include "shatter/modifier/shatter_pblock.h"
+#include "shatter/modifier/shatter_rollouts.h"
 #include "shatter/modifier/shatter_strings.h"
 
 namespace shatter {
@@ -52,11 +53,16 @@ KestrovShatter::~KestrovShatter() {
 void KestrovShatter::BeginEditParams(IObjParam* objParam, ULONG flags, Animatable* prev) {
   ip = objParam;
   GetKestrovShatterDesc()->BeginEditParams(objParam, this, flags, prev);
+  for (size_t i = 0; i < rollouts.size(); ++i)
+    if (IParamMap2* map = GetKestrovShatterDesc()->GetParamMap(GetShatterBlockDesc(), MapID(i)))
+      rollouts[i] = map->GetHWnd();
+  GetShatterBlockDesc()->SetUserDlgProc(0, new ModDlgProcMain(this));
 }
 
 void KestrovShatter::EndEditParams(IObjParam* objParam, ULONG flags, Animatable* next) {
-  GetKestrovShatterDesc()->EndEditParams(objParam, this, flags, next);
   ip = nullptr;
+  GetKestrovShatterDesc()->EndEditParams(objParam, this, flags, next);
+  rollouts.fill(nullptr);
 }
 
 void KestrovShatter::GetClassName(MSTR& s) { s = GetString(IDS_CLASS_NAME); }
@@ -170,7 +176,6 @@ int KestrovShatter::PeekIntParam(ParamID id, TimeValue t, int tabIndex) {
 }
 
 void KestrovShatter::RefreshRolloutButton(HWND rollout, int controlId, bool press) {
-  constexpr LPARAM kPressCode = 1624, kReleaseCode = 1623;
   if (pblock) pblock->EnableNotifications(FALSE);
   for (int n = 0; n < 2; ++n) SendMessage(rollout, WM_COMMAND, WPARAM(controlId), press ? kPressCode : kReleaseCode);
   if (pblock) pblock->EnableNotifications(TRUE);

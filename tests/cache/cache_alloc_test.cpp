@@ -1,43 +1,13 @@
 // The reader and the writer under memory that runs out, and what they
-// allocate. This program replaces the global operator new, so that a test
-// can make the k-th allocation from now fail (for every k in turn) and count
-// what an operation asks for; it is built without sanitizers, which keep
-// their own allocator.
+// allocate. This program replaces the global operator new (alloc_hooks), so
+// a test can make the k-th allocation from now fail, for every k in turn,
+// and count what an operation asks for.
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "cache/engine/cache_reader.h"
 #include "cache/engine/cache_writer.h"
 #include "cache_test_util.h"
-
-namespace {
-
-std::atomic<long> failAfter{-1};  // allocations left before one fails; negative: none fails
-std::atomic<bool> measuring{false};
-std::atomic<size_t> largest{0}, total{0};
-
-void* Allocate(size_t n) {
-  if (failAfter.load() >= 0 && failAfter.fetch_sub(1) == 0) throw std::bad_alloc();
-  if (measuring.load()) {
-    total += n;
-    for (size_t seen = largest.load(); n > seen && !largest.compare_exchange_weak(seen, n);) {
-    }
-  }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(size_t n) { return Allocate(n); }
-void* operator new[](size_t n) { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "tests/fixtures/alloc_hooks.h"
 
 using namespace KestrovTools;
 using namespace cachetest;
@@ -45,20 +15,21 @@ using namespace cachetest;
 namespace {
 
 // Runs op with the k-th allocation failing, for k = 0, 1, ... until op runs
-// through without reaching a failing allocation; check(failed) follows each
-// run, with failed telling whether the failure was reached.
+// through without reaching the failing allocation; check(failed) follows
+// each run, with failed telling whether the failure was reached. Returns how
+// many allocations op makes.
 template <typename Op, typename Check>
 int EveryFailingAllocation(Op op, Check check) {
   for (long k = 0;; ++k) {
-    failAfter = k;
+    kvtest::FailAllocationAfter(k);
     bool threw = false;
     try {
       op();
     } catch (...) {
       threw = true;
     }
-    const bool failed = failAfter.load() < 0;
-    failAfter = -1;
+    const bool failed = kvtest::AllocationFailed();
+    kvtest::FailAllocationAfter(-1);
     EXPECT_FALSE(threw) << "an exception escaped at allocation " << k;
     check(failed);
     if (!failed || ::testing::Test::HasFailure()) return int(k);
@@ -194,16 +165,20 @@ TEST(CacheMemory, PerSampleAllocatesOnlyWhatOneEvaluationReads) {
   const size_t sampleSize = size_t(kNodes) * kSampleRecordSize;
   for (float t : {400.f, 80000.f, 160.f * 1500.5f}) {
     state.SetAllCacheTimes(t);
-    largest = total = 0;
-    measuring = true;
-    const bool sampled = r.SampleElements(state);
     std::vector<Matrix3> tms;
-    r.GetElementTMs(tms, state);
-    measuring = false;
+    bool sampled = false;
+    size_t largest = 0, total = 0;
+    {
+      kvtest::AllocProbe probe;
+      sampled = r.SampleElements(state);
+      r.GetElementTMs(tms, state);
+      largest = probe.Largest();
+      total = probe.Total();
+    }
     ASSERT_TRUE(sampled) << t;
     EXPECT_EQ(tms.size(), size_t(kNodes));
-    EXPECT_LE(largest.load(), sampleSize) << t;
-    EXPECT_LE(total.load(), 4 * sampleSize) << t;  // two samples and a little bookkeeping
+    EXPECT_LE(largest, sampleSize) << t;
+    EXPECT_LE(total, 4 * sampleSize) << t;  // two samples and a little bookkeeping
     int64_t all = 0, loaded = 0;
     r.GetMemorySizes(all, loaded);
     EXPECT_LE(loaded, int64_t(2 * sampleSize)) << t;

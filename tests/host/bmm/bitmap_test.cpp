@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/bmm/pbbitmap.h"
-#include "tests/host/bmm/alloc_probe.h"
+#include "tests/fixtures/alloc_hooks.h"
 #include "tests/host/bmm/image_fixtures.h"
 
 namespace {

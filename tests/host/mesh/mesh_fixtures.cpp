@@ -1,6 +1,9 @@
 #include "mesh_fixtures.h"
 
 #include <algorithm>
+#include <map>
+
+#include "host/mesh/adjacency.h"
 
 Mesh MakeCube() {
   Mesh m;
@@ -136,4 +139,60 @@ bool IsClosedManifold(const Mesh& m) {
     if (back == directed.end() || back->second != 1) return false;
   }
   return !directed.empty();
+}
+
+Mesh MakePixelGrid(int w, int h, const std::vector<int>& mat) {
+  Mesh m;
+  m.setNumVerts((w + 1) * (h + 1));
+  for (int r = 0; r <= h; ++r)
+    for (int c = 0; c <= w; ++c)
+      m.verts[size_t(r * (w + 1) + c)] = Point3(float(c) / float(w) - 0.5f, 0.5f - float(r) / float(h), 0.f);
+  m.setNumFaces(2 * w * h);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const int a = r * (w + 1) + c, b = a + w + 1, d = a + w + 2, e = a + 1, k = r * w + c;
+      Face& f0 = m.faces[size_t(2 * k)];
+      Face& f1 = m.faces[size_t(2 * k + 1)];
+      f0.setVerts(a, b, d);
+      f1.setVerts(d, e, a);
+      f0.setEdgeVisFlags(1, 1, 0);
+      f1.setEdgeVisFlags(1, 1, 0);
+      f0.setMatID(MtlID(mat[size_t(k)]));
+      f1.setMatID(MtlID(mat[size_t(k)]));
+    }
+  return m;
+}
+
+double MaterialArea(const Mesh& m, MtlID mat) {
+  double a = 0;
+  for (int f = 0; f < m.getNumFaces(); ++f)
+    if (m.faces[size_t(f)].getMatID() == mat) a += 0.5 * m.FaceNormal(f, false).Length();
+  return a;
+}
+
+double MaterialBorderLength(const Mesh& m, MtlID mat) {
+  AdjEdgeList ae(m);
+  double len = 0;
+  for (const MEdge& e : ae.edges) {
+    const bool in0 = m.faces[e.f[0]].getMatID() == mat;
+    const bool in1 = e.f[1] != UNDEFINED && m.faces[e.f[1]].getMatID() == mat;
+    if (in0 != in1) len += (m.verts[e.v[0]] - m.verts[e.v[1]]).Length();
+  }
+  return len;
+}
+
+int TJunctionVertex(const Mesh& m) {
+  for (int v = 0; v < m.getNumVerts(); ++v) {
+    const Point3& p = m.verts[size_t(v)];
+    for (const Face& f : m.faces)
+      for (int k = 0; k < 3; ++k) {
+        const DWORD a = f.v[k], b = f.v[(k + 1) % 3];
+        if (a == DWORD(v) || b == DWORD(v)) continue;
+        const Point3 ab = m.verts[b] - m.verts[a], ap = p - m.verts[a];
+        const double t = double(ap % ab) / double(ab % ab);
+        if (t <= 1e-6 || t >= 1 - 1e-6) continue;
+        if ((ap - ab * float(t)).Length() < 1e-6f) return v;
+      }
+  }
+  return -1;
 }

@@ -9,6 +9,11 @@ Mesh MakeCube();
 // A flat strip of n quads (2n triangles) in the XY plane, facing +Z.
 Mesh MakeStrip(int n);
 
+// The trace's pixel grid: w x h pixels over the unit square centred on the
+// origin (row 0 at the top), two faces per pixel with the diagonal hidden,
+// pixel k's faces taking material id mat[k].
+Mesh MakePixelGrid(int w, int h, const std::vector<int>& mat);
+
 // A face data channel whose record is one int per face: follows the host's
 // protocol (creation gives -1 records, copies copy, deletion removes).
 class IntChannel : public IFaceDataChannel {
@@ -40,3 +45,11 @@ double MeshArea(const Mesh& m);
 double MeshVolume(const Mesh& m);
 // Every edge is used by exactly two faces, once in each direction.
 bool IsClosedManifold(const Mesh& m);
+// Area of the faces with material id mat.
+double MaterialArea(const Mesh& m, MtlID mat);
+// Length of the edges that separate faces of material mat from anything
+// else (another material or no face).
+double MaterialBorderLength(const Mesh& m, MtlID mat);
+// A vertex lying inside an edge of a face that does not use it (a crack
+// waiting to happen), or -1.
+int TJunctionVertex(const Mesh& m);

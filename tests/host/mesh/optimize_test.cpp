@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "host/geom/random.h"
+#include "host/mesh/adjacency.h"
 #include "host/mesh/primitives.h"
 #include "host/mesh/uvwmapper.h"
 #include "mesh_fixtures.h"
@@ -65,6 +67,62 @@ TEST(Optimize, KeepsMaterialBoundariesAndUnselectedFaces) {
   BitArray none(n.getNumFaces());
   OptimizeSelected(n, none);
   EXPECT_EQ(n.getNumFaces(), 8);
+}
+
+// Per material: the faces after optimising cover the same area inside the
+// same border, face the same way, and meet without cracks.
+void ExpectSameRegions(const Mesh& before, const Mesh& after) {
+  for (MtlID mat : {MtlID(0), MtlID(1)}) {
+    EXPECT_NEAR(MaterialArea(after, mat), MaterialArea(before, mat), 1e-5) << "material " << mat;
+    EXPECT_NEAR(MaterialBorderLength(after, mat), MaterialBorderLength(before, mat), 1e-5) << "material " << mat;
+  }
+  for (int f = 0; f < after.getNumFaces(); ++f) EXPECT_TRUE(after.getFaceNormal(f).Equals(Point3::ZAxis, 1e-5f)) << f;
+  EXPECT_EQ(TJunctionVertex(after), -1);
+}
+
+std::vector<int> Mask(int w, int h, std::initializer_list<std::pair<int, int>> interior) {
+  std::vector<int> mat(size_t(w * h), 1);
+  for (auto [c, r] : interior) mat[size_t(r * w + c)] = 0;
+  return mat;
+}
+
+TEST(Optimize, ARegionAndTheHoleInItBothShrink) {
+  const Mesh before = MakePixelGrid(6, 6, Mask(6, 6, {{2, 2}, {3, 2}, {2, 3}, {3, 3}}));
+  Mesh m = before;
+  OptimizeSelected(m, All(m.getNumFaces()));
+  ExpectSameRegions(before, m);
+  int interior = 0, exterior = 0;
+  for (const Face& f : m.faces) (f.getMatID() == 0 ? interior : exterior)++;
+  EXPECT_EQ(interior, 6);   // an outline of 8 corners
+  EXPECT_EQ(exterior, 32);  // 24 frame and 8 hole corners, bridged once
+  EXPECT_EQ(m.getNumVerts(), 32);
+  // Outline sides keep their visibility; the new diagonals are hidden.
+  AdjEdgeList ae(m);
+  for (const MEdge& e : ae.edges) {
+    const bool border = e.f[1] == UNDEFINED || m.faces[e.f[0]].getMatID() != m.faces[e.f[1]].getMatID();
+    EXPECT_EQ(e.Visible(m.faces.data()), border);
+  }
+}
+
+TEST(Optimize, PartsTouchingAtACornerAndRandomPixelMasks) {
+  const Mesh pinched = MakePixelGrid(4, 4, Mask(4, 4, {{1, 1}, {2, 2}}));
+  Mesh m = pinched;
+  OptimizeSelected(m, All(m.getNumFaces()));
+  ExpectSameRegions(pinched, m);
+  EXPECT_EQ(m.getNumFaces(), 4 + 24);  // the two pixels stay; the rest, 16 frame and 8 hole corners, shrinks
+
+  Random r(11);
+  for (int seed = 0; seed < 30; ++seed) {
+    const int w = 3 + r.get(18), h = 3 + r.get(12);
+    std::vector<int> mat(size_t(w * h));
+    for (int& x : mat) x = r.get(2) == 0 ? 0 : 1;
+    const Mesh before = MakePixelGrid(w, h, mat);
+    Mesh after = before;
+    OptimizeSelected(after, All(after.getNumFaces()));
+    SCOPED_TRACE(testing::Message() << "mask " << seed << " (" << w << " x " << h << ")");
+    ExpectSameRegions(before, after);
+    EXPECT_LE(after.getNumFaces(), before.getNumFaces());
+  }
 }
 
 TEST(Optimize, BentSurfacesStay) {

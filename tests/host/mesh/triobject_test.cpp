@@ -28,7 +28,7 @@ TEST(TriObject, CarriesItsMeshAndFaceData) {
   EXPECT_NE(mgr->GetFaceDataChan(IntChannel::kId), nullptr);
   EXPECT_TRUE(tri->CanConvertToType(triObjectClassID));
   EXPECT_EQ(tri->ConvertToType(0, triObjectClassID), tri.get());
-  EXPECT_FALSE(tri->CanConvertToType(polyObjectClassID));
+  EXPECT_TRUE(tri->CanConvertToType(polyObjectClassID));
   EXPECT_EQ(tri->NumPoints(), 8);
   Box3 box;
   tri->GetLocalBoundBox(0, nullptr, nullptr, box);

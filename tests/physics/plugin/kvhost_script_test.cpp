@@ -46,8 +46,9 @@ TEST(KvbpScripts, ListenerTextsOfEachBuild) {
 }
 
 // A user's scene: a slab deleted after it became a body holds nothing up, and
-// a scene loaded over bodies starts without them: its node (whose handle the
-// old scene's first body had) answers for itself and moves.
+// a scene loaded over bodies starts without them: its node answers for itself
+// and moves (a host that reused handles would give it the handle of the old
+// scene's first body).
 TEST(KvbpScripts, BodiesGoWithTheirNodesAndWithTheScene) {
   const std::string tag = "kvbp-scene-" + std::to_string(::getpid());
   const std::string scene = (fs::path(KV_TEST_SCRATCH_DIR) / (tag + ".kvs")).string();

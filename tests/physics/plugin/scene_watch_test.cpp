@@ -96,7 +96,7 @@ TEST_F(SceneWatchTest, AResetOrALoadedSceneTakesEveryBody) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ip_->ResetScene();
-    // Bodies on the new scene's first handles, as a scene built from scratch has them.
+    // Bodies of nodes made after the reset, as a scene built from scratch has them.
     INode* big = MakeMeshNode(BoxMesh({0, 0, 0}, {40, 40, 40}), {0, 0, 0}, L"Big");
     INode* kinematic = MakeMeshNode(BoxMesh({0, 0, 0}, {1, 1, 1}), {0, 0, 0}, L"Kinematic");
     AddBody(big, L"Dynamic");

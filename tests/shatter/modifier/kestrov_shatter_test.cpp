@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "host/mesh/primitives.h"
+#include "host/win/custcont.h"
+#include "host/win/user_input.h"
 #include "shatter/engine/lattice_build.h"
 #include "shatter/modifier/shatter_esc.h"
 #include "shatter/modifier/shatter_params.h"
@@ -674,6 +676,33 @@ TEST(ShatterEsc, PressBeforeTheCheckIsForgotten) {
   EXPECT_TRUE(IsEscPressedInOwnWindow(&word));
   EXPECT_FALSE(IsEscPressedInOwnWindow(&word));  // the press was read
   kv::ResetKeys();
+}
+
+// The modify panel opens the Lattice rollout with the Fragment check
+// button; a stage that refuses its input releases it, and the checked
+// state and fragment_go follow.
+TEST_F(ShatterScene, AReleaseOfTheFragmentButtonReachesTheRolloutsCheckButton) {
+  ip->SelectNode(node);
+  ip->BeginEditing(mod);
+  HWND lattice = mod->rollouts[0];
+  ASSERT_TRUE(IsWindow(lattice));
+  HWND button = GetDlgItem(lattice, 1001);
+  ICustButton* b = GetICustButton(button);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetType(), CBT_CHECK);
+  ASSERT_TRUE(kv::Click(button));
+  EXPECT_TRUE(b->IsChecked());
+  EXPECT_EQ(Int(1001), 1);
+  base->mesh = Mesh();  // nothing to fragment: the stage is refused
+  Evaluate();
+  EXPECT_EQ(ip->CurrentPrompt(), L"Sub-object selection: No selected items");
+  EXPECT_FALSE(b->IsChecked());
+  EXPECT_EQ(Int(1001), 0);
+  // The press of the artist is one undo step; the release made none.
+  EXPECT_EQ(theHold.NumUndoSteps(), 1);
+  ip->EndEditing();
+  EXPECT_EQ(mod->rollouts[0], nullptr);
+  EXPECT_FALSE(IsWindow(lattice));
 }
 
 }  // namespace
