@@ -53,10 +53,12 @@ TEST(OldParamBlock, ValuesByIndexAndKind) {
   EXPECT_EQ(old->GetParameterType(-1), -1);
   EXPECT_EQ(iv, FOREVER);
   // Only animatable parameters take a controller, and only of their kind.
-  EXPECT_FALSE(old->SetController(0, NewDefaultFloatController()));
-  EXPECT_FALSE(old->SetController(5, NewDefaultFloatController()));
+  Control* refused = NewDefaultFloatController();
+  EXPECT_FALSE(old->SetController(0, refused));
+  EXPECT_FALSE(old->SetController(5, refused));
+  refused->DeleteMe();
   EXPECT_TRUE(old->SetController(1, NewDefaultFloatController()));
-  old->DeleteThis();
+  old->DeleteMe();
 }
 
 TEST(OldParamBlock, SavesAndLoadsItsLayoutAndValues) {
@@ -93,7 +95,7 @@ TEST(OldParamBlock, SavesAndLoadsItsLayoutAndValues) {
   badType[8] = 77;
   EXPECT_TRUE(refused(badType));
   EXPECT_TRUE(refused(std::vector<uint8_t>(bytes.begin(), bytes.end() - 2)));
-  old->DeleteThis();
+  old->DeleteMe();
 }
 
 TEST(OldParamBlock, ConvertsByIdIntoTheNewerBlock) {
@@ -127,9 +129,9 @@ TEST(OldParamBlock, ConvertsByIdIntoTheNewerBlock) {
   EXPECT_EQ(pb->GetInt(pf_clamped), 4);
   EXPECT_STREQ(pb->GetStr(pf_string), L"hello");                 // the default stays
   EXPECT_EQ(pb->GetFloat(pf_angle), 0.25f);                      // not in the old layout
-  old->DeleteThis();  // the controller lives on in the new block
+  old->DeleteMe();  // the controller lives on in the new block
   EXPECT_EQ(pb->GetFloat(pf_anim_float, 2400) > 1.f, true);
-  pb->DeleteThis();
+  pb->DeleteMe();
 
   // A stored type that differs from the layout's is left alone.
   const ParamBlockDescID other[] = {{TYPE_FLOAT, nullptr, FALSE, pf_int}};
@@ -139,8 +141,8 @@ TEST(OldParamBlock, ConvertsByIdIntoTheNewerBlock) {
   IParamBlock2* kept = ParamBlock2PLCB::Convert(mismatch, &v0, 1, GetParamFixtureBlockDesc(), nullptr);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->GetInt(pf_int), 3);
-  kept->DeleteThis();
-  mismatch->DeleteThis();
+  kept->DeleteMe();
+  mismatch->DeleteMe();
 }
 
 }  // namespace

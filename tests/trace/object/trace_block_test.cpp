@@ -206,8 +206,8 @@ TEST_F(TraceScene, TexmapSizeFollowsTheSystemUnitOfANewObjectOnly) {
     EXPECT_EQ(made->pblock2->GetController(kTexmapSize), nullptr);
     auto* loaded = new kvTrace_obj(TRUE);
     EXPECT_FLOAT_EQ(loaded->pblock2->GetFloat(kTexmapSize), 3.f);
-    made->DeleteThis();
-    loaded->DeleteThis();
+    made->DeleteMe();
+    loaded->DeleteMe();
   }
   ip->SetMasterUnitInfo(UNITS_METERS, 1);
   RemapDir& remap = NewRemapDir();
@@ -215,7 +215,7 @@ TEST_F(TraceScene, TexmapSizeFollowsTheSystemUnitOfANewObjectOnly) {
   auto* copy = static_cast<kvTrace_obj*>(obj->Clone(remap));
   remap.DeleteThis();
   EXPECT_FLOAT_EQ(copy->pblock2->GetFloat(kTexmapSize), 42.f);
-  copy->DeleteThis();
+  copy->DeleteMe();
 }
 
 TEST_F(TraceScene, CloneHasItsOwnBlockAndRebuildsEverything) {
