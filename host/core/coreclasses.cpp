@@ -9,6 +9,7 @@
 #include "host/core/iparamb.h"
 #include "host/core/modifier.h"
 #include "host/core/mtl.h"
+#include "host/core/splshape.h"
 #include "host/mesh/triobject.h"
 #include "host/mnmath/polyobj.h"
 
@@ -59,6 +60,7 @@ void RegisterCoreClasses() {
   dir.Add(Desc(L"Derived Object", GEN_DERIVOB_CLASS_ID, derivObjClassID, [] { return (void*)new IDerivedObject(); }));
   dir.Add(Desc(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID, [] { return (void*)new TriObject(); }));
   dir.Add(Desc(L"Editable Poly", GEOMOBJECT_CLASS_ID, polyObjectClassID, [] { return (void*)new PolyObject(); }));
+  dir.Add(GetSplineShapeDesc());
   dir.Add(Desc(L"Standard", MATERIAL_CLASS_ID, stdMtlClassID, [] { return (void*)NewDefaultStdMat(); }));
   dir.Add(Desc(L"Multi/Sub-Object", MATERIAL_CLASS_ID, multiMtlClassID, [] { return (void*)NewDefaultMultiMtl(); }));
   dir.Add(Desc(L"ParamBlock", PARAMETER_BLOCK_CLASS_ID, Class_ID(PARAMETER_BLOCK_CLASS_ID, 0),

@@ -105,6 +105,12 @@ BOOL IParamBlock::SetController(int i, Control* c) {
   return TRUE;
 }
 
+bool IParamBlock::AcceptsReference(int which, RefTargetHandle t) {
+  if (!t) return Valid(which);  // a constant parameter
+  auto* c = dynamic_cast<Control*>(t);
+  return c && ControllerKind(which) != 0 && c->SuperClassID() == ControllerKind(which);
+}
+
 void IParamBlock::SetReference(int i, RefTargetHandle t) {
   if (Valid(i)) params_[size_t(i)].ctrl = dynamic_cast<Control*>(t);
 }

@@ -61,6 +61,9 @@ class IParamBlock : public ReferenceTarget {
 
   int NumRefs() override { return NumParams(); }
   RefTargetHandle GetReference(int i) override { return GetController(i); }
+  // Slot i takes a controller of the kind parameter i animates with, or
+  // nothing (a constant value).
+  bool AcceptsReference(int which, RefTargetHandle t) override;
   int NumSubs() override { return NumParams(); }
   Animatable* SubAnim(int i) override { return GetController(i); }
   RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override {

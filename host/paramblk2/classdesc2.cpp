@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/core/interface.h"
+#include "host/paramblk2/plcb.h"
 #include "host/win/resources.h"
 #include "host/win/window.h"
 
@@ -32,6 +33,16 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
   if (!owner) return;
   for (ParamBlockDesc2* d : pbDescs_)
     if (d->flags & P_AUTO_CONSTRUCT) owner->ReplaceReference(d->ref_no, CreateParameterBlock2(d, owner));
+}
+
+bool ClassDesc2::AcceptsReference(ReferenceMaker* maker, int which, ReferenceTarget* t) {
+  for (ParamBlockDesc2* d : pbDescs_)
+    if ((d->flags & P_AUTO_CONSTRUCT) && d->ref_no == which) {
+      if (ParamBlock2PLCB::AwaitsOlderBlock(maker, which, t)) return true;
+      auto* pb = dynamic_cast<IParamBlock2*>(t);
+      return pb && pb->GetDesc() == d;
+    }
+  return true;
 }
 
 void ClassDesc2::BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG, Animatable*) {

@@ -1,6 +1,8 @@
 #include "host/paramblk2/plcb.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kvpb {
 bool IsIntType(int t);
@@ -57,7 +59,31 @@ void CopyParam(IParamBlock* old, int i, IParamBlock2* pb, const ParamDef& d) {
   else pb->SetValue(id, 0, f);
 }
 
+// The slots conversions wait for (several objects may load at once).
+std::vector<std::pair<ReferenceMaker*, int>>& Waiting() {
+  static std::vector<std::pair<ReferenceMaker*, int>> w;
+  return w;
+}
+
 }  // namespace
+
+ParamBlock2PLCB::ParamBlock2PLCB(const ParamVersionDesc* versions, int count, ParamBlockDesc2* pbd,
+                                 ReferenceTarget* targ, int refNum)
+    : versions_(versions), count_(count), pbd_(pbd), targ_(targ), refNum_(refNum) {
+  Waiting().emplace_back(targ, refNum);
+}
+
+ParamBlock2PLCB::~ParamBlock2PLCB() {
+  auto& w = Waiting();
+  auto it = std::find(w.begin(), w.end(), std::pair<ReferenceMaker*, int>(targ_, refNum_));
+  if (it != w.end()) w.erase(it);
+}
+
+bool ParamBlock2PLCB::AwaitsOlderBlock(ReferenceMaker* maker, int which, ReferenceTarget* t) {
+  if (!dynamic_cast<IParamBlock*>(t)) return false;
+  const auto& w = Waiting();
+  return std::find(w.begin(), w.end(), std::pair<ReferenceMaker*, int>(maker, which)) != w.end();
+}
 
 IParamBlock2* ParamBlock2PLCB::Convert(IParamBlock* old, const ParamVersionDesc* versions, int count,
                                        ParamBlockDesc2* pbd, ReferenceMaker* owner) {

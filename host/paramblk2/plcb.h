@@ -18,6 +18,10 @@
 // defaults. A parameter whose stored type differs from the layout's, a
 // version no layout names, or a reference that already holds a newer block
 // is left alone.
+//
+// A slot that holds a parameter block takes an older block only while a
+// conversion registered for it waits (from the object's Load until the
+// callback is done): scene loading sets the older block there first.
 #include "host/core/iparamb.h"
 #include "host/paramblk2/paramblock2.h"
 
@@ -32,8 +36,10 @@ class ParamVersionDesc {
 class ParamBlock2PLCB : public PostLoadCallback {
  public:
   ParamBlock2PLCB(const ParamVersionDesc* versions, int count, ParamBlockDesc2* pbd, ReferenceTarget* targ,
-                  int refNum)
-      : versions_(versions), count_(count), pbd_(pbd), targ_(targ), refNum_(refNum) {}
+                  int refNum);
+  ~ParamBlock2PLCB() override;
+  ParamBlock2PLCB(const ParamBlock2PLCB&) = delete;
+  ParamBlock2PLCB& operator=(const ParamBlock2PLCB&) = delete;
   void proc(ILoad* iload) override;
   // Conversions run before other post-load work, which may read the blocks.
   int Priority() override { return 0; }
@@ -42,6 +48,9 @@ class ParamBlock2PLCB : public PostLoadCallback {
   // layout. The new block is not yet referenced by anything.
   static IParamBlock2* Convert(IParamBlock* old, const ParamVersionDesc* versions, int count, ParamBlockDesc2* pbd,
                                ReferenceMaker* owner);
+  // True when t is an older block and a conversion waits for reference
+  // which of maker.
+  static bool AwaitsOlderBlock(ReferenceMaker* maker, int which, ReferenceTarget* t);
 
  private:
   const ParamVersionDesc* versions_;

@@ -19,10 +19,15 @@ int LegacyIndex(int id) {
 }
 
 // A trace object whose reference 0 holds a version-0 block, saved and loaded
-// again; the loaded object.
+// again; the loaded object. (The slot takes the older block only while its
+// conversion waits, as when the object has just been loaded.)
 kvTrace_obj* SaveAndLoad(IParamBlock* old, INode*& node) {
   auto* made = new kvTrace_obj(TRUE);
-  made->ReplaceReference(0, old);
+  {
+    ILoad loading({});
+    made->Load(&loading);
+    EXPECT_EQ(made->ReplaceReference(0, old), REF_SUCCEED);
+  }
   EXPECT_EQ(made->pblock2, nullptr);
   GetCOREInterface()->CreateObjectNode(made, L"Old trace");
   std::vector<uint8_t> bytes;
@@ -103,6 +108,24 @@ TEST_F(TraceScene, VersionZeroSceneLoadsIntoTheCurrentBlock) {
   loadedNode->EvalWorldState(0);
   EXPECT_EQ(loaded->mesh.getNumFaces(), 2);
   EXPECT_FLOAT_EQ(loaded->mesh.getBoundingBox().pmax.x, 6.f);
+}
+
+TEST_F(TraceScene, OnlyAWaitingConversionTakesAnOlderBlock) {
+  const auto layout = LegacyTraceLayout();
+  IParamBlock* old = CreateParameterBlock(layout.data(), int(layout.size()), 0);
+  old->SetRefRoot(true);  // kept while nothing refers to it
+  EXPECT_EQ(obj->ReplaceReference(0, old), REF_FAIL);
+  EXPECT_EQ(obj->pblock2->GetDesc(), TraceBlockDesc());
+  {
+    ILoad loading({});
+    obj->Load(&loading);
+    auto* other = new kvTrace_obj(TRUE);
+    EXPECT_EQ(other->ReplaceReference(0, old), REF_FAIL);  // waited for in another object only
+    other->DeleteMe();
+  }
+  EXPECT_EQ(obj->ReplaceReference(0, old), REF_FAIL);  // no longer waited for
+  old->SetRefRoot(false);
+  old->MaybeAutoDelete();
 }
 
 TEST_F(TraceScene, AnOlderBlockOfAnUnknownVersionIsLeftAsItIs) {

@@ -151,7 +151,11 @@ TEST_F(TraceKvhost, OpensASceneSavedWithTheOlderBlock) {
     old->SetValue(index(33), 0, 4242);  // seed
     old->SetValue(index(0), 0, 1);      // autoUpdate
     old->SetValue(index(7), 0, 1);      // enabled
-    obj->ReplaceReference(0, old);
+    {
+      ILoad loading({});  // the slot takes the older block while its conversion waits
+      obj->Load(&loading);
+      ASSERT_EQ(obj->ReplaceReference(0, old), REF_SUCCEED);
+    }
     GetCOREInterface()->CreateObjectNode(static_cast<Object*>(obj), L"Legacy");
     std::string error;
     ASSERT_TRUE(kvhost::SaveScene(scene, error)) << error;
