@@ -2,8 +2,9 @@
 // lowest free Box### name) beside plain node allocation (the same nodes,
 // each given a distinct name up front), in alternating rounds; prints both
 // medians and the median round ratio. Also 10,000 boxes made by a script
-// loop, as a user makes them. Goal: naming costs little beside allocation,
-// and 10,000 named nodes take well under a second.
+// loop, as a user makes them. Goal: naming costs at most half again what
+// allocating the node does (ratio <= 1.5), and 10,000 named nodes take well
+// under a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   kvbench::RegisterAlternating("BM_NamedNodes", BM_NamedNodes, "BM_PlainNodes", BM_PlainNodes);
   benchmark::RegisterBenchmark("BM_ScriptBoxes", BM_ScriptBoxes)->Unit(benchmark::kMillisecond)->Iterations(1);
   kvbench::RatioReporter reporter("BM_NamedNodes", "BM_PlainNodes",
-                                      std::to_string(kNodes) + " new nodes, named beside given names");
+                                  std::to_string(kNodes) + " new nodes, named beside given names", "<= 1.5");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio();
   benchmark::Shutdown();

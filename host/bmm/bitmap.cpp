@@ -5,10 +5,11 @@
 #include "host/bmm/image_file.h"
 #include "host/gfx/picture.h"
 
-BitmapStorage::BitmapStorage(int width, int height, bool deep) : width_(width), height_(height), deep_(deep) {
+BitmapStorage::BitmapStorage(int width, int height, bool deep, bool cleared)
+    : width_(width), height_(height), deep_(deep) {
   const size_t n = size_t(width) * size_t(height) * 4;
-  if (deep) data16_.assign(n, 0);
-  else data8_.assign(n, 0);
+  if (deep) data16_ = cleared ? std::make_unique<uint16_t[]>(n) : std::make_unique_for_overwrite<uint16_t[]>(n);
+  else data8_ = cleared ? std::make_unique<uint8_t[]>(n) : std::make_unique_for_overwrite<uint8_t[]>(n);
 }
 
 bool BitmapStorage::Run(int x, int y, int pixels) const {
@@ -19,10 +20,10 @@ int BitmapStorage::GetLinearPixels(int x, int y, int pixels, BMM_Color_64* ptr) 
   if (!ptr || !Run(x, y, pixels)) return 0;
   const size_t at = (size_t(y) * size_t(width_) + size_t(x)) * 4;
   if (deep_) {
-    const uint16_t* s = data16_.data() + at;
+    const uint16_t* s = data16_.get() + at;
     for (int i = 0; i < pixels; ++i, s += 4) ptr[i] = {s[0], s[1], s[2], s[3]};
   } else {
-    const uint8_t* s = data8_.data() + at;
+    const uint8_t* s = data8_.get() + at;
     for (int i = 0; i < pixels; ++i, s += 4)
       ptr[i] = {WORD(s[0] * 257), WORD(s[1] * 257), WORD(s[2] * 257), WORD(s[3] * 257)};
   }
@@ -33,7 +34,7 @@ int BitmapStorage::PutPixels(int x, int y, int pixels, const BMM_Color_64* ptr) 
   if (!ptr || !Run(x, y, pixels)) return 0;
   const size_t at = (size_t(y) * size_t(width_) + size_t(x)) * 4;
   if (deep_) {
-    uint16_t* d = data16_.data() + at;
+    uint16_t* d = data16_.get() + at;
     for (int i = 0; i < pixels; ++i, d += 4) {
       d[0] = ptr[i].r;
       d[1] = ptr[i].g;
@@ -43,7 +44,7 @@ int BitmapStorage::PutPixels(int x, int y, int pixels, const BMM_Color_64* ptr) 
   } else {
     // Rounded to the nearest 8-bit value.
     auto to8 = [](WORD v) { return uint8_t((uint32_t(v) * 255 + 32767) / 65535); };
-    uint8_t* d = data8_.data() + at;
+    uint8_t* d = data8_.get() + at;
     for (int i = 0; i < pixels; ++i, d += 4) {
       d[0] = to8(ptr[i].r);
       d[1] = to8(ptr[i].g);

@@ -96,7 +96,9 @@ class BitmapInfo {
 // written) when the run leaves the image or ptr is null.
 class BitmapStorage {
  public:
-  BitmapStorage(int width, int height, bool deep);
+  // Every pixel 0, or (cleared false, for a decoder about to write every
+  // row) left as the allocator gives it.
+  BitmapStorage(int width, int height, bool deep, bool cleared = true);
   int Width() const { return width_; }
   int Height() const { return height_; }
   // True when the channels are kept at 16 bits.
@@ -105,15 +107,15 @@ class BitmapStorage {
   int GetPixels(int x, int y, int pixels, BMM_Color_64* ptr) const { return GetLinearPixels(x, y, pixels, ptr); }
   int PutPixels(int x, int y, int pixels, const BMM_Color_64* ptr);
   // The raw rows for the decoders: 4 channels of 8 or 16 bits per pixel.
-  uint8_t* Row8(int y) { return data8_.data() + size_t(y) * size_t(width_) * 4; }
-  uint16_t* Row16(int y) { return data16_.data() + size_t(y) * size_t(width_) * 4; }
+  uint8_t* Row8(int y) { return data8_.get() + size_t(y) * size_t(width_) * 4; }
+  uint16_t* Row16(int y) { return data16_.get() + size_t(y) * size_t(width_) * 4; }
 
  private:
   bool Run(int x, int y, int pixels) const;
   int width_, height_;
   bool deep_;
-  std::vector<uint8_t> data8_;
-  std::vector<uint16_t> data16_;
+  std::unique_ptr<uint8_t[]> data8_;
+  std::unique_ptr<uint16_t[]> data16_;
 };
 
 // Told when the file a bitmap was loaded from changed on disk, when the host

@@ -140,7 +140,7 @@ DecodeResult DecodePng(std::FILE* f, int64_t fileSize) {
   if (!PngSetTransforms(&s, &h)) return Fail(BMMRES_CORRUPTFILE, std::string("damaged PNG (") + s.message + ")");
 
   const bool deep = h.bitDepth == 16;
-  auto storage = std::make_unique<BitmapStorage>(int(h.width), int(h.height), deep);
+  auto storage = std::make_unique<BitmapStorage>(int(h.width), int(h.height), deep, false);
   uint8_t* base = deep ? reinterpret_cast<uint8_t*>(storage->Row16(0)) : storage->Row8(0);
   if (!PngReadRows(&s, base, size_t(h.width) * 4 * (deep ? 2 : 1), h.height, h.passes))
     return Fail(BMMRES_CORRUPTFILE, std::string("truncated or damaged PNG data (") + s.message + ")");
@@ -212,7 +212,7 @@ DecodeResult DecodeJpeg(std::FILE* f, int64_t fileSize) {
   DecodeResult refusal;
   const uint64_t w = s.d.image_width, h = s.d.image_height;
   if (!SizeFits(w, h, w * h, uint64_t(fileSize) * kMaxJpegPixelsPerByte + kHeaderSlack, refusal)) return refusal;
-  auto storage = std::make_unique<BitmapStorage>(int(w), int(h), false);
+  auto storage = std::make_unique<BitmapStorage>(int(w), int(h), false, false);
   if (!JpegReadRows(&s, storage.get()))
     return Fail(BMMRES_CORRUPTFILE,
                 std::string("truncated or damaged JPEG data") + (s.message[0] ? std::string(" (") + s.message + ")" : ""));

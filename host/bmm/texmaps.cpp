@@ -57,7 +57,9 @@ enum class Kind { Bitmap, Checker, Noise };
 
 class TexmapDesc : public ClassDesc2 {
  public:
-  explicit TexmapDesc(Kind k) : kind_(k), block_(0, L"parameters", this, 0) {
+  // The block is reference 0 of every map, made with the map.
+  explicit TexmapDesc(Kind k) : kind_(k), block_(0, L"parameters", this, P_AUTO_CONSTRUCT) {
+    block_.ref_no = 0;
     switch (k) {
       case Kind::Bitmap: {
         ParamDef f;
@@ -173,7 +175,7 @@ float Texmap::EvalMono(ShadeContext& sc) { return Intens(EvalColor(sc)); }
 
 // ---- Bitmaptexture ----
 
-BitmapTex::BitmapTex() { ReplaceReference(0, CreateParameterBlock2(Desc(Kind::Bitmap).Block(), this)); }
+BitmapTex::BitmapTex() { Desc(Kind::Bitmap).MakeAutoParamBlocks(this); }
 
 BitmapTex::~BitmapTex() { FreeBitmap(); }
 
@@ -247,7 +249,7 @@ ReferenceTarget* BitmapTex::Clone(RemapDir& remap) { return CloneInto(new Bitmap
 
 // ---- Checker ----
 
-CheckerTex::CheckerTex() { ReplaceReference(0, CreateParameterBlock2(Desc(Kind::Checker).Block(), this)); }
+CheckerTex::CheckerTex() { Desc(Kind::Checker).MakeAutoParamBlocks(this); }
 
 AColor CheckerTex::EvalColor(ShadeContext& sc) {
   const Point3 uvw = TiledUVW(sc, checker_utile);
@@ -261,7 +263,7 @@ ReferenceTarget* CheckerTex::Clone(RemapDir& remap) { return CloneInto(new Check
 
 // ---- Noise ----
 
-NoiseTex::NoiseTex() { ReplaceReference(0, CreateParameterBlock2(Desc(Kind::Noise).Block(), this)); }
+NoiseTex::NoiseTex() { Desc(Kind::Noise).MakeAutoParamBlocks(this); }
 
 AColor NoiseTex::EvalColor(ShadeContext& sc) {
   const TimeValue t = sc.CurTime();

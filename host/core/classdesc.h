@@ -7,6 +7,8 @@
 #include "host/win/wintypes.h"
 
 class FPInterface;
+class ReferenceMaker;
+class ReferenceTarget;
 
 class ClassDesc {
  public:
@@ -20,6 +22,12 @@ class ClassDesc {
   virtual const MCHAR* Category() = 0;
   virtual const MCHAR* InternalName() { return nullptr; }
   virtual HINSTANCE HInstance() { return nullptr; }
+  // Whether reference `which` of obj, an object of this class, may point at
+  // t (ReferenceMaker::AcceptsReference asks here); anything by default.
+  virtual bool AcceptsReference(ReferenceMaker* obj, int which, ReferenceTarget* t) {
+    (void)obj, (void)which, (void)t;
+    return true;
+  }
 
   // Published-function interfaces of the class (mixins and static ones),
   // registered by their descriptors when those are built.

@@ -343,6 +343,13 @@ PRSControl::PRSControl() {
 
 Class_ID PRSControl::ClassID() { return Class_ID(0x4b560106, 0); }
 
+bool PRSControl::AcceptsReference(int which, RefTargetHandle t) {
+  static const SClass_ID kinds[] = {CTRL_POSITION_CLASS_ID, CTRL_ROTATION_CLASS_ID, CTRL_SCALE_CLASS_ID};
+  if (which < 0 || which >= 3) return false;
+  auto* c = dynamic_cast<Control*>(t);
+  return !t || (c && c->SuperClassID() == kinds[which]);
+}
+
 void PRSControl::SetReference(int i, RefTargetHandle t) {
   if (i >= 0 && i < 3) refs_[i] = static_cast<Control*>(t);
 }
@@ -379,9 +386,12 @@ Matrix3 RotationOnly(const Matrix3& m) {
 void PRSControl::SetValue(TimeValue t, void* val, int commit, GetSetMethod) {
   auto* pk = static_cast<SetXFormPacket*>(val);
   if (!pk) return;
-  // Only the relative commands need the present transform.
-  Matrix3 world = pk->tmAxis;
-  if (pk->command != XFORM_SET) {
+  // Only the relative commands need the present transform, read onto the
+  // identity (not onto the axis system, which is only the pivot's frame).
+  Matrix3 world;
+  if (pk->command == XFORM_SET) {
+    world = pk->tmAxis;
+  } else {
     Interval iv = FOREVER;
     GetValue(t, &world, iv, CTRL_RELATIVE);
     world = world * pk->tmParent;

@@ -158,6 +158,8 @@ class PRSControl : public Control {
 
   int NumRefs() override { return 3; }
   RefTargetHandle GetReference(int i) override { return i >= 0 && i < 3 ? refs_[i] : nullptr; }
+  // A position, a rotation and a scale controller.
+  bool AcceptsReference(int which, RefTargetHandle t) override;
   int NumSubs() override { return 3; }
   Animatable* SubAnim(int i) override { return GetReference(i); }
   MSTR SubAnimName(int i) override;

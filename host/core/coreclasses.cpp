@@ -8,6 +8,7 @@
 #include "host/core/inode.h"
 #include "host/core/modifier.h"
 #include "host/core/mtl.h"
+#include "host/core/splshape.h"
 #include "host/mesh/triobject.h"
 #include "host/mnmath/polyobj.h"
 
@@ -58,6 +59,7 @@ void RegisterCoreClasses() {
   dir.Add(Desc(L"Derived Object", GEN_DERIVOB_CLASS_ID, derivObjClassID, [] { return (void*)new IDerivedObject(); }));
   dir.Add(Desc(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID, [] { return (void*)new TriObject(); }));
   dir.Add(Desc(L"Editable Poly", GEOMOBJECT_CLASS_ID, polyObjectClassID, [] { return (void*)new PolyObject(); }));
+  dir.Add(GetSplineShapeDesc());
   dir.Add(Desc(L"Standard", MATERIAL_CLASS_ID, stdMtlClassID, [] { return (void*)NewDefaultStdMat(); }));
   dir.Add(Desc(L"Multi/Sub-Object", MATERIAL_CLASS_ID, multiMtlClassID, [] { return (void*)NewDefaultMultiMtl(); }));
   dir.Add(Desc(L"Position/Rotation/Scale", CTRL_MATRIX3_CLASS_ID, Class_ID(0x4b560106, 0), [] { return (void*)new PRSControl(); }));

@@ -177,6 +177,21 @@ RefTargetHandle INode::GetReference(int i) {
   }
 }
 
+bool INode::AcceptsReference(int which, RefTargetHandle t) {
+  if (!t) return which >= 0 && which < 4;
+  auto controlOf = [&](SClass_ID super) {
+    auto* c = dynamic_cast<Control*>(t);
+    return c && c->SuperClassID() == super;
+  };
+  switch (which) {
+    case 0: return controlOf(CTRL_MATRIX3_CLASS_ID);
+    case 1: return dynamic_cast<Object*>(t) != nullptr;
+    case 2: return controlOf(CTRL_FLOAT_CLASS_ID);
+    case 3: return dynamic_cast<Mtl*>(t) != nullptr;
+    default: return false;
+  }
+}
+
 void INode::SetReference(int i, RefTargetHandle t) {
   switch (i) {
     case 0: tmControl_ = static_cast<Control*>(t); break;

@@ -119,6 +119,8 @@ class INode : public ReferenceTarget {
 
   int NumRefs() override { return 4; }
   RefTargetHandle GetReference(int i) override;
+  // 0 a transform controller, 1 an object, 2 a float controller, 3 a material.
+  bool AcceptsReference(int which, RefTargetHandle t) override;
   int NumSubs() override { return 4; }
   Animatable* SubAnim(int i) override { return GetReference(i); }
   MSTR SubAnimName(int i) override;

@@ -68,6 +68,29 @@ class PickModeCallback {
   virtual BOOL AllowMultiSelect() { return FALSE; }
 };
 
+// The select-by-name dialog's callback: its title and button, a filter of
+// the nodes listed, and what to do with the chosen ones (proc, or select
+// them). The dialog is modal, answered like every headless dialog: its list
+// of node names is control 1000 (one selection with singleSelect, else
+// several), OK is 1, Cancel 2.
+class HitByNameDlgCallback {
+ public:
+  virtual ~HitByNameDlgCallback() = default;
+  virtual const MCHAR* dialogTitle() { return L"Select From Scene"; }
+  virtual const MCHAR* buttonText() { return L"Select"; }
+  virtual BOOL singleSelect() { return FALSE; }
+  virtual BOOL useFilter() { return FALSE; }
+  virtual int filter(INode*) { return TRUE; }
+  virtual BOOL useProc() { return FALSE; }
+  virtual void proc(INodeTab&) {}
+  // With doCustomHilite, doHilite tells which nodes start selected;
+  // otherwise the selected nodes of the scene do.
+  virtual BOOL doCustomHilite() { return FALSE; }
+  virtual BOOL doHilite(INode*) { return FALSE; }
+  virtual BOOL showHiddenAndFrozen() { return FALSE; }
+};
+constexpr int kHitByNameList = 1000;
+
 // Called when the time slider moves.
 class TimeChangeCallback {
  public:
@@ -207,6 +230,8 @@ class Interface {
   // TRUE when the mode accepted (and so ended).
   BOOL SimulatePick(INode* node);
   INode* PickedNode() { return picked_; }
+  // Runs the select-by-name dialog; TRUE when it was closed with OK.
+  BOOL DoHitByNameDialog(HitByNameDlgCallback* hbn = nullptr);
   void DisableAccelerators() { ++accelOff_; }
   void EnableAccelerators() { if (accelOff_ > 0) --accelOff_; }
   BOOL GetAcceleratorsEnabled() { return accelOff_ == 0 ? TRUE : FALSE; }

@@ -113,6 +113,11 @@ RefTargetHandle IDerivedObject::GetReference(int i) {
   return nullptr;
 }
 
+bool IDerivedObject::AcceptsReference(int which, RefTargetHandle t) {
+  if (which == 0) return !t || (dynamic_cast<Object*>(t) && !dynamic_cast<IDerivedObject*>(t));
+  return which >= 1 && which < NumRefs() && dynamic_cast<Modifier*>(t) != nullptr;
+}
+
 void IDerivedObject::SetReference(int i, RefTargetHandle t) {
   if (i == 0) {
     base_ = static_cast<Object*>(t);

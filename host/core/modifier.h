@@ -112,6 +112,9 @@ class IDerivedObject : public Object {
 
   int NumRefs() override { return 1 + int(mods_.size()); }
   RefTargetHandle GetReference(int i) override;
+  // 0 the base object (never another derived object), then the modifiers;
+  // a loaded stack has every modifier.
+  bool AcceptsReference(int which, RefTargetHandle t) override;
   RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override;
   ReferenceTarget* Clone(RemapDir& remap) override;
   int NumSubs() override { return NumRefs(); }

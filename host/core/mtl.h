@@ -104,6 +104,9 @@ class MultiMtl : public Mtl {
 
   int NumRefs() override { return NumSubMtls(); }
   RefTargetHandle GetReference(int i) override { return GetSubMtl(i); }
+  bool AcceptsReference(int which, RefTargetHandle t) override {
+    return InRange(which) && (!t || dynamic_cast<Mtl*>(t) != nullptr);
+  }
   int NumSubs() override { return NumSubMtls(); }
   Animatable* SubAnim(int i) override { return GetSubMtl(i); }
   MSTR SubAnimName(int i) override;

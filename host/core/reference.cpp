@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/core/classdirectory.h"
 #include "host/core/hold.h"
 
 namespace {
@@ -70,8 +71,14 @@ void ReferenceMaker::RelinkReference(int which, RefTargetHandle t) {
   UnlinkTarget(old);
 }
 
+bool ReferenceMaker::AcceptsReference(int which, RefTargetHandle t) {
+  ClassDesc* cd = ClassDirectory::Instance().Find(SuperClassID(), ClassID());
+  return !cd || cd->AcceptsReference(this, which, t);
+}
+
 RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newtarg, BOOL delOld) {
   if (which < 0 || which >= NumRefs()) return REF_FAIL;
+  if (newtarg && !AcceptsReference(which, newtarg)) return REF_FAIL;
   ReferenceTarget* old = GetReference(which);
   if (old == newtarg) return REF_SUCCEED;
   if (theHold.Holding()) theHold.Put(new RefChangeRestore(this, which, old, newtarg));

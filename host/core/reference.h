@@ -31,7 +31,8 @@ class ReferenceMaker : public Animatable {
   // Points reference `which` at newtarg, registering this maker as a
   // dependent and holding the change for undo when a hold is open. The old
   // target loses this dependent and, when delOld and nobody else refers to
-  // it, is deleted.
+  // it, is deleted. REF_FAIL for a slot out of range or a target of the
+  // wrong kind (AcceptsReference).
   RefResult ReplaceReference(int which, RefTargetHandle newtarg, BOOL delOld = TRUE);
   RefResult DeleteReference(int which);
   // Drops every reference this maker holds.
@@ -44,6 +45,14 @@ class ReferenceMaker : public Animatable {
 
   virtual RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
                                      RefMessage message, BOOL propagate) = 0;
+  // Whether reference `which` may point at t: each slot takes only its own
+  // kind of object. For t null: whether the slot may be empty once an
+  // object is built (a scene file that leaves a needed slot empty is
+  // refused). ReplaceReference refuses a target this answers false for, and
+  // so does loading a scene. Classes whose slots hold fixed kinds answer
+  // for them; the default asks the class descriptor (ClassDesc2: the slots
+  // of its auto-constructed parameter blocks), else takes anything.
+  virtual bool AcceptsReference(int which, RefTargetHandle t);
   virtual BOOL IsRealDependency(ReferenceTarget*) { return TRUE; }
   virtual BOOL CanTransferReference(int) { return TRUE; }
   virtual void RescaleWorldUnits(float) {}
@@ -175,6 +184,7 @@ class SingleRefMaker : public ReferenceMaker {
 
   int NumRefs() override { return 1; }
   RefTargetHandle GetReference(int i) override { return i == 0 ? ref_ : nullptr; }
+  bool AcceptsReference(int, RefTargetHandle) override { return true; }
   RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override {
     return REF_DONTCARE;
   }

@@ -6,6 +6,7 @@
 // settings are used (GetUseViewport false), the viewport does not display
 // the render mesh, and the shape is not renderable, as a new spline starts.
 #include "host/core/object.h"
+#include "host/core/polyshape.h"
 
 class ShapeObject : public GeomObject {
  public:
@@ -17,4 +18,11 @@ class ShapeObject : public GeomObject {
   virtual BOOL GetDispRenderMesh() { return FALSE; }
   // True when the shape is rendered (as a mesh).
   virtual BOOL GetRenderable() { return FALSE; }
+  // The shape at t as polylines, curves sampled with steps points between
+  // knots (the shape's own count when steps is negative). Empty unless the
+  // shape says otherwise.
+  virtual void MakePolyShape(TimeValue, PolyShape& shape, int /*steps*/ = -1, BOOL /*optimize*/ = FALSE) {
+    shape.NewShape();
+  }
+  virtual int NumberOfCurves(TimeValue) { return 0; }
 };

@@ -82,3 +82,7 @@ RefResult SimpleObject2::NotifyRefChanged(const Interval&, RefTargetHandle hTarg
 void SimpleObject2::BeginEditParams(IObjParam*, ULONG, Animatable*) {}
 
 void SimpleObject2::EndEditParams(IObjParam*, ULONG, Animatable*) { ClearAFlag(A_OBJ_CREATING); }
+
+bool SimpleObject2::AcceptsReference(int which, RefTargetHandle t) {
+  return which == 0 && dynamic_cast<IParamBlock2*>(t) && GeomObject::AcceptsReference(which, t);
+}

@@ -43,6 +43,8 @@ class SimpleObject2 : public GeomObject {
 
   int NumRefs() override { return 1; }
   RefTargetHandle GetReference(int i) override { return i == 0 ? pblock2 : nullptr; }
+  // The parameter block, which the object cannot do without.
+  bool AcceptsReference(int which, RefTargetHandle t) override;
   int NumSubs() override { return 1; }
   Animatable* SubAnim(int i) override { return i == 0 ? pblock2 : nullptr; }
   int NumParamBlocks() override { return 1; }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "host/bmm/texmap.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -13,6 +15,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+
+#include "host/util/file_write.h"
 #pragma GCC diagnostic pop
 
 namespace {
@@ -93,15 +97,26 @@ View MakeView(const PictureCamera& c, int w, int h) {
   return v;
 }
 
-void DrawTriangle(Picture& pic, std::vector<float>& depth, const Point3 s[3], const Color& c) {
-  float minx = std::min({s[0].x, s[1].x, s[2].x}), maxx = std::max({s[0].x, s[1].x, s[2].x});
-  float miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
-  int x0 = std::max(0, int(std::floor(minx))), x1 = std::min(pic.width - 1, int(std::ceil(maxx)));
-  int y0 = std::max(0, int(std::floor(miny))), y1 = std::min(pic.height - 1, int(std::ceil(maxy)));
+void PutPixel(Picture& pic, int x, int y, const Color& c) {
+  const COLORREF rgb = c.toRGB();
+  uint8_t* p = &pic.rgb[3 * (size_t(y) * size_t(pic.width) + size_t(x))];
+  p[0] = uint8_t(rgb & 0xff);
+  p[1] = uint8_t((rgb >> 8) & 0xff);
+  p[2] = uint8_t((rgb >> 16) & 0xff);
+}
+
+// Fills the triangle of screen points s (z: camera depth), depth tested;
+// shade gets the pixel's perspective-correct barycentric weights.
+template <typename Shade>
+void DrawTriangle(Picture& pic, std::vector<float>& depth, const Point3 s[3], Shade&& shade) {
+  const double minx = std::min({s[0].x, s[1].x, s[2].x}), maxx = std::max({s[0].x, s[1].x, s[2].x});
+  const double miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
+  if (!(minx < pic.width) || !(maxx >= 0) || !(miny < pic.height) || !(maxy >= 0)) return;
+  // Clamped before the conversion: a point near the eye projects far out.
+  const int x0 = int(std::max(0.0, std::floor(minx))), x1 = int(std::min(double(pic.width - 1), std::ceil(maxx)));
+  const int y0 = int(std::max(0.0, std::floor(miny))), y1 = int(std::min(double(pic.height - 1), std::ceil(maxy)));
   double area = double(s[1].x - s[0].x) * (s[2].y - s[0].y) - double(s[1].y - s[0].y) * (s[2].x - s[0].x);
   if (area == 0 || !std::isfinite(area)) return;
-  const uint8_t rgb[3] = {uint8_t(c.toRGB() & 0xff), uint8_t((c.toRGB() >> 8) & 0xff),
-                          uint8_t((c.toRGB() >> 16) & 0xff)};
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       double px = x + 0.5, py = y + 0.5, b[3];
@@ -116,11 +131,60 @@ void DrawTriangle(Picture& pic, std::vector<float>& depth, const Point3 s[3], co
       float& d = depth[size_t(y) * size_t(pic.width) + size_t(x)];
       if (!(z < d)) continue;
       d = z;
-      uint8_t* p = &pic.rgb[3 * (size_t(y) * size_t(pic.width) + size_t(x))];
-      p[0] = rgb[0];
-      p[1] = rgb[1];
-      p[2] = rgb[2];
+      const double w[3] = {b[0] / s[0].z / invz, b[1] / s[1].z / invz, b[2] / s[2].z / invz};
+      PutPixel(pic, x, y, shade(w));
     }
+}
+
+// A texture sample at one pixel of a mesh.
+class PictureSC : public ShadeContext {
+ public:
+  Point3 uvw, p, n;
+  TimeValue t = 0;
+  TimeValue CurTime() override { return t; }
+  Point3 Normal() override { return n; }
+  Point3 P() override { return p; }
+  Point3 PObj() override { return p; }
+  Point3 UVW(int) override { return uvw; }
+};
+
+// A line between two world points, one pixel wide, depth tested with a
+// little allowance so lines lying on surfaces show.
+template <typename ViewT>
+void DrawLine(Picture& pic, const std::vector<float>& depth, const ViewT& view, Point3 a, Point3 b, const Color& c) {
+  if (!Finite(a) || !Finite(b)) return;
+  constexpr float kNear = 1e-4f;
+  float za = (a - view.eye) % view.fwd, zb = (b - view.eye) % view.fwd;
+  if (!(za > kNear) && !(zb > kNear)) return;
+  if (!(za > kNear)) a = b + (a - b) * ((zb - kNear) / (zb - za));
+  else if (!(zb > kNear)) b = a + (b - a) * ((za - kNear) / (za - zb));
+  const Point3 sa = view.Project(a), sb = view.Project(b);
+  if (sa.z < 0 || sb.z < 0) return;
+  // Only the part inside the picture (a point near the eye projects far out).
+  double t0 = 0, t1 = 1;
+  const double dx = double(sb.x) - sa.x, dy = double(sb.y) - sa.y;
+  auto clip = [&](double p, double q) {  // keeps p * t <= q
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    return t0 <= t1;
+  };
+  if (!clip(-dx, sa.x + 1) || !clip(dx, pic.width + 1 - double(sa.x)) || !clip(-dy, sa.y + 1) ||
+      !clip(dy, pic.height + 1 - double(sa.y)))
+    return;
+  const double steps = std::ceil(std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0));
+  if (!std::isfinite(steps) || steps > 1e5) return;
+  const int n = int(steps);
+  for (int i = 0; i <= n; ++i) {
+    const double t = t0 + (t1 - t0) * (n ? double(i) / n : 0.0);
+    const double fx = std::floor(sa.x + dx * t), fy = std::floor(sa.y + dy * t);
+    if (fx < 0 || fy < 0 || fx >= pic.width || fy >= pic.height) continue;
+    const int x = int(fx), y = int(fy);
+    const float z = float(1.0 / ((1.0 - t) / sa.z + t / sb.z));
+    if (z > depth[size_t(y) * size_t(pic.width) + size_t(x)] * 1.001f + 1e-4f) continue;
+    PutPixel(pic, x, y, c);
+  }
 }
 
 }  // namespace
@@ -153,10 +217,14 @@ Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOption
     pic.rgb[i + 2] = uint8_t((bg.toRGB() >> 16) & 0xff);
   }
   Box3 scene;
-  for (const PictureItem& it : items)
+  for (const PictureItem& it : items) {
     if (it.mesh)
       for (const Point3& p : it.mesh->verts)
         if (Finite(p * it.tm)) scene += p * it.tm;
+    for (const PolyLine& l : it.lines)
+      for (const Point3& p : l.pts)
+        if (Finite(p * it.tm)) scene += p * it.tm;
+  }
   const Point3 centre = scene.IsEmpty() ? Point3() : scene.Center();
   std::vector<std::vector<Point3>> world;
   Box3 shown;
@@ -164,6 +232,9 @@ Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOption
     world.push_back(it.mesh ? WorldVerts(it, o.explode, centre) : std::vector<Point3>());
     for (const Point3& p : world.back())
       if (Finite(p)) shown += p;
+    for (const PolyLine& l : it.lines)
+      for (const Point3& p : l.pts)
+        if (Finite(p * it.tm)) shown += p * it.tm;
   }
   const View view = MakeView(o.camera ? *o.camera : DefaultCamera(shown), pic.width, pic.height);
   std::vector<float> depth(size_t(pic.width) * size_t(pic.height), std::numeric_limits<float>::infinity());
@@ -171,7 +242,15 @@ Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOption
     if (!items[i].mesh) continue;
     const Mesh& m = *items[i].mesh;
     const std::vector<Point3>& w = world[i];
-    for (const Face& f : m.faces) {
+    // The map is drawn only over a whole, sound map channel 1.
+    Texmap* tex = items[i].texture;
+    const MeshMap* uv = tex && m.mapSupport(1) && m.Map(1).getNumFaces() == m.getNumFaces() ? &m.Map(1) : nullptr;
+    if (uv) tex->LoadMapFiles(items[i].time);
+    PictureSC sc;
+    sc.t = items[i].time;
+    sc.filterMaps = items[i].textureFilter;
+    for (int fi = 0; fi < m.getNumFaces(); ++fi) {
+      const Face& f = m.faces[size_t(fi)];
       if (f.Hidden() || f.v[0] >= w.size() || f.v[1] >= w.size() || f.v[2] >= w.size()) continue;
       const Point3 a = w[f.v[0]], b = w[f.v[1]], c = w[f.v[2]];
       if (!Finite(a) || !Finite(b) || !Finite(c)) continue;
@@ -179,18 +258,52 @@ Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOption
       Point3 s[3] = {view.Project(a), view.Project(b), view.Project(c)};
       if (s[0].z < 0 || s[1].z < 0 || s[2].z < 0) continue;
       // Both sides lit alike: a light at the eye, plus ambient.
-      float lambert = std::fabs(n % (view.eye - (a + b + c) / 3.f).Normalize());
-      DrawTriangle(pic, depth, s, items[i].color * (0.25f + 0.75f * lambert));
+      const float lambert = std::fabs(n % (view.eye - (a + b + c) / 3.f).Normalize());
+      const float light = 0.25f + 0.75f * lambert;
+      const Color base = items[i].color;
+      const TVFace* tf = uv ? &uv->tf[size_t(fi)] : nullptr;
+      if (tf && (tf->t[0] >= uv->tv.size() || tf->t[1] >= uv->tv.size() || tf->t[2] >= uv->tv.size())) tf = nullptr;
+      if (!tf) {
+        DrawTriangle(pic, depth, s, [&](const double*) { return base * light; });
+        continue;
+      }
+      const Point3 t0 = uv->tv[tf->t[0]], t1 = uv->tv[tf->t[1]], t2 = uv->tv[tf->t[2]];
+      sc.n = n;
+      DrawTriangle(pic, depth, s, [&](const double* wt) {
+        const float w0 = float(wt[0]), w1 = float(wt[1]), w2 = float(wt[2]);
+        sc.uvw = t0 * w0 + t1 * w1 + t2 * w2;
+        sc.p = a * w0 + b * w1 + c * w2;
+        const AColor tc = tex->EvalColor(sc);
+        const float al = std::clamp(tc.a, 0.f, 1.f);
+        const Color mixed(tc.r * al + base.r * (1 - al), tc.g * al + base.g * (1 - al), tc.b * al + base.b * (1 - al));
+        return mixed * light;
+      });
     }
   }
+  for (const PictureItem& it : items)
+    for (const PolyLine& l : it.lines) {
+      const size_t n = l.pts.size();
+      for (size_t k = 0; k + 1 < n; ++k) DrawLine(pic, depth, view, l.pts[k] * it.tm, l.pts[k + 1] * it.tm, it.color);
+      if (l.closed && n > 2) DrawLine(pic, depth, view, l.pts[n - 1] * it.tm, l.pts[0] * it.tm, it.color);
+    }
   return pic;
 }
 
 bool WritePng(const std::string& path, const Picture& pic, std::string* error) {
+  // Encoded in memory, then written whole: every write and the close are
+  // checked, and a failure leaves an older picture of that name as it was.
+  std::vector<uint8_t> png;
+  auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  };
+  std::string why;
   if (pic.width <= 0 || pic.height <= 0 || pic.rgb.size() != 3 * size_t(pic.width) * size_t(pic.height) ||
-      !stbi_write_png(path.c_str(), pic.width, pic.height, 3, pic.rgb.data(), 3 * pic.width)) {
-    if (error) *error = "Cannot write \"" + path + "\"";
-    return false;
+      !stbi_write_png_to_func(append, &png, pic.width, pic.height, 3, pic.rgb.data(), 3 * pic.width)) {
+    why = "the picture could not be encoded";
+  } else if (kv::WriteWholeFile(path, png.data(), png.size(), &why)) {
+    return true;
   }
-  return true;
+  if (error) *error = "Cannot write \"" + path + "\" (" + why + ")";
+  return false;
 }

@@ -1,21 +1,35 @@
 #pragma once
 // Viewport pictures: a small software rasteriser that draws triangle meshes
-// flat-shaded (a light at the camera plus ambient) with a depth buffer, so a
-// person can look at a result. Deterministic: the same input gives the same
-// pixels.
+// flat-shaded (a light at the camera plus ambient) with a depth buffer, and
+// polylines one pixel wide, so a person can look at a result. A mesh with
+// map channel 1 can be drawn with a texture map: each pixel takes the map's
+// colour at its perspective-correct map coordinates (blended over the
+// item's colour by the map's alpha), filtered (bilinear bitmaps) or not
+// (nearest texel). Deterministic: the same input gives the same pixels.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/core/polyshape.h"
 #include "host/geom/color.h"
 #include "host/geom/matrix3.h"
 #include "host/mesh/mesh.h"
+#include "host/util/time.h"
+
+class Texmap;
 
 struct PictureItem {
+  PictureItem() = default;
+  PictureItem(const Mesh* m, const Matrix3& t, const Color& c = Color(0.7f, 0.7f, 0.7f)) : mesh(m), tm(t), color(c) {}
   const Mesh* mesh = nullptr;
   Matrix3 tm;                // object to world
   Color color{0.7f, 0.7f, 0.7f};
+  std::vector<PolyLine> lines;  // drawn in color, through tm
+  // Drawn over the mesh's map channel 1 (the map loads its files first).
+  Texmap* texture = nullptr;
+  bool textureFilter = true;
+  TimeValue time = 0;  // of the map's evaluation
 };
 
 struct PictureCamera {
@@ -31,6 +45,10 @@ struct PictureOptions {
   // Exploded view: every element (connected set of faces) of every mesh is
   // pushed away from the scene's centre by this fraction of its offset.
   float explode = 0.f;
+  // For pictures of the scene: a texture map drawn over every mesh with map
+  // channel 1, filtered or taking the nearest texel.
+  Texmap* texture = nullptr;
+  bool textureFilter = true;
 };
 
 struct Picture {

@@ -8,6 +8,7 @@
 
 #include "host/bmm/bitmap.h"
 #include "host/bmm/texmaps.h"
+#include "host/core/coreclasses.h"
 #include "host/core/interface.h"
 #include "host/core/plugin.h"
 #include "host/kvhost/plugin_loader.h"
@@ -96,7 +97,9 @@ const char* kHelp =
     "($c.record \"a.kvc\"). Also getNodeByName, delete, select,\n"
     "clearSelection, redrawViews, saveMaxFile path, loadMaxFile path,\n"
     "importFile/exportFile path (Wavefront OBJ, one group per node, world\n"
-    "space), writePicture path [width: height: explode:] (a PNG picture), and\n"
+    "space; shape nodes as polylines), writePicture path [width: height:\n"
+    "explode: texture:map filter:#nearest|#bilinear] (a PNG picture: meshes\n"
+    "shaded, shapes as lines, the map drawn over meshes with map channel 1), and\n"
     "answerMessageBox #yes (the answer of the next message box; without one a\n"
     "box takes its default button). Message boxes are shown on the listener\n"
     "as: -- Message box \"<caption>\": <text> [<answer>].\n"
@@ -110,6 +113,11 @@ const char* kHelp =
     "dialog with no answer, or still open after its answer, is cancelled (as\n"
     "Esc). They are shown on the listener as: -- Dialog \"<title>\": <result>\n"
     "(1 OK, 2 Cancel; a file dialog 1 when a file was chosen, else 0).\n"
+    "Shapes: s = SplineShape () makes an editable spline node; addNewSpline s,\n"
+    "addKnot s spline #corner|#smooth|#bezier|#bezierCorner #line|#curve p\n"
+    "[inVec outVec], close s spline, open s spline, updateShape s,\n"
+    "numSplines s, numKnots s spline, isClosed s spline, getKnotPoint,\n"
+    "getInVec, getOutVec s spline knot (splines and knots count from 1).\n"
     "Images: a bitmap parameter takes an image file's name (PNG or JPEG;\n"
     "$t.bitmap = \"a.png\", undefined for none); openBitmap path [display:]\n"
     "checks that an image loads and returns its name. The host's texture maps\n"
@@ -157,6 +165,18 @@ const char* kHelp =
     "error. Each action is the user's: a control change is one undo step of\n"
     "its own (a spinner drag from button down to up; a cancelled drag leaves\n"
     "none), and what the line did before it stays a step of its own.\n"
+    "move node [x,y,z], rotate node (eulerAngles x y z | quat ...) and\n"
+    "scale node [x,y,z] (or a factor) drag the transform tools in world\n"
+    "axes (coordsys:#local: the sub-objects' own): at a sub-object level of\n"
+    "the node's stack open in the panel, on its selected sub-objects about\n"
+    "their centre (the level must offer the tool), else on the node about\n"
+    "its pivot; cancel:true cancels the drag (right click or Esc), which\n"
+    "puts everything back; each drag is one undo step. max select all,\n"
+    "max select none and max select invert work on the sub-objects at a\n"
+    "sub-object level, else on the nodes. The select-by-name dialog of a\n"
+    "plug-in lists the node names in control 1000 (answerDialog\n"
+    "#(#(#select, 1000, #(\"Box001\")), #(#press, 1)); items can be named by\n"
+    "their texts in every #select).\n"
     "writeRollouts path writes the open rollouts: \"Editing <class>\", then\n"
     "per rollout 'Rollout \"<title>\" open|closed' and one line per control in\n"
     "dialog order: id, kind, \"caption\", value \"<value>\", enabled|disabled\n"
@@ -296,6 +316,7 @@ int main(int argc, char** argv) {
   if (int r = ParseArgs(argc, argv, opt)) return r == 1 ? 0 : 2;
 
   the_listener->edit_stream->SetEcho(stdout);
+  RegisterCoreClasses();
   RegisterPrimitiveClasses();
   RegisterTexmapClasses();
   kv::SetMessageBoxObserver(PrintMessageBox);

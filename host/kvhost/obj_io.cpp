@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -12,6 +17,8 @@
 #define TINYOBJLOADER_USE_DOUBLE
 #endif
 #include <tiny_obj_loader.h>
+
+#include "host/util/file_write.h"
 
 namespace {
 
@@ -69,17 +76,46 @@ void WriteMesh(std::FILE* f, const NamedMesh& nm, size_t index, size_t vbase, si
   }
 }
 
+// One group of polylines; returns the vertices written.
+size_t WriteLines(std::FILE* f, const NamedLines& nl, size_t index, size_t vbase) {
+  std::fprintf(f, "g %s\n", GroupName(nl.name, index).c_str());
+  size_t written = 0;
+  for (const PolyLine& l : nl.lines)
+    for (const Point3& p : l.pts) {
+      Put(f, "v", p.x, p.y, p.z);
+      ++written;
+    }
+  size_t first = vbase + 1;
+  for (const PolyLine& l : nl.lines) {
+    const size_t n = l.pts.size();
+    if (n >= 2) {
+      std::fputc('l', f);
+      for (size_t k = 0; k < n; ++k) std::fprintf(f, " %zu", first + k);
+      if (l.closed && n > 2) std::fprintf(f, " %zu", first);
+      std::fputc('\n', f);
+    }
+    first += n;
+  }
+  return written;
+}
+
 }  // namespace
 
-bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std::string* error) {
+bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std::string* error,
+              const std::vector<NamedLines>& shapes) {
   for (const NamedMesh& nm : meshes)
     if (!FacesValid(nm.mesh)) {
       SetError(error, "Mesh \"" + nm.name + "\" has faces that name missing vertices");
       return false;
     }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "w"), &std::fclose);
+  // Made in memory, then written whole beside the old file and renamed over
+  // it, so a failed export leaves an older file of that name as it was.
+  char* text = nullptr;
+  size_t length = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_memstream(&text, &length), &std::fclose);
+  std::unique_ptr<char, void (*)(void*)> own(nullptr, &std::free);
   if (!f) {
-    SetError(error, "Cannot write \"" + path + "\"");
+    SetError(error, "Cannot write \"" + path + "\" (out of memory)");
     return false;
   }
   std::fprintf(f.get(), "# kvhost mesh export\n");
@@ -89,11 +125,14 @@ bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std
     vbase += size_t(meshes[i].mesh.getNumVerts());
     if (meshes[i].mesh.mapSupport(1)) tbase += size_t(meshes[i].mesh.Map(1).getNumVerts());
   }
-  if (std::ferror(f.get()) || std::fclose(f.release()) != 0) {
-    SetError(error, "Cannot write \"" + path + "\"");
-    return false;
-  }
-  return true;
+  for (size_t i = 0; i < shapes.size(); ++i) vbase += WriteLines(f.get(), shapes[i], meshes.size() + i, vbase);
+  const bool streamOk = !std::ferror(f.get());
+  const bool made = std::fclose(f.release()) == 0 && streamOk;
+  own.reset(text);
+  std::string why = "out of memory";
+  if (made && kv::WriteWholeFile(path, text, length, &why)) return true;
+  SetError(error, "Cannot write \"" + path + "\" (" + why + ")");
+  return false;
 }
 
 namespace {
@@ -119,10 +158,39 @@ class NamedMaterials : public tinyobj::MaterialReader {
   std::vector<std::string> names_;
 };
 
-// The OBJ text without its mtllib lines, and the usemtl names in order.
-std::string PrepareText(std::istream& in, std::vector<std::string>& names) {
-  std::string text = "mtllib kvhost_materials\n", line;
-  while (std::getline(in, line)) {
+// Why a line cannot be OBJ text: a byte no text file holds (binary data),
+// or a coordinate of v, vt or vn that is no finite number ("nan", "inf",
+// "1e999", "1.5x"), which the reader would turn into a NaN or a 0 vertex.
+// Empty when the line is fine.
+std::string LineFault(std::string_view line) {
+  for (char ch : line) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') return "binary data, not an OBJ file";
+  }
+  std::istringstream words{std::string(line)};
+  std::string key, word;
+  words >> key;
+  if (key != "v" && key != "vt" && key != "vn") return "";
+  while (words >> word && word[0] != '#') {
+    char* end = nullptr;
+    errno = 0;
+    const double x = std::strtod(word.c_str(), &end);
+    if (*end || errno == ERANGE || !std::isfinite(x) || std::fabs(x) > double(FLT_MAX))
+      return "\"" + word + "\" is not a finite number";
+  }
+  return "";
+}
+
+// The OBJ text without its mtllib lines, and the usemtl names in order;
+// false with the reason for a line that is no OBJ text.
+bool PrepareText(std::istream& in, std::vector<std::string>& names, std::string& text, std::string& fault) {
+  text = "mtllib kvhost_materials\n";
+  std::string line;
+  for (size_t number = 1; std::getline(in, line); ++number) {
+    if (std::string why = LineFault(line); !why.empty()) {
+      fault = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
     size_t s = line.find_first_not_of(" \t");
     std::string_view body = s == std::string::npos ? std::string_view() : std::string_view(line).substr(s);
     if (body.rfind("mtllib", 0) == 0) continue;
@@ -135,7 +203,7 @@ std::string PrepareText(std::istream& in, std::vector<std::string>& names) {
     text += line;
     text += '\n';
   }
-  return text;
+  return true;
 }
 
 MtlID MaterialId(const std::vector<tinyobj::material_t>& mats, int index) {
@@ -205,17 +273,28 @@ bool BuildMesh(const tinyobj::attrib_t& at, const tinyobj::shape_t& sh,
 }  // namespace
 
 bool ReadObj(const std::string& path, std::vector<NamedMesh>& out, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    SetError(error, "Cannot read \"" + path + "\": it is a directory");
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     SetError(error, "Cannot open \"" + path + "\"");
     return false;
   }
   std::vector<std::string> names;
-  std::istringstream text(PrepareText(in, names));
+  std::string prepared, fault;
+  const bool isText = PrepareText(in, names, prepared, fault);
   if (in.bad()) {
     SetError(error, "Cannot read \"" + path + "\"");
     return false;
   }
+  if (!isText) {
+    SetError(error, "Cannot read \"" + path + "\": " + fault);
+    return false;
+  }
+  std::istringstream text(std::move(prepared));
   NamedMaterials reader(names);
   tinyobj::attrib_t attrib;
   std::vector<tinyobj::shape_t> shapes;

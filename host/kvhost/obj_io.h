@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/polyshape.h"
 #include "host/mesh/mesh.h"
 
 struct NamedMesh {
@@ -15,9 +16,18 @@ struct NamedMesh {
   Mesh mesh;
 };
 
-// Writes the meshes to path. False (and error set) when the file cannot be
-// written; meshes whose faces name missing vertices are refused whole.
-bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std::string* error = nullptr);
+// A shape's polylines, written as one group of line records ("l"), a closed
+// polyline ending on its first vertex again.
+struct NamedLines {
+  std::string name;
+  std::vector<PolyLine> lines;
+};
+
+// Writes the meshes, then the polylines, to path. False (and error set) when
+// the file cannot be written; meshes whose faces name missing vertices are
+// refused whole.
+bool WriteObj(const std::string& path, const std::vector<NamedMesh>& meshes, std::string* error = nullptr,
+              const std::vector<NamedLines>& shapes = {});
 
 // Reads every group with faces from path, polygons triangulated. A group
 // keeps the vertices its faces use, in file order. Material names of the

@@ -10,7 +10,9 @@
 #include "host/core/hold.h"
 #include "host/core/interface.h"
 #include "host/core/mtl.h"
+#include "host/mesh/primitive_objects.h"
 #include "host/paramblk2/classdesc2.h"
+#include "host/util/file_write.h"
 
 namespace kvhost {
 namespace {
@@ -270,6 +272,10 @@ class Reader {
     if (version != kVersion) return Fail("unsupported scene file version " + std::to_string(version));
     if (!Get(s.fps) || !Get(s.time) || !Get(s.rangeStart) || !Get(s.rangeEnd) || !Get(s.unitType) || !Get(s.unitScale))
       return Fail("damaged header");
+    // A frame is at least one tick.
+    if (s.fps < 1 || s.fps > TIME_TICKSPERSEC)
+      return Fail("the scene's frame rate " + std::to_string(s.fps) + " is not 1 to " +
+                  std::to_string(TIME_TICKSPERSEC) + " frames per second");
     return true;
   }
 
@@ -413,53 +419,6 @@ class Reader {
   ILoad l_;
 };
 
-// The host's own classes cast their references to fixed kinds; a file that
-// points one at another kind of object is refused instead. (Plug-in classes
-// check their own references, as on the host.)
-bool ControlOf(ReferenceTarget* t, SClass_ID super) {
-  auto* c = dynamic_cast<Control*>(t);
-  return c && c->SuperClassID() == super;
-}
-
-bool SlotAccepts(ReferenceTarget* maker, int slot, ReferenceTarget* target) {
-  if (dynamic_cast<INode*>(maker)) {
-    if (slot == 0) return ControlOf(target, CTRL_MATRIX3_CLASS_ID);
-    if (slot == 1) return dynamic_cast<Object*>(target) != nullptr;
-    if (slot == 2) return ControlOf(target, CTRL_FLOAT_CLASS_ID);
-    return dynamic_cast<Mtl*>(target) != nullptr;
-  }
-  if (dynamic_cast<MultiMtl*>(maker)) return dynamic_cast<Mtl*>(target) != nullptr;
-  if (dynamic_cast<IDerivedObject*>(maker))
-    return slot == 0 ? dynamic_cast<Object*>(target) != nullptr && !dynamic_cast<IDerivedObject*>(target)
-                     : dynamic_cast<Modifier*>(target) != nullptr;
-  if (dynamic_cast<PRSControl*>(maker)) {
-    static const SClass_ID kinds[] = {CTRL_POSITION_CLASS_ID, CTRL_ROTATION_CLASS_ID, CTRL_SCALE_CLASS_ID};
-    return slot >= 0 && slot < 3 && ControlOf(target, kinds[slot]);
-  }
-  if (auto* pb = dynamic_cast<IParamBlock2*>(maker)) {
-    ParamID id;
-    int tab;
-    bool ctrl;
-    if (!pb->DescribeReference(slot, id, tab, ctrl)) return false;
-    const ParamDef* d = pb->GetDesc()->FindParam(id);
-    if (!d) return false;
-    if (ctrl) {
-      auto* c = dynamic_cast<Control*>(target);
-      if (!c) return false;
-      bool point = base_type(d->type) == TYPE_POINT3 || base_type(d->type) == TYPE_RGBA || base_type(d->type) == TYPE_HSV;
-      return c->SuperClassID() == (point ? CTRL_POINT3_CLASS_ID : CTRL_FLOAT_CLASS_ID);
-    }
-    switch (base_type(d->type)) {
-      case TYPE_INODE: return dynamic_cast<INode*>(target) != nullptr;
-      case TYPE_TEXMAP: return target->SuperClassID() == TEXMAP_CLASS_ID;
-      case TYPE_MTL: return target->SuperClassID() == MATERIAL_CLASS_ID;
-      case TYPE_PBLOCK2: return dynamic_cast<IParamBlock2*>(target) != nullptr;
-      default: return true;
-    }
-  }
-  return true;
-}
-
 // True when references loop without passing through a node. Loops through
 // a node are normal (an object's block may name the object's own node; the
 // scene breaks them when it deletes the node); the host makes no others, so
@@ -580,8 +539,15 @@ class Builder {
       if (int(o.refs.size()) != t->NumRefs()) return Fail("an object's references do not match its class");
       for (size_t r = 0; r < o.refs.size(); ++r) {
         ReferenceTarget* target = o.refs[r] >= 0 ? objs[size_t(o.refs[r])] : nullptr;
-        if (target && !SlotAccepts(t, int(r), target)) return Fail("a reference has the wrong kind of object");
-        t->ReplaceReference(int(r), target, TRUE);
+        // Each class casts its references to their kinds: a file that points
+        // one at another kind of object, or leaves a needed one empty, is
+        // refused rather than loaded to crash later.
+        if (!t->AcceptsReference(int(r), target) || t->ReplaceReference(int(r), target, TRUE) != REF_SUCCEED) {
+          MSTR name;
+          t->GetClassName(name);
+          return Fail("reference " + std::to_string(r) + " of " + name.ToUTF8() +
+                      (target ? " has the wrong kind of object" : " is missing"));
+        }
       }
       if (o.isStack) {
         auto* d = static_cast<IDerivedObject*>(t);
@@ -599,9 +565,14 @@ class Builder {
         }
       }
     }
-    for (size_t i = 0; i < s.objects.size(); ++i)
+    for (size_t i = 0; i < s.objects.size(); ++i) {
       if (auto* n = dynamic_cast<INode*>(objs[i]))
         if (auto* d = dynamic_cast<IDerivedObject*>(n->GetObjectRef())) d->SetOwnerNode(n);
+      // The host's primitives say when their counts ask for a mesh over the budget.
+      std::wstring why;
+      if (auto* p = dynamic_cast<PrimitiveObject*>(objs[i]); p && !p->WithinFaceBudget(s.time, &why))
+        return Fail(kv::ToUTF8(why));
+    }
     return true;
   }
 
@@ -649,7 +620,7 @@ bool LoadSceneBytes(const std::vector<uint8_t>& data, std::string& error) {
   // Only a file that read and built whole replaces the scene.
   BroadcastNotification(NOTIFY_FILE_PRE_OPEN);
   ip->ClearScene();
-  SetFrameRate(scene.fps > 0 ? scene.fps : 30);
+  SetFrameRate(scene.fps);
   ip->SetMasterUnitInfo(scene.unitType, scene.unitScale);
   ip->SetAnimRange(Interval(scene.rangeStart, scene.rangeEnd));
   ip->SetTime(scene.time, FALSE);
@@ -683,13 +654,11 @@ bool LoadSceneBytes(const std::vector<uint8_t>& data, std::string& error) {
 bool SaveScene(const std::string& path, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!SaveSceneBytes(bytes, error)) return false;
-  ISave s;
-  s.Write(bytes.data(), ULONG(bytes.size()));
-  if (!s.SaveToFile(path)) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  // Written beside the old file and renamed over it: a failed save keeps it.
+  std::string why;
+  if (kv::WriteWholeFile(path, bytes.data(), bytes.size(), &why)) return true;
+  error = "cannot write " + path + ": " + why;
+  return false;
 }
 
 bool LoadScene(const std::string& path, std::string& error) {

@@ -1,6 +1,7 @@
 #include "host/kvhost/scene_mesh.h"
 
 #include "host/core/inode.h"
+#include "host/core/shapeobj.h"
 #include "host/mesh/triobject.h"
 #include "host/util/strings.h"
 
@@ -39,11 +40,33 @@ std::vector<SceneMesh> CollectSceneMeshes(Interface& ip, TimeValue t, bool inclu
   return out;
 }
 
+std::vector<SceneShape> CollectSceneShapes(Interface& ip, TimeValue t, bool includeHidden) {
+  std::vector<SceneShape> out;
+  for (INode* node : ip.AllNodes()) {
+    if (!includeHidden && node->IsHidden()) continue;
+    Object* obj = node->EvalWorldState(t).obj;
+    if (!obj || obj->SuperClassID() != SHAPE_CLASS_ID) continue;
+    SceneShape ss;
+    static_cast<ShapeObject*>(obj)->MakePolyShape(t, ss.shape);
+    if (ss.shape.lines.empty()) continue;
+    const Matrix3 tm = node->GetObjectTM(t);
+    for (PolyLine& l : ss.shape.lines)
+      for (Point3& p : l.pts) p = p * tm;
+    ss.node = node;
+    ss.name = kv::ToUTF8(node->GetName());
+    out.push_back(std::move(ss));
+  }
+  return out;
+}
+
 bool ExportSceneObj(Interface& ip, const std::string& path, TimeValue t, std::string* error, bool selectedOnly) {
   std::vector<NamedMesh> meshes;
   for (SceneMesh& sm : CollectSceneMeshes(ip, t, true))
     if (!selectedOnly || sm.node->Selected()) meshes.push_back({sm.name, std::move(sm.mesh)});
-  return WriteObj(path, meshes, error);
+  std::vector<NamedLines> shapes;
+  for (SceneShape& ss : CollectSceneShapes(ip, t, true))
+    if (!selectedOnly || ss.node->Selected()) shapes.push_back({ss.name, std::move(ss.shape.lines)});
+  return WriteObj(path, meshes, error, shapes);
 }
 
 bool ImportSceneObj(Interface& ip, const std::string& path, std::vector<INode*>* made, std::string* error) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/core/interface.h"
+#include "host/core/polyshape.h"
 #include "host/kvhost/obj_io.h"
 
 struct SceneMesh {
@@ -17,8 +18,19 @@ struct SceneMesh {
 // Every visible geometric node of the scene, depth first in child order.
 std::vector<SceneMesh> CollectSceneMeshes(Interface& ip, TimeValue t, bool includeHidden = false);
 
+struct SceneShape {
+  INode* node = nullptr;
+  std::string name;  // UTF-8
+  PolyShape shape;   // in world space
+};
+
+// Every visible shape node of the scene (its evaluated object a shape) as
+// polylines, depth first in child order.
+std::vector<SceneShape> CollectSceneShapes(Interface& ip, TimeValue t, bool includeHidden = false);
+
 // Writes every node's (or every selected node's) evaluated world-space mesh,
-// one OBJ group per node, hidden nodes included.
+// one OBJ group per node, hidden nodes included; shape nodes are written as
+// polylines (l records).
 bool ExportSceneObj(Interface& ip, const std::string& path, TimeValue t, std::string* error = nullptr,
                     bool selectedOnly = false);
 // Makes one mesh node per OBJ group (named after the group, made unique);

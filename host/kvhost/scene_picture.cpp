@@ -5,10 +5,26 @@
 
 Picture RenderScenePicture(Interface& ip, TimeValue t, const PictureOptions& options) {
   std::vector<SceneMesh> meshes = CollectSceneMeshes(ip, t);
+  std::vector<SceneShape> shapes = CollectSceneShapes(ip, t);
   std::vector<PictureItem> items;
+  auto colour = [](INode* n) {
+    const DWORD wire = n->GetWireColor();
+    return wire ? Color(COLORREF(wire)) : Color(0.7f, 0.7f, 0.7f);
+  };
   for (const SceneMesh& sm : meshes) {
-    const DWORD wire = sm.node->GetWireColor();
-    items.push_back({&sm.mesh, Matrix3(), wire ? Color(COLORREF(wire)) : Color(0.7f, 0.7f, 0.7f)});
+    PictureItem it;
+    it.mesh = &sm.mesh;
+    it.color = colour(sm.node);
+    it.texture = options.texture;
+    it.textureFilter = options.textureFilter;
+    it.time = t;
+    items.push_back(std::move(it));
+  }
+  for (SceneShape& ss : shapes) {
+    PictureItem it;
+    it.color = colour(ss.node);
+    it.lines = std::move(ss.shape.lines);
+    items.push_back(std::move(it));
   }
   return RenderPicture(items, options);
 }

@@ -36,7 +36,14 @@ struct KeyArg {
   NodePtr value;
 };
 
+// Trees are freed without recursion, so even a tree deeper than the
+// parser allows (one it is refusing) cannot overflow the stack going away.
 struct Node {
+  Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  ~Node();
+
   Kind kind = Kind::Literal;
   int line = 0, col = 0;
   int firstLine = 0;  // of a top-level statement: the line its first token is on
@@ -48,5 +55,23 @@ struct Node {
   std::vector<NodePtr> kids;
   std::vector<KeyArg> keys;
 };
+
+inline Node::~Node() {
+  std::vector<NodePtr> pending;
+  auto adopt = [&](Node& n) {
+    for (NodePtr& k : n.kids)
+      if (k) pending.push_back(std::move(k));
+    for (KeyArg& k : n.keys)
+      if (k.value) pending.push_back(std::move(k.value));
+    n.kids.clear();
+    n.keys.clear();
+  };
+  adopt(*this);
+  while (!pending.empty()) {
+    NodePtr n = std::move(pending.back());
+    pending.pop_back();
+    adopt(*n);
+  }  // each node goes with no children left
+}
 
 }  // namespace kvhost::script

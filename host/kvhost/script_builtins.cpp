@@ -119,9 +119,11 @@ FPValue MakeInterval(Interpreter& in, const CallArgs& a) {
 }  // namespace
 
 void AddImageBuiltins(Interpreter& in);
+void AddShapeBuiltins(Interpreter& in);
 
 void AddStandardBuiltins(Interpreter& in) {
   AddImageBuiltins(in);
+  AddShapeBuiltins(in);
   in.AddBuiltin(L"interval", MakeInterval);
   in.AddBuiltin(L"answerMessageBox", AnswerMessageBox);
   in.AddBuiltin(L"print", Print);

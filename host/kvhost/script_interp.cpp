@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <set>
 
 #include "host/kvhost/script_parser.h"
 #include "host/script/listener.h"
@@ -141,18 +142,52 @@ Interpreter::Interpreter() {
 void Interpreter::AddBuiltin(const std::wstring& name, Builtin fn) { builtins_[Lower(name)] = std::move(fn); }
 
 namespace {
-void Forget(FPValue& v) {
-  if (IsTabType(v.type)) {
-    for (FPValue& x : v.tab) Forget(x);
-  } else if (v.r || v.ctrl) {
-    v = FPValue();
+// Visits v and every value in its arrays, each shared array once.
+template <typename F>
+void ForEachNested(FPValue& v, F&& visit) {
+  std::vector<FPValue*> todo{&v};
+  std::set<const void*> seen;  // arrays already walked
+  while (!todo.empty()) {
+    FPValue* x = todo.back();
+    todo.pop_back();
+    if (!IsTabType(x->type)) {
+      visit(*x);
+      continue;
+    }
+    if (!seen.insert(x->tab.Id()).second) continue;
+    for (FPValue& item : x->tab) todo.push_back(&item);
   }
+}
+
+// True when value is array or holds it, at any depth.
+bool Holds(const FPValue& value, const FPTab& array) {
+  std::vector<const FPValue*> todo{&value};
+  std::set<const void*> seen;
+  while (!todo.empty()) {
+    const FPValue* x = todo.back();
+    todo.pop_back();
+    if (!IsTabType(x->type)) continue;
+    if (x->tab.Shares(array)) return true;
+    if (!seen.insert(x->tab.Id()).second) continue;
+    for (const FPValue& item : x->tab)
+      if (IsTabType(item.type)) todo.push_back(&item);
+  }
+  return false;
+}
+
+void CheckArraySize(size_t n, const Interpreter& in) {
+  if (n > kMaxArrayItems)
+    in.Fail(L"Array too large: " + std::to_wstring(n) + L" items (an array holds at most " +
+            std::to_wstring(kMaxArrayItems) + L")");
 }
 }  // namespace
 
 void Interpreter::ForgetSceneObjects() {
   for (Scope& s : scopes_)
-    for (auto& [name, v] : s.vars) Forget(v);
+    for (auto& [name, v] : s.vars)
+      ForEachNested(v, [](FPValue& x) {
+        if (x.r || x.ctrl) x = FPValue();
+      });
 }
 
 void Interpreter::Fail(const std::wstring& message) const { throw ScriptError{message, line_}; }
@@ -244,6 +279,7 @@ FPValue Interpreter::Eval(const Node& n) {
       if (!scene_ || !scene_->NodeByPath(n.name, v)) v = FPValue();  // no such node: undefined
       break;
     case Kind::ArrayLit: {
+      CheckArraySize(n.kids.size(), *this);
       std::vector<FPValue> items;
       for (const NodePtr& k : n.kids) items.push_back(Eval(*k));
       v = FPValue::Array(std::move(items));
@@ -460,10 +496,15 @@ void Interpreter::Store(const Node& target, const FPValue& v) {
   FPValue index = Eval(*target.kids[1]);
   if (IsTabType(base.type)) {
     if (index.type != TYPE_INT || index.i < 1) Fail(L"Array index out of bounds: " + kv::PrintValue(index).str());
-    if (index.i > 1000000) Fail(L"Array index out of bounds: " + std::to_wstring(index.i));
+    if (size_t(index.i) > kMaxArrayItems)
+      Fail(L"Array index out of bounds: " + std::to_wstring(index.i) + L" (an array holds at most " +
+           std::to_wstring(kMaxArrayItems) + L" items)");
+    if (Holds(v, base.tab)) Fail(L"An array cannot hold itself");
+    // In place: every variable holding the array sees the change.
     if (size_t(index.i) > base.tab.size()) base.tab.resize(size_t(index.i));  // arrays grow, as in the listener
     base.tab[size_t(index.i - 1)] = v;
-    Store(*target.kids[0], base);
+    // An array read from a property (a parameter table) is a copy: it goes back.
+    if (target.kids[0]->kind != Kind::Var) Store(*target.kids[0], base);
     return;
   }
   Fail(L"Cannot assign to an index of " + kv::PrintValue(base).str());
@@ -484,13 +525,22 @@ FPValue Interpreter::EvalFor(const Node& n) {
   auto body = [&](const FPValue& x) {
     scopes_.back().vars[var] = x;
     FPValue r = Eval(*n.kids.back());
-    if (n.collect) collected.push_back(std::move(r));
+    if (n.collect) {
+      CheckArraySize(collected.size() + 1, *this);
+      collected.push_back(std::move(r));
+    }
   };
   try {
     if (n.op == L"in") {
       FPValue src = Eval(*n.kids[0]);
       if (!IsTabType(src.type)) Fail(L"Cannot iterate over " + kv::PrintValue(src).str());
-      for (const FPValue& x : src.tab) body(x);
+      // The items there when the loop starts, read by index and copied: the
+      // body may change the array it walks (items added are not walked).
+      const size_t count = src.tab.size();
+      for (size_t k = 0; k < count && k < src.tab.size(); ++k) {
+        FPValue x = src.tab[k];
+        body(x);
+      }
     } else {
       FPValue from = Eval(*n.kids[0]), to = Eval(*n.kids[1]);
       FPValue by = n.hasBy ? Eval(*n.kids[2]) : FPValue::Int(1);

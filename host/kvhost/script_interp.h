@@ -18,6 +18,9 @@
 
 namespace kvhost::script {
 
+// What one script array may hold (each item is a whole script value).
+constexpr size_t kMaxArrayItems = size_t(1) << 18;
+
 struct ScriptError {
   std::wstring message;
   int line = 0;

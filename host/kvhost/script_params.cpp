@@ -122,6 +122,7 @@ bool IsReferenceType(int type) {
 
 void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, const FPValue& v) {
   BOOL ok = TRUE;
+  kv::ClearRuntimeError();  // a validator that refuses may say why
   switch (BaseType(type)) {
     case TYPE_BOOL:
       if (v.type != TYPE_BOOL) Refuse(v, type);
@@ -180,6 +181,7 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
       ok = pb->SetValue(id, t, v.r, tab);
       break;
   }
+  if (!ok && kv::RuntimeErrorPending()) throw ScriptError{kv::TakeRuntimeError().str(), 0};
   if (!ok) throw ScriptError{L"The value " + kv::PrintValue(v).str() + L" was refused", 0};
 }
 

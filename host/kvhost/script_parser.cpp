@@ -29,6 +29,7 @@ class Parser {
       int first = Peek().line;
       out.push_back(Expr());
       out.back()->firstLine = first;
+      CheckDepth(*out.back());
       if (Peek().kind != Tok::End && !IsSeparator(Peek().kind)) Fail(L"unexpected " + Describe(Peek()));
       SkipSeparators();
     }
@@ -68,6 +69,24 @@ class Parser {
     n->line = at.line;
     n->col = at.col;
     return n;
+  }
+
+  // Chains the parser builds in loops (a+b+c..., a.b.c..., a[1][2]...)
+  // make trees deeper than its recursion: walked without recursion, a tree
+  // deeper than evaluation may recurse is refused at its deepest node.
+  void CheckDepth(const Node& root) {
+    std::vector<std::pair<const Node*, int>> todo{{&root, 1}};
+    while (!todo.empty()) {
+      auto [n, depth] = todo.back();
+      todo.pop_back();
+      if (depth > kMaxTreeDepth)
+        throw ParseFailure{{L"expression nested too deeply (more than " + std::to_wstring(kMaxTreeDepth) + L" levels)",
+                            n->line, n->col}};
+      for (const NodePtr& k : n->kids)
+        if (k) todo.push_back({k.get(), depth + 1});
+      for (const KeyArg& k : n->keys)
+        if (k.value) todo.push_back({k.value.get(), depth + 1});
+    }
   }
 
   // Bounds the recursion, so hostile nesting is a syntax error, not a crash.

@@ -4,13 +4,18 @@
 // arguments and name:operand key arguments (`kvbp.simulate 1.0 2 4`,
 // `Box length:10 pos:[0,0,10]`); f() calls with no arguments; binary
 // operators bind looser than calls (`print a + 1` adds to print's result);
-// line ends separate statements outside brackets.
+// line ends separate statements outside brackets. The syntax tree of a
+// statement is at most kMaxTreeDepth deep (evaluation recurses along it):
+// a longer chain (`1+1+...`, `a.x.x...`) is a syntax error, as is nesting
+// deeper than the parser recurses.
 #include <string>
 #include <vector>
 
 #include "host/kvhost/script_ast.h"
 
 namespace kvhost::script {
+
+constexpr int kMaxTreeDepth = 256;
 
 struct SyntaxError {
   std::wstring message;

@@ -1,8 +1,10 @@
 #include "host/kvhost/script_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
+#include "host/bmm/texmap.h"
 #include "host/core/classdirectory.h"
 #include "host/core/hold.h"
 #include "host/core/inode.h"
@@ -153,6 +155,16 @@ class CoreScene : public SceneBinding {
       number(L"explode", options.explode);
       if (options.width < 1 || options.height < 1 || options.width > 8192 || options.height > 8192)
         Throw(L"writePicture: width and height must be 1 to 8192");
+      if (const FPValue* tex = a.Key(L"texture")) {
+        options.texture = tex->type == TYPE_REFTARG ? dynamic_cast<Texmap*>(tex->r) : nullptr;
+        if (!options.texture) Throw(L"writePicture: texture: wants a texture map");
+      }
+      if (const FPValue* filter = a.Key(L"filter")) {
+        const bool named = filter->type == TYPE_NAME;
+        if (named && kv::EqualNoCase(filter->s, MSTR(L"nearest"))) options.textureFilter = false;
+        else if (!(named && kv::EqualNoCase(filter->s, MSTR(L"bilinear"))))
+          Throw(L"writePicture: filter: wants #nearest or #bilinear");
+      }
       out = WritePictureFile(kv::ToUTF8(Text(a, 0, name)), options, t);
       return true;
     }
@@ -308,7 +320,10 @@ class CoreScene : public SceneBinding {
   bool Delete(const CallArgs& a, const std::wstring& fn, FPValue& out) {
     if (a.positional.size() != 1)
       Throw(L"Argument count error: " + fn + L" wanted 1, got " + std::to_wstring(a.positional.size()));
-    std::vector<INode*> nodes = Nodes(a.positional[0]);
+    // A node named twice is deleted once: the answer counts nodes deleted.
+    std::vector<INode*> nodes;
+    for (INode* n : Nodes(a.positional[0]))
+      if (std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
     for (INode* n : nodes) Ip()->DeleteNode(n, FALSE);
     out = FPValue::Int(int(nodes.size()));
     return true;

@@ -10,6 +10,7 @@
 #include "host/core/interface.h"
 #include "host/core/modifier.h"
 #include "host/core/object.h"
+#include "host/core/xform.h"
 #include "host/paramblk2/parammap_host.h"
 #include "host/script/fpcall.h"
 #include "host/script/fpinterface.h"
@@ -445,13 +446,37 @@ FPValue Max(Interpreter& in, const CallArgs& a) {
     AsUser(in, [&] { Ip()->EndEditing(); });
     return FPValue();
   }
+  // max select all / none / invert: the sub-objects at a sub-object level,
+  // else the nodes.
+  if (a.positional.size() == 2 && is(0, L"select") && (is(1, L"all") || is(1, L"none") || is(1, L"invert"))) {
+    auto* obj = dynamic_cast<BaseObject*>(Ip()->GetEditObject());
+    int level = Ip()->GetSubObjectLevel();
+    AsUser(in, [&] {
+      theHold.Begin();
+      if (obj && level > 0) {
+        if (is(1, L"all")) obj->SelectAll(level);
+        else if (is(1, L"none")) obj->ClearSelection(level);
+        else obj->InvertSelection(level);
+      } else {
+        std::vector<INode*> all = Ip()->AllNodes();
+        for (INode* n : all) {
+          bool on = is(1, L"all") ? true : is(1, L"none") ? false : !n->Selected();
+          n->SetSelected(on);
+        }
+      }
+      theHold.Accept(L"Select");
+      Ip()->RedrawViews(Ip()->GetTime());
+    });
+    return FPValue();
+  }
   // max undo / max redo: the last step (nothing when there is none).
   if (a.positional.size() == 1 && (is(0, L"undo") || is(0, L"redo"))) {
     bool undo = is(0, L"undo");
     AsUser(in, [&] { undo ? theHold.Undo() : theHold.Redo(); });
     return FPValue();
   }
-  in.Fail(L"max: only \"max modify mode\", \"max create mode\", \"max undo\" and \"max redo\" are known");
+  in.Fail(L"max: only \"max modify mode\", \"max create mode\", \"max undo\", \"max redo\" and \"max select "
+          L"all|none|invert\" are known");
 }
 
 enum : FunctionID { mp_set, mp_get };
@@ -490,6 +515,58 @@ ModPanel& ModPanelInterface() {
   return m;
 }
 
+// move / rotate / scale node value [coordsys:#local] [cancel:true]: the
+// sub-object selection when the node's stack is open at a sub-object level,
+// else the node.
+FPValue Transform(Interpreter& in, const CallArgs& a, kv::Tool tool, const wchar_t* fn) {
+  Count(in, a, 2, 2, fn);
+  kv::TransformDrag drag;
+  drag.tool = tool;
+  const FPValue& v = a.positional[1];
+  if (tool == kv::Tool::Rotate) {
+    if (v.type != TYPE_QUAT) in.Fail(std::wstring(fn) + L" wants a quat or eulerAngles, got " + kv::PrintValue(v).str());
+    drag.rotation = v.q;
+  } else if (tool == kv::Tool::Scale && FiniteNumber(v)) {
+    float k = float(v.Number());
+    drag.vector = Point3(k, k, k);
+  } else {
+    FPValue p;
+    if (!kv::ConvertValue(v, TYPE_POINT3, p) || !std::isfinite(p.p.x) || !std::isfinite(p.p.y) || !std::isfinite(p.p.z))
+      in.Fail(std::wstring(fn) + L" wants a point [x,y,z], got " + kv::PrintValue(v).str());
+    drag.vector = p.p;
+  }
+  if (const FPValue* c = Key(a, L"cancel")) drag.cancel = BoolOf(in, *c, std::wstring(fn) + L" cancel:");
+  if (const FPValue* c = Key(a, L"coordsys")) {
+    if (IsName(*c, L"local")) drag.local = true;
+    else if (!IsName(*c, L"world")) in.Fail(std::wstring(fn) + L" coordsys: wants #world or #local");
+  }
+  std::vector<INode*> nodes;
+  const FPValue& target = a.positional[0];
+  if (target.type == TYPE_INODE && target.n) nodes.push_back(target.n);
+  else if (IsList(target))
+    for (const FPValue& x : target.tab)
+      if (x.type == TYPE_INODE && x.n) nodes.push_back(x.n);
+  if (nodes.empty()) in.Fail(std::wstring(fn) + L" wants a node or an array of nodes");
+  for (INode* n : nodes)
+    if (!kv::IsLiveNode(n)) in.Fail(L"Attempt to access deleted scene object");
+  Animatable* edited = Ip()->GetEditObject();
+  bool sub = edited && Ip()->GetSubObjectLevel() > 0 && NodeOf(edited) == nodes.front();
+  std::wstring error;
+  bool ok = true;
+  TimeValue t = in.Time();
+  AsUser(in, [&] {
+    if (sub) ok = kv::TransformSubObjects(Ip(), drag, t, &error);
+    else
+      for (INode* n : nodes) ok = ok && kv::TransformNode(n, drag, t, &error);
+  });
+  Check(in, ok, fn, error);
+  return FPValue();
+}
+
+FPValue Move(Interpreter& in, const CallArgs& a) { return Transform(in, a, kv::Tool::Move, L"move"); }
+FPValue Rotate(Interpreter& in, const CallArgs& a) { return Transform(in, a, kv::Tool::Rotate, L"rotate"); }
+FPValue Scale(Interpreter& in, const CallArgs& a) { return Transform(in, a, kv::Tool::Scale, L"scale"); }
+
 }  // namespace
 
 bool GetUIGlobal(const std::wstring& name, FPValue& out) {
@@ -526,7 +603,7 @@ namespace {
 kv::DialogAction ActionOf(Interpreter& in, const FPValue& v) {
   const wchar_t* usage =
       L"answerDialog: an action is #(#type, id, \"text\"), #(#press, id), #(#check, id, true|false), "
-      L"#(#select, id, item or #(items)) or #(#doubleClick, id, item)";
+      L"#(#select, id, item or #(items)) or #(#doubleClick, id, item), items by number or text";
   if (!IsList(v) || v.tab.size() < 2 || v.tab[0].type != TYPE_NAME) in.Fail(usage);
   kv::DialogAction a;
   a.control = IntOf(in, v.tab[1], L"answerDialog: a control id");
@@ -547,7 +624,17 @@ kv::DialogAction ActionOf(Interpreter& in, const FPValue& v) {
   } else if (IsName(verb, L"select") || IsName(verb, L"doubleClick")) {
     a.kind = IsName(verb, L"select") ? kv::DialogAction::Select : kv::DialogAction::DoubleClick;
     want = 3;
-    if (v.tab.size() == 3) a.items = ItemsOf(in, v.tab[2], L"answerDialog");
+    if (v.tab.size() == 3) {
+      // Items by number (from 1) or by their texts.
+      const FPValue& it = v.tab[2];
+      if (IsText(it)) a.names.push_back(it.s.str());
+      else if (IsList(it) && !it.tab.empty() && IsText(it.tab[0]))
+        for (const FPValue& x : it.tab) {
+          if (!IsText(x)) in.Fail(usage);
+          a.names.push_back(x.s.str());
+        }
+      else a.items = ItemsOf(in, it, L"answerDialog");
+    }
   } else {
     in.Fail(usage);
   }
@@ -607,6 +694,9 @@ void AddUIBuiltins(Interpreter& in) {
   in.AddBuiltin(L"uiVisible", Visible);
   in.AddBuiltin(L"uiChecked", Checked);
   in.AddBuiltin(L"writeRollouts", WriteRolloutsFile);
+  in.AddBuiltin(L"move", Move);
+  in.AddBuiltin(L"rotate", Rotate);
+  in.AddBuiltin(L"scale", Scale);
 }
 
 }  // namespace kvhost::script

@@ -34,6 +34,15 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
     if (d->flags & P_AUTO_CONSTRUCT) owner->ReplaceReference(d->ref_no, CreateParameterBlock2(d, owner));
 }
 
+bool ClassDesc2::AcceptsReference(ReferenceMaker*, int which, ReferenceTarget* t) {
+  for (ParamBlockDesc2* d : pbDescs_)
+    if ((d->flags & P_AUTO_CONSTRUCT) && d->ref_no == which) {
+      auto* pb = dynamic_cast<IParamBlock2*>(t);
+      return pb && pb->GetDesc() == d;
+    }
+  return true;
+}
+
 void ClassDesc2::BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG, Animatable*) {
   if (!obj) return;
   for (ParamBlockDesc2* d : pbDescs_) {

@@ -22,6 +22,9 @@ class ClassDesc2 : public ClassDesc {
   // Creates every P_AUTO_CONSTRUCT block at its defaults and points the
   // owner's reference ref_no at it.
   virtual void MakeAutoParamBlocks(ReferenceMaker* owner);
+  // The reference an auto-constructed block is made for takes a block of
+  // that descriptor only, and is never empty.
+  bool AcceptsReference(ReferenceMaker* obj, int which, ReferenceTarget* t) override;
   // Opens the parameter maps of obj's P_AUTO_UI blocks (one per map).
   virtual void BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev);
   virtual void EndEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* next);

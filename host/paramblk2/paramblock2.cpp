@@ -159,6 +159,28 @@ RefTargetHandle IParamBlock2::GetReference(int i) {
   return c ? cell.ctrl : cell.ref;
 }
 
+bool IParamBlock2::CellTakes(const ParamDef& d, bool ctrl, ReferenceTarget* t) {
+  if (!t) return true;
+  if (ctrl) {
+    auto* c = dynamic_cast<Control*>(t);
+    return c && c->SuperClassID() == (IsPointType(d.type) ? CTRL_POINT3_CLASS_ID : CTRL_FLOAT_CLASS_ID);
+  }
+  switch (base_type(d.type)) {
+    case TYPE_INODE: return dynamic_cast<INode*>(t) != nullptr;
+    case TYPE_TEXMAP: return t->SuperClassID() == TEXMAP_CLASS_ID;
+    case TYPE_MTL: return t->SuperClassID() == MATERIAL_CLASS_ID;
+    case TYPE_PBLOCK2: return dynamic_cast<IParamBlock2*>(t) != nullptr;
+    default: return true;
+  }
+}
+
+bool IParamBlock2::AcceptsReference(int which, RefTargetHandle t) {
+  int p, tab;
+  bool c;
+  if (!RefSlot(which, p, tab, c)) return false;
+  return CellTakes(*desc_->GetParamDefByIndex(p), c, t);
+}
+
 void IParamBlock2::SetReference(int i, RefTargetHandle target) {
   int p, t;
   bool c;
@@ -264,6 +286,7 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value& v, int
   const ParamDef* d;
   Cell* c = CellAt(id, tabIndex, d);
   if (!c || !Accepts(d->type, kind)) return FALSE;
+  if (IsRefType(d->type) && !CellTakes(*d, false, v.r)) return FALSE;
   int tab = is_tab(d->type) ? tabIndex : 0;
   if (kind == K_INT) v.f = float(v.i);
   if (kind == K_FLOAT) v.i = IsIntType(d->type) ? int(std::lround(v.f)) : int(v.f);
@@ -517,7 +540,10 @@ int IParamBlock2::Insert(ParamID id, int start, int num, ReferenceTarget** el) {
   std::vector<Cell> add(static_cast<size_t>(num));
   for (int i = 0; i < num; ++i) {
     InitCell(*d, add[size_t(i)]);
-    if (el && IsRefType(d->type)) add[size_t(i)].ref = el[i];
+    if (el && IsRefType(d->type)) {
+      if (!CellTakes(*d, false, el[i])) return Count(id);
+      add[size_t(i)].ref = el[i];
+    }
   }
   cells.insert(cells.begin() + start, add.begin(), add.end());
   if (theHold.Holding()) theHold.Put(new PBlockRestore(this, idx));
@@ -553,7 +579,7 @@ Control* IParamBlock2::GetController(ParamID id, int tab) {
 BOOL IParamBlock2::SetController(ParamID id, int tab, Control* ctrl, BOOL) {
   const ParamDef* d;
   Cell* c = CellAt(id, tab, d);
-  if (!c || !IsAnimParam(*d)) return FALSE;
+  if (!c || !IsAnimParam(*d) || !CellTakes(*d, true, ctrl)) return FALSE;
   int idx = desc_->IDtoIndex(id);
   int t = is_tab(d->type) ? tab : 0;
   if (!RelinkSlot(idx, t, true, ctrl)) return FALSE;

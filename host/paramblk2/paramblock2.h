@@ -273,6 +273,10 @@ class IParamBlock2 : public ReferenceTarget {
 
   int NumRefs() override;
   RefTargetHandle GetReference(int i) override;
+  // A parameter's controller slot takes a float or point controller by the
+  // parameter's type; an object slot takes its type's kind (node, texture
+  // map, material, parameter block; a reference target anything).
+  bool AcceptsReference(int which, RefTargetHandle t) override;
   int NumSubs() override;
   Animatable* SubAnim(int i) override;
   MSTR SubAnimName(int i) override;
@@ -325,6 +329,7 @@ class IParamBlock2 : public ReferenceTarget {
   BOOL Fetch(ParamID id, TimeValue t, int tabIndex, PB2Value& v, Interval& valid, int kind);
   void Notify(ParamID id, int tabIndex);
   bool RefSlot(int i, int& param, int& tab, bool& isCtrl);
+  static bool CellTakes(const ParamDef& d, bool ctrl, ReferenceTarget* t);
   ParamBlockDesc2* desc_;
   ReferenceMaker* owner_;
   std::vector<Param> params_;

@@ -31,6 +31,12 @@ bool FiniteIn(double x, int type) {
   return std::isfinite(x) && (type == TYPE_DOUBLE || std::fabs(x) <= double(FLT_MAX));
 }
 
+// A result's array gets items of its own, so a script changing it never
+// changes a value the plug-in keeps.
+void OwnItems(FPValue& v) {
+  if (IsTabType(v.type)) v.tab = v.tab.Copy();
+}
+
 bool ToBitArray(const FPValue& v, FPValue& out) {
   if (v.type == TYPE_BITARRAY) { out = v; return true; }
   if (!IsTabType(v.type)) return false;
@@ -174,7 +180,7 @@ bool ConvertValue(const FPValue& v, int type, FPValue& out) {
     if (ok) out.Load(type, std::move(items));
   } else if (type == TYPE_VALUE_TAB) {
     ok = IsTabType(v.type);
-    if (ok) out.Load(type, v.tab);
+    if (ok) out.Load(type, v.tab.Items());  // items of its own: the callee cannot change the script's array
   } else {
     ok = ConvertScalar(v, type, out);
   }
@@ -210,6 +216,7 @@ FPCallResult CallFunction(FPInterface* iface, FPFunctionDef& fn, TimeValue t, co
     if (!given[k]) p.params[int(k)] = fn.params[k].keyDefault;
   result = FPValue();
   FPStatus st = iface->Invoke(fn.ID, t, result, &p);
+  OwnItems(result);
   return StatusToResult(st, iface, fn.internal_name);
 }
 
@@ -232,6 +239,7 @@ FPCallResult GetProperty(FPInterface* iface, const MCHAR* name, TimeValue t, FPV
   result = FPValue();
   FPParams none;
   FPStatus st = iface->Invoke(pd->getter_ID, t, result, &none);
+  OwnItems(result);
   return StatusToResult(st, iface, pd->internal_name);
 }
 

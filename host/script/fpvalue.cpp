@@ -116,7 +116,57 @@ void FPValue::Load(int ty, const BitArray& v) { Reset(*this, ty); bits = v; }
 void FPValue::Load(int ty, const Interval& v) { Reset(*this, ty); iv = v; }
 void FPValue::Load(int ty, std::vector<FPValue> items) {
   Reset(*this, ty);
-  tab = std::move(items);
+  tab = FPTab(std::move(items));
+}
+
+namespace {
+// Frees a vector of items. An item whose own items go with it hands them
+// back to the outermost call's queue, so nesting of any depth is freed in
+// a loop instead of a recursion.
+struct FreeItems {
+  void operator()(std::vector<FPValue>* items) const {
+    thread_local std::vector<std::vector<FPValue>*>* queue = nullptr;
+    if (queue) {
+      queue->push_back(items);
+      return;
+    }
+    std::vector<std::vector<FPValue>*> pending{items};
+    queue = &pending;
+    while (!pending.empty()) {
+      std::vector<FPValue>* next = pending.back();
+      pending.pop_back();
+      delete next;
+    }
+    queue = nullptr;
+  }
+};
+const std::vector<FPValue> kNoItems;
+}  // namespace
+
+FPTab::FPTab(std::vector<FPValue> items)
+    : items_(new std::vector<FPValue>(std::move(items)), FreeItems()) {}
+
+const std::vector<FPValue>& FPTab::Items() const { return items_ ? *items_ : kNoItems; }
+
+std::vector<FPValue>& FPTab::Own() {
+  if (!items_) items_.reset(new std::vector<FPValue>(), FreeItems());
+  return *items_;
+}
+
+bool FPTab::operator==(const FPTab& o) const {
+  std::vector<std::pair<const FPTab*, const FPTab*>> todo{{this, &o}};
+  while (!todo.empty()) {
+    auto [a, b] = todo.back();
+    todo.pop_back();
+    if (a->Shares(*b)) continue;
+    if (a->size() != b->size()) return false;
+    for (size_t k = 0; k < a->size(); ++k) {
+      const FPValue &x = (*a)[k], &y = (*b)[k];
+      if (IsTabType(x.type) && x.type == y.type) todo.push_back({&x.tab, &y.tab});
+      else if (!(x == y)) return false;
+    }
+  }
+  return true;
 }
 
 FPValue FPValue::Time(TimeValue v) {
@@ -170,15 +220,21 @@ MSTR FormatFloat(double v) {
   return MSTR(s);
 }
 
-MSTR PrintValue(const FPValue& v) {
-  if (IsTabType(v.type)) {
-    std::wstring out = L"#(";
-    for (size_t k = 0; k < v.tab.size(); ++k) {
-      if (k) out += L", ";
-      out += PrintValue(v.tab[k]).str();
-    }
-    return MSTR(out + L")");
+namespace {
+std::wstring PrintNested(const FPValue& v, int depth) {
+  if (depth > kMaxPrintedNesting) return L"#(...)";
+  std::wstring out = L"#(";
+  for (size_t k = 0; k < v.tab.size(); ++k) {
+    if (k) out += L", ";
+    const FPValue& x = v.tab[k];
+    out += IsTabType(x.type) ? PrintNested(x, depth + 1) : PrintValue(x).str();
   }
+  return out + L")";
+}
+}  // namespace
+
+MSTR PrintValue(const FPValue& v) {
+  if (IsTabType(v.type)) return MSTR(PrintNested(v, 1));
   switch (BaseType(v.type)) {
     case TYPE_VOID: return MSTR(L"undefined");
     case TYPE_BOOL: case TYPE_bool: return MSTR(v.i ? L"true" : L"false");

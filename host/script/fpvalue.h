@@ -7,6 +7,7 @@
 // fpi (interfaces), bits, iv (interval), t (time in ticks) and tab (every
 // Tab form; TYPE_VALUE_TAB is a script array of values of any type).
 // TYPE_VOID is the script's `undefined`.
+#include <memory>
 #include <vector>
 
 #include "host/geom/interval.h"
@@ -21,6 +22,41 @@ class INode;
 class ReferenceTarget;
 class Control;
 class FPInterface;
+class FPValue;
+
+// The items of a Tab value or a script array. Copies of a value share its
+// items: script arrays are reference values in the host's script language
+// (`b = a` then `b[1] = 5` changes a too), and reading or writing one item
+// touches that item only. A value made from a vector (FPValue::Load, Array)
+// has items of its own; Copy gives another value its own. Freeing nested
+// arrays, however deep, does not recurse.
+class FPTab {
+ public:
+  FPTab() = default;
+  explicit FPTab(std::vector<FPValue> items);
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  const FPValue& operator[](size_t i) const;
+  FPValue& operator[](size_t i);
+  std::vector<FPValue>::const_iterator begin() const;
+  std::vector<FPValue>::const_iterator end() const;
+  std::vector<FPValue>::iterator begin();
+  std::vector<FPValue>::iterator end();
+  void resize(size_t n);
+  void push_back(FPValue v);
+  const std::vector<FPValue>& Items() const;
+  // Items of its own, shared with nothing.
+  FPTab Copy() const { return FPTab(Items()); }
+  bool Shares(const FPTab& o) const { return items_ && items_ == o.items_; }
+  // The same for every value sharing these items (null for none).
+  const void* Id() const { return items_.get(); }
+  // Item by item (nested arrays too), without recursion.
+  bool operator==(const FPTab& o) const;
+
+ private:
+  std::vector<FPValue>& Own();
+  std::shared_ptr<std::vector<FPValue>> items_;
+};
 
 class FPValue {
  public:
@@ -40,7 +76,7 @@ class FPValue {
   FPInterface* fpi = nullptr;
   BitArray bits;
   Interval iv;
-  std::vector<FPValue> tab;
+  FPTab tab;
 
   FPValue() = default;
   FPValue(int ty, int v) { Load(ty, v); }
@@ -84,12 +120,23 @@ class FPValue {
   static FPValue Bits(const BitArray& v) { FPValue x; x.Load(TYPE_BITARRAY, v); return x; }
 };
 
+inline size_t FPTab::size() const { return items_ ? items_->size() : 0; }
+inline const FPValue& FPTab::operator[](size_t i) const { return (*items_)[i]; }
+inline FPValue& FPTab::operator[](size_t i) { return (*items_)[i]; }
+inline std::vector<FPValue>::const_iterator FPTab::begin() const { return Items().begin(); }
+inline std::vector<FPValue>::const_iterator FPTab::end() const { return Items().end(); }
+inline std::vector<FPValue>::iterator FPTab::begin() { return items_ ? items_->begin() : std::vector<FPValue>::iterator(); }
+inline std::vector<FPValue>::iterator FPTab::end() { return items_ ? items_->end() : std::vector<FPValue>::iterator(); }
+inline void FPTab::resize(size_t n) { Own().resize(n); }
+inline void FPTab::push_back(FPValue v) { Own().push_back(std::move(v)); }
+
 namespace kv {
 // How the listener prints a value: strings quoted ("abc"), names #abc,
-// arrays #(1, 2), bit arrays #{1..3, 5} (1-based), points [1,2,3], floats
+// arrays #(1, 2) (nested deeper than kMaxPrintedNesting as #(...)), bit arrays #{1..3, 5} (1-based), points [1,2,3], floats
 // always with a point (1.0), undefined, true/false, time 10f, nodes $Name
 // (or $'any name'; <Deleted scene node> once the node is gone), other
 // scene objects <ClassName>.
+constexpr int kMaxPrintedNesting = 100;
 MSTR PrintValue(const FPValue& v);
 // The same, but a string or name as its bare text (what format and print of
 // a string inside text show).

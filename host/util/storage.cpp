@@ -1,5 +1,7 @@
 #include "host/util/storage.h"
 
+#include "host/util/file_write.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,12 +41,12 @@ IOResult ISave::WriteCString(const char* s) {
 
 IOResult ISave::WriteWString(const MCHAR* s) { return WriteCString(kv::ToUTF8(s ? s : L"").c_str()); }
 
-bool ISave::SaveToFile(const std::string& path) const {
-  if (!open_.empty()) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!f) return false;
-  if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f.get()) != buf_.size()) return false;
-  return std::fflush(f.get()) == 0;
+bool ISave::SaveToFile(const std::string& path, std::string* error) const {
+  if (!open_.empty()) {
+    if (error) *error = "a chunk is still open";
+    return false;
+  }
+  return kv::WriteWholeFile(path, buf_.data(), buf_.size(), error);
 }
 
 bool ILoad::LoadFromFile(const std::string& path, std::vector<uint8_t>& out) {

@@ -28,7 +28,9 @@ class ISave {
   IOResult WriteValue(const T& v) { return Write(&v, sizeof(T)); }
   // The finished stream; every chunk must be closed.
   const std::vector<uint8_t>& Bytes() const { return buf_; }
-  bool SaveToFile(const std::string& path) const;
+  // Writes the stream as the whole file (kv::WriteWholeFile: beside it, then
+  // renamed over it), so a failed save leaves the old file whole.
+  bool SaveToFile(const std::string& path, std::string* error = nullptr) const;
 
  private:
   std::vector<uint8_t> buf_;

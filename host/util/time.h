@@ -6,6 +6,8 @@
 constexpr int TIME_TICKSPERSEC = 4800;
 
 int GetFrameRate();
-// Rates that do not divide 4800 give a truncated tick count per frame, as on the host.
+// Rates that do not divide 4800 give a truncated tick count per frame, as on
+// the host. A rate of 0 or less sets 30; one above 4800 sets 4800, so a
+// frame is never less than a tick.
 void SetFrameRate(int fps);
 int GetTicksPerFrame();

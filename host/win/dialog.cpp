@@ -29,23 +29,42 @@ bool Take(kv::DialogAnswer& out) {
   return true;
 }
 
+// Items given by their texts become their indices.
+bool ItemsByName(HWND ctl, const kv::DialogAction& a, std::vector<int>& items, std::wstring& error) {
+  items = a.items;
+  bool combo = kv::WindowClassName(ctl) == L"ComboBox";
+  for (const std::wstring& name : a.names) {
+    LRESULT i = SendMessageW(ctl, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
+    if (i < 0) {
+      error = L"control " + std::to_wstring(a.control) + L" has no item \"" + name + L"\"";
+      return false;
+    }
+    items.push_back(int(i));
+  }
+  return true;
+}
+
 bool Apply(HWND dlg, const kv::DialogAction& a, std::wstring& error) {
   HWND ctl = kv::FindControl(dlg, a.control);
   if (!ctl) {
     error = L"the dialog has no control " + std::to_wstring(a.control);
     return false;
   }
+  std::vector<int> items;
+  if ((a.kind == kv::DialogAction::Select || a.kind == kv::DialogAction::DoubleClick) &&
+      !ItemsByName(ctl, a, items, error))
+    return false;
   switch (a.kind) {
     case kv::DialogAction::Type: return kv::TypeText(ctl, a.text, false, &error);
     case kv::DialogAction::Press: return kv::Click(ctl, &error);
     case kv::DialogAction::Check: return kv::SetChecked(ctl, a.checked, &error);
-    case kv::DialogAction::Select: return kv::SelectItems(ctl, a.items, &error);
+    case kv::DialogAction::Select: return kv::SelectItems(ctl, items, &error);
     case kv::DialogAction::DoubleClick:
-      if (a.items.size() != 1) {
+      if (items.size() != 1) {
         error = L"a double-click takes one item";
         return false;
       }
-      return kv::DoubleClickItem(ctl, a.items[0], &error);
+      return kv::DoubleClickItem(ctl, items[0], &error);
   }
   return false;
 }
@@ -160,6 +179,14 @@ INT_PTR DialogBoxParamW(HINSTANCE inst, LPCWSTR templ, HWND parent, DLGPROC proc
   SendMessageW(dlg, WM_INITDIALOG, 0, init);
   if (!IsWindow(dlg)) return -1;
   return kv::RunModal(dlg, id);
+}
+
+INT_PTR DialogBoxIndirectParamW(HINSTANCE inst, const KvDialogTemplate* templ, HWND parent, DLGPROC proc,
+                                LPARAM init) {
+  HWND dlg = kv::win::CreateFromTemplateData(templ, inst, templ ? templ->id : 0, parent, proc);
+  SendMessageW(dlg, WM_INITDIALOG, 0, init);
+  if (!IsWindow(dlg)) return -1;
+  return kv::RunModal(dlg, templ ? templ->id : 0);
 }
 
 BOOL EndDialog(HWND dlg, INT_PTR result) {

@@ -15,10 +15,15 @@
 #include <vector>
 
 #include "host/win/msgbox.h"  // IDOK, IDCANCEL
+#include "host/win/resources.h"
 #include "host/win/window.h"
 
 INT_PTR DialogBoxParamW(HINSTANCE inst, LPCWSTR templ, HWND parent, DLGPROC proc, LPARAM init);
 #define DialogBoxParam DialogBoxParamW
+// The same from a template in memory (the host's own dialogs).
+INT_PTR DialogBoxIndirectParamW(HINSTANCE inst, const KvDialogTemplate* templ, HWND parent, DLGPROC proc,
+                                LPARAM init);
+#define DialogBoxIndirectParam DialogBoxIndirectParamW
 BOOL EndDialog(HWND dlg, INT_PTR result);
 // The host's helper: places the window at the centre of parent (of the
 // screen without one).
@@ -31,6 +36,7 @@ struct DialogAction {
   std::wstring text;          // Type
   bool checked = true;        // Check
   std::vector<int> items;     // Select (0-based; several for a multiple-selection list), DoubleClick (one)
+  std::vector<std::wstring> names;  // Select or DoubleClick by the items' texts instead
 };
 using DialogAnswer = std::vector<DialogAction>;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include "host/core/hold.h"
 #include "host/core/mtl.h"
 #include "host/kvhost/scene_file.h"
+#include "host/mesh/primitive_objects.h"
 #include "scene_dump.h"
 #include "test_objects.h"
 
@@ -181,6 +183,122 @@ TEST_F(SceneFileTest, HandlesAreNeverReusedInOneRun) {
   EXPECT_EQ(seen.size(), 4 + 1 + 4 + 4u);  // Build's four nodes, one, and two loads
 }
 
+// Saves as another class (its ids and name) with one reference of any
+// kind, as a damaged or hostile scene file has it.
+class Forger : public PointsObject {
+ public:
+  Forger(SClass_ID super, Class_ID id, const MCHAR* name, ReferenceTarget* target)
+      : super_(super), id_(id), name_(name) {
+    ReplaceReference(0, target);
+  }
+  SClass_ID SuperClassID() override { return super_; }
+  Class_ID ClassID() override { return id_; }
+  void GetClassName(MSTR& s) override { s = name_; }
+  int NumRefs() override { return 1; }
+  RefTargetHandle GetReference(int i) override { return i == 0 ? ref_ : nullptr; }
+  bool AcceptsReference(int, RefTargetHandle) override { return true; }
+  IOResult Save(ISave*) override { return IO_OK; }
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override {
+    if (i == 0) ref_ = t;
+  }
+
+ private:
+  SClass_ID super_;
+  Class_ID id_;
+  MSTR name_;
+  ReferenceTarget* ref_ = nullptr;
+};
+
+// A file whose reference is rewired to another kind of object, or leaves a
+// needed one empty, is refused: a primitive's or a plug-in object's block
+// slot given a controller, a node or nothing, a block's node slot given a
+// modifier. A live edit asking the same is refused too.
+TEST_F(SceneFileTest, EveryReferenceSlotTakesOnlyItsOwnKind) {
+  RegisterPrimitiveClasses();
+  Build();
+  INode* a = ip->GetINodeByName(L"A");
+  IParamBlock2* block = static_cast<ParamFixture*>(a->GetObjectRef())->pblock;
+  ReferenceTarget* controller = a->GetTMController();
+  ReferenceTarget* modifier = static_cast<IDerivedObject*>(ip->GetINodeByName(L"P")->GetObjectRef())->GetModifier(0);
+  const int nodeSlot = [&] {
+    for (int i = 0; i < block->NumRefs(); ++i)
+      if (block->GetReference(i) == ip->GetINodeByName(L"B")) return i;
+    return -1;
+  }();
+  ASSERT_GE(nodeSlot, 0);
+  const Class_ID box = GetPrimitiveDesc(PrimitiveKind::Box)->ClassID();
+  struct Case {
+    const char* what;
+    SClass_ID super;  // 0: the block's node slot rewired instead
+    Class_ID id;
+    const MCHAR* name;
+    ReferenceTarget* target;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"box block to a controller", GEOMOBJECT_CLASS_ID, box, L"Box", controller,
+       "reference 0 of Box has the wrong kind of object"},
+      {"box block to a node", GEOMOBJECT_CLASS_ID, box, L"Box", a, "reference 0 of Box has the wrong kind of object"},
+      {"box block to nothing", GEOMOBJECT_CLASS_ID, box, L"Box", nullptr, "reference 0 of Box is missing"},
+      {"plug-in block to a controller", HELPER_CLASS_ID, kParamFixtureClassID, L"KVParamFixture", controller,
+       "reference 0 of KVParamFixture has the wrong kind of object"},
+      {"plug-in block to nothing", HELPER_CLASS_ID, kParamFixtureClassID, L"KVParamFixture", nullptr,
+       "reference 0 of KVParamFixture is missing"},
+      {"node parameter to a modifier", 0, Class_ID(), nullptr, modifier,
+       "of ParamBlock2 has the wrong kind of object"},
+  };
+  const std::string before = FullDump();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    INode* forged = nullptr;
+    ReferenceTarget* kept = block->GetReference(nodeSlot);
+    if (c.super) {
+      forged = ip->CreateObjectNode(new Forger(c.super, c.id, c.name, c.target), L"Forged");
+    } else {
+      EXPECT_EQ(block->ReplaceReference(nodeSlot, c.target), REF_FAIL);
+      block->RelinkReference(nodeSlot, c.target);  // behind the reference system's back
+    }
+    std::vector<uint8_t> bytes;
+    std::string err;
+    const bool saved = kvhost::SaveSceneBytes(bytes, err);
+    if (forged) ip->DeleteNode(forged, FALSE);
+    else block->RelinkReference(nodeSlot, kept);
+    ASSERT_TRUE(saved) << err;
+    EXPECT_FALSE(kvhost::LoadSceneBytes(bytes, err));
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    EXPECT_EQ(FullDump(), before);
+  }
+  auto* made = static_cast<PrimitiveObject*>(GetPrimitiveDesc(PrimitiveKind::Box)->Create(FALSE));
+  EXPECT_EQ(made->ReplaceReference(0, controller), REF_FAIL);
+  made->DeleteAllRefs();
+  made->MaybeAutoDelete();
+  EXPECT_FALSE(block->SetValue(pf_node, 0, modifier));
+}
+
+// A file whose primitive asks for a mesh above the face budget (here
+// through an animation key, which no check sees) is refused with the reason.
+TEST_F(SceneFileTest, APrimitiveOverTheFaceBudgetIsRefused) {
+  RegisterPrimitiveClasses();
+  Build();
+  auto* plane = static_cast<PrimitiveObject*>(GetPrimitiveDesc(PrimitiveKind::Plane)->Create(FALSE));
+  ip->CreateObjectNode(plane);
+  ASSERT_TRUE(plane->pblock2->SetValue(2, 0, 1000));
+  AnimateOn();
+  ASSERT_TRUE(plane->pblock2->SetValue(3, 0, 4));
+  float many = 800;
+  plane->pblock2->GetController(3)->SetValue(ip->GetTime(), &many);
+  AnimateOff();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err)) << err;
+  const std::string before = FullDump();
+  EXPECT_FALSE(kvhost::LoadSceneBytes(bytes, err));
+  EXPECT_EQ(err, "Plane: these segments make 1600000 faces, more than a primitive may have (1000000)");
+  EXPECT_EQ(FullDump(), before);
+}
+
 TEST_F(SceneFileTest, ANodesMultiMaterialLoadsBackWithItsSlots) {
   Build();
   std::vector<uint8_t> bytes;
@@ -265,6 +383,31 @@ TEST_F(SceneFileTest, OnlyALoadThatReplacesTheSceneIsBroadcast) {
   EXPECT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
   for (int c : codes) UnRegisterNotification(proc, nullptr, c);
   EXPECT_EQ(seen, (std::vector<std::pair<int, size_t>>{{NOTIFY_FILE_PRE_OPEN, nodes}, {NOTIFY_FILE_POST_OPEN, nodes}}));
+}
+
+// A frame is at least one tick: a file with a frame rate of 0 or above 4800
+// is refused, and the rate set in the host stays within it.
+TEST_F(SceneFileTest, AFrameRateWithoutWholeTicksIsRefused) {
+  Build();
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err));
+  const std::string before = FullDump();
+  const size_t fpsAt = 10 + 8 + 4;  // header chunk, magic, version
+  for (int32_t fps : {0, -30, 4801, 100000}) {
+    std::vector<uint8_t> bad = bytes;
+    std::memcpy(bad.data() + fpsAt, &fps, sizeof fps);
+    EXPECT_FALSE(kvhost::LoadSceneBytes(bad, err)) << fps;
+    EXPECT_EQ(err, "the scene's frame rate " + std::to_string(fps) + " is not 1 to 4800 frames per second");
+    EXPECT_EQ(FullDump(), before);
+  }
+  int32_t fps = 4800;
+  std::memcpy(bytes.data() + fpsAt, &fps, sizeof fps);
+  EXPECT_TRUE(kvhost::LoadSceneBytes(bytes, err)) << err;
+  EXPECT_EQ(GetTicksPerFrame(), 1);
+  SetFrameRate(9600);
+  EXPECT_EQ(GetTicksPerFrame(), 1);
+  SetFrameRate(30);
 }
 
 TEST_F(SceneFileTest, NotASceneFile) {

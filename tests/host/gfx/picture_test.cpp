@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "host/bmm/texmaps.h"
 #include "host/mesh/primitives.h"
 
 namespace {
@@ -108,6 +110,94 @@ TEST(Picture, WritesAPngFile) {
   std::string err;
   EXPECT_FALSE(WritePng("/nonexistent-dir/x.png", p, &err));
   EXPECT_FALSE(err.empty());
+}
+
+// Straight down at the XY plane: world +x is screen right, +y screen up.
+PictureOptions TopView() {
+  PictureOptions o;
+  o.width = 100;
+  o.height = 100;
+  PictureCamera c;
+  c.eye = Point3(0, 0, 10);
+  c.target = Point3(0, 0, 0);
+  c.up = Point3(0, 1, 0);
+  c.fovDegrees = 30.f;
+  o.camera = c;
+  return o;
+}
+
+TEST(Picture, PolylinesShowUnlessANearerSurfaceHidesThem) {
+  const PictureOptions o = TopView();
+  PictureItem line;
+  line.color = Color(1, 0, 0);
+  line.lines.push_back({{Point3(-2, 0, 0), Point3(2, 0, 0)}, false});
+  line.lines.push_back({{Point3(-1, -1, 0), Point3(1, -1, 0), Point3(1, -2, 0)}, true});
+  const Picture alone = RenderPicture({line}, o);
+  int red = 0;
+  for (int x = 0; x < o.width; ++x) red += alone.At(x, o.height / 2).toRGB() == RGB(255, 0, 0);
+  EXPECT_GT(red, o.width / 3);  // the line across the middle row
+  EXPECT_EQ(alone.At(50, 20).toRGB(), o.background.toRGB());
+
+  Mesh box;
+  BuildBoxMesh(box, 1.f, 1.f, 1.f);  // z 0..1 over the line's middle
+  const Picture hidden = RenderPicture({PictureItem(&box, Matrix3(), Color(0, 0, 1)), line}, o);
+  EXPECT_NE(hidden.At(50, 50).toRGB(), RGB(255, 0, 0));
+  EXPECT_GT(hidden.At(50, 50).b, 0.5f);
+  EXPECT_EQ(hidden.At(15, 50).toRGB(), RGB(255, 0, 0));  // past the box
+
+  // Lines through the eye's plane, or reaching far out, draw only their
+  // part inside the picture.
+  PictureItem wild;
+  wild.color = Color(0, 1, 0);
+  wild.lines.push_back({{Point3(0, 0.3f, 20), Point3(0, 0.3f, -5)}, false});
+  wild.lines.push_back({{Point3(-1e6f, -0.3f, 0), Point3(1e6f, -0.3f, 0)}, false});
+  wild.lines.push_back({{Point3(-1e30f, 1, 0), Point3(1e30f, 1, 1e30f)}, false});  // must merely be harmless
+  wild.lines.push_back({{Point3(0, 0, 9.99995f), Point3(3, 0, 0)}, false});
+  const Picture far = RenderPicture({wild}, o);
+  int green = 0;
+  for (int x = 0; x < o.width; ++x) green += far.At(x, 55).toRGB() == RGB(0, 255, 0);
+  EXPECT_GT(green, o.width / 2);
+}
+
+bool Near(const Color& a, const Color& b) {
+  return std::fabs(a.r - b.r) < 0.02f && std::fabs(a.g - b.g) < 0.02f && std::fabs(a.b - b.b) < 0.02f;
+}
+
+TEST(Picture, TextureMapsColourMeshesByTheirMapCoordinates) {
+  RegisterTexmapClasses();
+  Mesh plane;
+  BuildPlaneMesh(plane, 4.f, 4.f, 1, 1);  // map coordinates 0..1 across it
+  CheckerTex* checker = new CheckerTex();
+  checker->Pin();
+  checker->pblock->SetValue(checker_color1, 0, Color(1, 0, 0));
+  checker->pblock->SetValue(checker_color2, 0, Color(0, 0, 1));
+  PictureItem it(&plane, Matrix3(), Color(0, 1, 0));
+  it.texture = checker;
+  const PictureOptions o = TopView();
+  for (bool filter : {false, true}) {
+    it.textureFilter = filter;
+    const Picture p = RenderPicture({it}, o);
+    // Facing the camera, the checks show at full strength: color1 in the
+    // lower left and upper right quarters.
+    EXPECT_TRUE(Near(p.At(38, 62), Color(1, 0, 0)));
+    EXPECT_TRUE(Near(p.At(62, 38), Color(1, 0, 0)));
+    EXPECT_TRUE(Near(p.At(62, 62), Color(0, 0, 1)));
+    EXPECT_TRUE(Near(p.At(38, 38), Color(0, 0, 1)));
+  }
+  // A map without an image is transparent: the item's own colour shows.
+  BitmapTex* missing = new BitmapTex();
+  missing->Pin();
+  missing->pblock->SetValue(bmtex_filename, 0, L"/nonexistent/none.png");
+  it.texture = missing;
+  EXPECT_TRUE(Near(RenderPicture({it}, o).At(50, 50), Color(0, 1, 0)));
+  // Without map channel 1 the mesh is drawn plain.
+  Mesh bare = plane;
+  bare.setMapSupport(1, false);
+  it.mesh = &bare;
+  it.texture = checker;
+  EXPECT_TRUE(Near(RenderPicture({it}, o).At(38, 62), Color(0, 1, 0)));
+  missing->Unpin();
+  checker->Unpin();
 }
 
 }  // namespace

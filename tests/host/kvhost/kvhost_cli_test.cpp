@@ -49,6 +49,18 @@ class KvhostCli : public ::testing::Test {
     return r;
   }
   std::string Plugins() const { return (dir_ / "plugins").string(); }
+  // Runs kvhost with its files limited to `blocks` (as a full disk or a
+  // quota limits them): a write past the limit fails instead of signalling.
+  RunResult LimitedKvhost(int blocks, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
+                               KVHOST_BIN});
+    const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+    RunResult r;
+    r.status = kvtest::RunProgram("/bin/sh", std::move(args), out, err);
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+  }
 
   fs::path dir_;
 };
@@ -316,6 +328,10 @@ TEST_F(KvhostCli, ScriptErrorsPrintAndExitNonZero) {
   RunResult missing = Kvhost({"--plugins", Plugins(), (dir_ / "nope.ms").string()});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("cannot open script file"), std::string::npos);
+  // A directory reads as nothing: it is no script, and the run fails.
+  RunResult directory = Kvhost({"--plugins", Plugins(), Plugins(), "-e", "print 1"});
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.out, "-- Runtime error: cannot open script file \"" + Plugins() + "\": it is a directory\n");
 }
 
 }  // namespace
@@ -348,4 +364,60 @@ TEST_F(KvhostCli, PicturesFromTheCommandLineAndFromAScript) {
   RunResult badPath = Kvhost({"--plugins", Plugins(), "--picture", (dir_ / "no" / "x.png").string()});
   EXPECT_NE(badPath.status, 0);
   EXPECT_NE(badPath.err.find("--picture"), std::string::npos) << badPath.err;
+}
+
+// A scene save, a picture or a mesh export that fails part-way is reported,
+// fails the script and leaves the file it would replace whole; nothing is
+// left beside it. A picture to /dev/full is refused too.
+TEST_F(KvhostCli, AFailedWriteIsReportedAndKeepsTheOldFile) {
+  const std::string scene = (dir_ / "s.kvs").string(), png = (dir_ / "p.png").string(),
+                    obj = (dir_ / "o.obj").string();
+  RunResult made = Kvhost({"--plugins", Plugins(), "-e",
+                           "Box()\nsaveMaxFile \"" + scene + "\"\nwritePicture \"" + png +
+                               "\" width:16 height:16\nexportFile \"" + obj + "\""});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  struct Case {
+    std::string snippet, file;
+  };
+  const std::string boxes = "for i = 1 to 300 do Box()\n";
+  const Case cases[] = {
+      {boxes + "saveMaxFile \"" + scene + "\"", scene},
+      {"writePicture \"" + png + "\" width:1500 height:1500", png},
+      {boxes + "exportFile \"" + obj + "\"", obj},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.snippet);
+    const std::string before = Slurp(c.file);
+    ASSERT_FALSE(before.empty());
+    RunResult r = LimitedKvhost(8, {"--plugins", Plugins(), "-e", "Box()", "-e", c.snippet, "-e", "print 1"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("-- Runtime error: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\n1\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(Slurp(c.file) == before) << "the old file changed";
+  }
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 5u);  // the three, out.txt and err.txt
+  RunResult full = Kvhost({"--plugins", Plugins(), "-e", "Box()\nwritePicture \"/dev/full\""});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.out.find("writePicture: Cannot write \"/dev/full\" (No space left on device)"),
+            std::string::npos)
+      << full.out;
+}
+
+// Primitive segment counts keep to the host's ranges; a mesh over the face
+// budget is refused with the reason, and the line's object goes with it.
+TEST_F(KvhostCli, PrimitiveSegmentsAreClampedAndAMeshOverTheBudgetRefused) {
+  RunResult clamped = Kvhost({"--plugins", Plugins(), "-e",
+                              "b = Box lengthsegs:10000 widthsegs:10000 heightsegs:10000\n"
+                              "format \"% % %\\n\" b.lengthsegs b.widthsegs b.heightsegs"});
+  EXPECT_EQ(clamped.status, 0) << clamped.err;
+  EXPECT_EQ(clamped.out, "200 200 200\n");
+  RunResult refused = Kvhost({"--plugins", Plugins(), "-e", "Plane lengthsegs:1000 widthsegs:1000", "-e",
+                              "print (getNodeByName \"Plane001\")"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out,
+            "-- Runtime error: Plane: these segments make 2000000 faces, more than a primitive may have (1000000)\n"
+            "-- in -e #1, line 1\n");
 }

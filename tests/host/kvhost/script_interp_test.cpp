@@ -16,6 +16,15 @@ struct OutputCase {
   const char* listener;  // what the run prints
 };
 
+// Runs source in a new interpreter: what the listener showed, and in *ok
+// whether the run succeeded.
+std::string ListenerOf(const std::wstring& source, bool* ok) {
+  Interpreter in;
+  kv::ListenerCapture cap;
+  *ok = in.Run(source, L"test");
+  return cap.Text();
+}
+
 TEST(ScriptInterpreter, PrintsWhatTheListenerShows) {
   std::vector<OutputCase> cases = {
       {"print 1", "1\n"},
@@ -54,10 +63,9 @@ TEST(ScriptInterpreter, PrintsWhatTheListenerShows) {
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.source);
-    Interpreter in;
-    kv::ListenerCapture cap;
-    EXPECT_TRUE(in.Run(kv::FromUTF8(c.source), L"test"));
-    EXPECT_EQ(cap.Text(), c.listener);
+    bool ok = false;
+    EXPECT_EQ(ListenerOf(kv::FromUTF8(c.source), &ok), c.listener);
+    EXPECT_TRUE(ok);
   }
 }
 
@@ -171,6 +179,84 @@ TEST(ScriptParser, HostileInputFailsCleanly) {
     kvhost::script::SyntaxError err;
     EXPECT_FALSE(kvhost::script::Parse(deep, stmts, err)) << deep.size();
   }
+}
+
+// Operator, property and index chains are parsed in loops, so their trees
+// grow as deep as the chain is long: within the bound they evaluate, beyond
+// it the line is a clear syntax error (a malformed chain too), never a stack
+// overflow, also not when the refused tree is freed.
+TEST(ScriptParser, LongChainsAreBoundedAndFreedWithoutRecursion) {
+  auto repeat = [](const std::wstring& start, const std::wstring& link, int n) {
+    std::wstring s = start;
+    for (int k = 0; k < n; ++k) s += link;
+    return s;
+  };
+  struct Case {
+    std::wstring source;
+    const char* listener;
+  };
+  const std::string tooDeep = "-- Syntax error: expression nested too deeply (more than 256 levels)\n";
+  const Case cases[] = {
+      {L"print (" + repeat(L"1", L"+1", 250) + L")", "251\n"},
+      {L"print " + repeat(L"1", L"+1", 10000), nullptr},
+      {L"p = [1,2,3]; print " + repeat(L"p", L".x", 20000), nullptr},
+      {L"a = #(1); print " + repeat(L"a", L"[1]", 5000), nullptr},
+      {repeat(L"1", L"+1", 100000) + L"+)", "-- Syntax error: unexpected \")\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 40));
+    bool ok = false;
+    const std::string out = ListenerOf(c.source, &ok);
+    if (c.listener && std::string(c.listener).rfind("--", 0) != 0) {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(out, c.listener);
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.listener ? c.listener : tooDeep);
+  }
+}
+
+// Arrays are reference values: every variable holding one sees a change
+// made through another, an indexed write changes the array in place, a loop
+// over an array may change it. One array holds a bounded number of items,
+// never itself, and nesting of any depth prints, compares and goes away.
+TEST(ScriptInterpreter, ArraysAreReferenceValuesChangedInPlace) {
+  const std::vector<OutputCase> cases = {
+      {"a = #(1, 2); b = a; b[1] = 5; print a", "#(5, 2)\n"},
+      {"a = #(#(1)); c = a[1]; c[2] = 7; print a; a[1][1] = 0; print c", "#(#(1, 7))\n#(0, 7)\n"},
+      {"a = #(1, 2); for x in a do a[a.count + 1] = x * 10; print a", "#(1, 2, 10, 20)\n"},
+      {"a = #(1); b = #(a); print (b == #(#(1))); print (a == #(2))", "true\nfalse\n"},
+      {"a = #(); for i = 1 to 20000 do a[i] = i; print a.count; print a[20000]", "20000\n20000\n"},
+      {"a = #(); for i = 1 to 100000 do a = #(a); b = #(); for i = 1 to 100000 do b = #(b); print (a == b)",
+       "true\n"},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    bool ok = false;
+    EXPECT_EQ(ListenerOf(kv::FromUTF8(c.source), &ok), c.listener);
+    EXPECT_TRUE(ok);
+  }
+  const std::vector<OutputCase> refused = {
+      {"a = #(); a[1000000] = 0", "Array index out of bounds: 1000000 (an array holds at most "},
+      {"a = for i = 1 to 300000 collect i", "Array too large: "},
+      {"a = #(1); a[2] = a", "An array cannot hold itself"},
+      {"a = #(1); b = #(#(a)); a[1] = b", "An array cannot hold itself"},
+  };
+  for (const OutputCase& c : refused) {
+    SCOPED_TRACE(c.source);
+    bool ok = true;
+    const std::string out = ListenerOf(kv::FromUTF8(c.source), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.rfind(std::string("-- Runtime error: ") + c.listener, 0), 0u) << out;
+  }
+  // Printed nesting stops at a depth.
+  bool ok = false;
+  const std::string printed = ListenerOf(L"a = #(); for i = 1 to 150 do a = #(a); print a", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(printed.substr(0, 4), "#(#(");
+  EXPECT_NE(printed.find("#(...)"), std::string::npos);
+  EXPECT_LT(printed.size(), 1000u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "host/bmm/texmaps.h"
 #include "host/core/classdirectory.h"
+#include "host/core/coreclasses.h"
 #include "host/core/hold.h"
 #include "host/core/inode.h"
 #include "host/core/interface.h"
@@ -73,6 +74,23 @@ TEST_F(ScriptScene, ParametersByNameInScriptUnits) {
                 "print $Fix.ids; print $Fix.weights; print $Fix.nodes; print $Fix.target; print $Fix.label\n"
                 "print $Fix.enabled"),
             "#(4, 5)\n#(0.5, 1.0)\n#($Fix)\n$Fix\n\"x\"\nfalse\n");
+}
+
+// A parameter table read is the block's values: an item written through
+// the parameter goes back to the block, one written through a variable
+// holding the read does not.
+TEST_F(ScriptScene, ParameterTableItemsAreWrittenBackToTheBlock) {
+  Run("f = KVMixinFixture name:\"Fix\"");
+  EXPECT_EQ(Run("$Fix.ids = #(4, 5); $Fix.ids[2] = 9; print $Fix.ids\n"
+                "x = $Fix.ids; x[1] = 0; print $Fix.ids; print x"),
+            "#(4, 9)\n#(4, 9)\n#(0, 9)\n");
+}
+
+// delete answers the number of nodes it deleted: a node named twice counts once.
+TEST_F(ScriptScene, DeleteCountsEachNodeOnce) {
+  Run("b = KVMixinFixture name:\"B\"; c = KVMixinFixture name:\"C\"");
+  EXPECT_EQ(Run("print (delete #(b, b, c, b))"), "2\n");
+  EXPECT_EQ(NodeCount(), 0);
 }
 
 TEST_F(ScriptScene, MixinFunctionsWithKeyArguments) {
@@ -295,6 +313,30 @@ TEST_F(ScriptScene, TextureMapsAreMadeByNameAssignedRenderedAndSavedWithTheScene
             "(color 255 0 0)\n2.0\n3.0\n<Bitmap>\n");
   std::filesystem::remove(scenePath);
   std::filesystem::remove(picture);
+}
+
+TEST_F(ScriptScene, SplineShapesAreBuiltFromScriptsUndoneAndSavedWithTheScene) {
+  RegisterCoreClasses();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kv_script_shape_" + std::to_string(::getpid()) + ".kvs")).string();
+  Run("s = SplineShape name:\"Outline\" pos:[0,0,5]\naddNewSpline s\n"
+      "addKnot s 1 #corner #line [0,0,0]; addKnot s 1 #corner #line [4,0,0]; addKnot s 1 #corner #line [4,4,0]; "
+      "addKnot s 1 #bezier #curve [0,4,0] [1,5,0] [-1,3,0]\nclose s 1; updateShape s");
+  EXPECT_EQ(Run("print (numSplines s); print (numKnots s 1); print (isClosed s 1); print (getKnotPoint s 1 2); "
+                "print (getInVec s 1 4)"),
+            "1\n4\ntrue\n[4,0,0]\n[0,4,0]\n");  // the straight segment before it puts the handle on the knot
+  // A line that fails is undone whole: the knot added before the error goes too.
+  EXPECT_NE(Run("addKnot s 1 #corner #line [9,9,9]; addKnot s 5 #corner #line [0,0,0]", false).find("no spline 5"),
+            std::string::npos);
+  EXPECT_EQ(Run("print (numKnots s 1)"), "4\n");
+  EXPECT_NE(Run("addKnot s 1 #corner #wavy [0,0,0]", false).find("unknown type #wavy"), std::string::npos);
+  EXPECT_NE(Run("numKnots $Outline 0", false).find("no spline 0"), std::string::npos);
+  EXPECT_NE(Run("addNewSpline 3", false).find("needs an editable spline"), std::string::npos);
+  EXPECT_EQ(Run(("saveMaxFile \"" + path + "\"\ndelete $Outline\nloadMaxFile \"" + path +
+                 "\"\nprint (numKnots $Outline 1); print (isClosed $Outline 1); print (getKnotPoint $Outline 1 4)")
+                    .c_str()),
+            "4\ntrue\n[0,4,0]\n");
+  std::filesystem::remove(path);
 }
 
 TEST_F(ScriptScene, TimeAndSliderTime) {

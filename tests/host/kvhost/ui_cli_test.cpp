@@ -152,6 +152,9 @@ TEST(UIScripts, BadInputIsAnErrorThatChangesNothing) {
        "uiPick: the pick mode refused $Forbidden"},
       {"uiPick \"More\" 1020 undefined", "uiPick: control 1020 is not a map or material button"},
       {"max create mode; subobjectLevel = 1", "subobjectLevel: nothing is open in the modify panel"},
+      {"subobjectLevel = 2; rotate b (eulerAngles 0 0 90)", "rotate: sub-object level 2 offers no Rotate"},
+      {"subobjectLevel = 2; move b [1,0,0]", "move: nothing is selected at this level"},
+      {"move b \"x\"", "move wants a point [x,y,z], got \"x\""},
   };
   for (const Case& c : cases) {
     int status = -1;
@@ -163,6 +166,29 @@ TEST(UIScripts, BadInputIsAnErrorThatChangesNothing) {
   // A value past a spinner's limit is clamped, as the host does.
   int status = -1;
   EXPECT_EQ(RunUI("clamp", "uiSetValue \"Controls\" 1001 1000; print m.count\n", &status), "100\n");
+}
+
+TEST(UIScripts, SubObjectDragsOfTheGizmoWithCancelAndUndo) {
+  int status = -1;
+  std::string out = RunUI("xform",
+                          "subobjectLevel = 1\n"
+                          "move b [10,0,0]; print (m.gizmoValue())\n"
+                          "move b [0,5,0] cancel:true; print (m.gizmoValue())\n"
+                          "print (m.transformLog())\n"
+                          "max undo; print (m.gizmoValue())\n"
+                          "max redo; print (m.gizmoValue())\n"
+                          "subobjectLevel = 2\n"
+                          "max select all; print (m.pointSelection())\n"
+                          "max select invert; print (m.pointSelection())\n"
+                          "max undo; print (m.pointSelection())\n"
+                          "subobjectLevel = 0\n"
+                          "move b [0,0,7]; print b.pos\n",
+                          &status);
+  EXPECT_EQ(status, 0) << out;
+  const std::string moved = "(matrix3 [1,0,0] [0,1,0] [0,0,1] [10,0,0])\n";
+  EXPECT_EQ(out, moved + moved + "#(\"start\", \"finish\", \"start\", \"cancel\")\n" +
+                     "(matrix3 [1,0,0] [0,1,0] [0,0,1] [0,0,0])\n" + moved +
+                     "#(1, 2, 3, 4)\n#()\n#(1, 2, 3, 4)\n[0,0,7]\n");
 }
 
 }  // namespace

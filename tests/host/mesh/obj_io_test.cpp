@@ -112,6 +112,39 @@ TEST_F(ObjIo, ErrorsLeaveTheOutputAlone) {
   EXPECT_NE(err.find("Cannot write"), std::string::npos);
 }
 
+// Numbers that are no finite float and binary data are refused with the
+// line, never read as a NaN or a 0 vertex or as nothing; a directory too.
+TEST_F(ObjIo, NonFiniteNumbersAndBinaryDataAreRefused) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"huge.obj", "v 0 0 0\nv 1e999 0 0\nv 0 1 0\nf 1 2 3\n", "line 2: \"1e999\" is not a finite number"},
+      {"nan.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "line 1: \"nan\" is not a finite number"},
+      {"inf.obj", "v 0 0 0\nv 1 0 0\nvt -inf 0\nv 0 1 0\nf 1 2 4\n", "line 3: \"-inf\" is not a finite number"},
+      {"float.obj", "v 0 0 0\nvn 0 0 1e39\n", "line 2: \"1e39\" is not a finite number"},
+      {"junk.obj", "v 0 0 0\nv 1.5x 0 0\n", "line 2: \"1.5x\" is not a finite number"},
+      {"binary.obj", std::string("v 0 0 0\n\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0", 22), "line 2: binary data, not an OBJ file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = File(c.name);
+    std::ofstream(path, std::ios::binary) << c.text;
+    std::vector<NamedMesh> out{{"keep", Mesh()}};
+    std::string err;
+    EXPECT_FALSE(ReadObj(path, out, &err));
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    EXPECT_EQ(out.size(), 1u);
+  }
+  std::vector<NamedMesh> out;
+  std::string err;
+  EXPECT_TRUE(ReadObj(File("fine.obj", "v -1.5e3 0 +2 # a comment\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"), out, &err)) << err;
+  EXPECT_FALSE(ReadObj(dir_.string(), out, &err));
+  EXPECT_NE(err.find("it is a directory"), std::string::npos) << err;
+}
+
 TEST_F(ObjIo, EmptyMeshesAndEmptyFiles) {
   std::string path = File("empty.obj");
   ASSERT_TRUE(WriteObj(path, {{"nothing", Mesh()}}));

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/core/inode.h"
+#include "host/core/splshape.h"
 #include "host/kvhost/scene_picture.h"
 #include "host/mesh/primitives.h"
 #include "host/mesh/triobject.h"
@@ -58,6 +60,42 @@ TEST_F(SceneMeshes, ExportWritesWorldSpaceGroupsAndImportMakesNodes) {
   EXPECT_NE(std::wstring(nodes[0]->GetName()), L"Left");  // made unique
   auto* tri = static_cast<TriObject*>(nodes[1]->GetObjectRef());
   EXPECT_EQ(tri->GetMesh().getNumFaces(), 12);
+}
+
+TEST_F(SceneMeshes, ShapesExportAsPolylinesAndShowAsLines) {
+  AddBox(L"Solid", Point3(0.f, 0.f, 0.f));
+  auto* shape = new SplineShape();
+  Spline3D* sp = shape->shape.NewSpline();
+  for (Point3 p : {Point3(-3, -3, 0), Point3(3, -3, 0), Point3(3, 3, 0), Point3(-3, 3, 0)})
+    sp->AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, p, p, p));
+  sp->SetClosed();
+  Spline3D* open = shape->shape.NewSpline();
+  for (Point3 p : {Point3(0, 0, 5), Point3(1, 0, 5)}) open->AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, p, p, p));
+  INode* n = ip_.CreateObjectNode(shape, L"Outline");
+  Matrix3 tm;
+  tm.SetTrans(Point3(0, 0, 1));
+  n->SetNodeTM(0, tm);
+  n->SetWireColor(RGB(255, 255, 0));
+  made_.push_back(n);
+  std::string err;
+  ASSERT_TRUE(ExportSceneObj(ip_, path_, 0, &err)) << err;
+  std::ifstream in(path_);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  // The box's 8 vertices come first; the closed outline returns to its start.
+  EXPECT_NE(text.find("g Outline\nv -3 -3 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nl 9 10 11 12 9\nl 13 14\n"), std::string::npos) << text;
+  std::vector<NamedMesh> back;
+  ASSERT_TRUE(ReadObj(path_, back, &err)) << err;  // line groups hold no faces
+  EXPECT_EQ(back.size(), 1u);
+
+  PictureOptions o;
+  o.width = 160;
+  o.height = 120;
+  Picture p = RenderScenePicture(ip_, 0, o);
+  int yellow = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) yellow += p.At(x, y).toRGB() == RGB(255, 255, 0);
+  EXPECT_GT(yellow, 50);
 }
 
 TEST_F(SceneMeshes, ImportOfABadFileMakesNothing) {

@@ -51,16 +51,23 @@ MNMesh FromPolys(const std::vector<Point3>& pts, const std::vector<std::vector<i
   return m;
 }
 
+int PolySoup::Vertex(const Point3& p) {
+  for (size_t i = 0; i < pts.size(); ++i)
+    if (pts[i] == p) return int(i);
+  pts.push_back(p);
+  return int(pts.size()) - 1;
+}
+
+void PolySoup::Add(std::initializer_list<Point3> corners) {
+  polys.emplace_back();
+  for (const Point3& c : corners) polys.back().push_back(Vertex(c));
+}
+
 MNMesh Cube(float s, int n) {
   // Six grids merged by welding coincident corners through FromPolys.
-  std::vector<Point3> pts;
-  std::vector<std::vector<int>> polys;
-  auto vid = [&](const Point3& p) {
-    for (size_t i = 0; i < pts.size(); ++i)
-      if (pts[i] == p) return int(i);
-    pts.push_back(p);
-    return int(pts.size()) - 1;
-  };
+  PolySoup soup;
+  auto vid = [&](const Point3& p) { return soup.Vertex(p); };
+  auto& polys = soup.polys;
   float h = s / 2;
   for (int axis = 0; axis < 3; ++axis)
     for (int sign = -1; sign <= 1; sign += 2) {
@@ -80,7 +87,7 @@ MNMesh Cube(float s, int n) {
           polys.push_back({a, c, d});
         }
     }
-  return FromPolys(pts, polys);
+  return soup.Build();
 }
 
 MNMesh Sphere(float r, int segs) {

@@ -22,6 +22,15 @@ MNMesh LShape();
 // Builds from explicit polygons (vertex lists).
 MNMesh FromPolys(const std::vector<Point3>& pts, const std::vector<std::vector<int>>& polys);
 
+// Polygons given by their corner positions; equal positions share a vertex.
+struct PolySoup {
+  std::vector<Point3> pts;
+  std::vector<std::vector<int>> polys;
+  int Vertex(const Point3& p);
+  void Add(std::initializer_list<Point3> corners);
+  MNMesh Build() const { return FromPolys(pts, polys); }
+};
+
 std::vector<Tri> Triangles(const MNMesh& m);
 double Area(const MNMesh& m);
 double Volume(const MNMesh& m, const Point3& origin = Point3(0.31f, -0.17f, 0.23f));

@@ -112,15 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TwoBoxes,
 // A box whose top is a 3 x 3 grid with two cells missing, and two loose
 // patches with vertices of their own lying in the holes.
 TEST(JoinPieces, PatchesWeldIntoTheHolesOfAGrid) {
-  std::vector<Point3> pts;
-  std::vector<std::vector<int>> polys;
-  auto vid = [&](const Point3& p) {
-    for (size_t i = 0; i < pts.size(); ++i)
-      if (pts[i] == p) return int(i);
-    pts.push_back(p);
-    return int(pts.size()) - 1;
-  };
-  auto quad = [&](Point3 a, Point3 b, Point3 c, Point3 d) { polys.push_back({vid(a), vid(b), vid(c), vid(d)}); };
+  PolySoup soup;
+  auto quad = [&](Point3 a, Point3 b, Point3 c, Point3 d) { soup.Add({a, b, c, d}); };
   // The box [0,3] x [0,3] x [0,1]: a 3 x 3 grid below and above, three
   // quads along each side.
   for (int j = 0; j < 3; ++j)
@@ -141,7 +134,7 @@ TEST(JoinPieces, PatchesWeldIntoTheHolesOfAGrid) {
       float x = float(i), y = float(j);
       quad({x, y, 1}, {x + 1, y, 1}, {x + 1, y + 1, 1}, {x, y + 1, 1});
     }
-  MNMesh m = FromPolys(pts, polys);
+  MNMesh m = soup.Build();
   for (auto [x, y] : {std::pair{1.f, 1.f}, std::pair{2.f, 0.f}}) {
     MNMesh patch = FromPolys({{x, y, 1}, {x + 1, y, 1}, {x + 1, y + 1, 1}, {x, y + 1, 1}}, {{0, 1, 2, 3}});
     m += patch;

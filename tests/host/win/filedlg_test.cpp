@@ -150,8 +150,8 @@ TEST_F(FileDialogs, AnswersGiveTheChosenPathOrCancel) {
 TEST_F(FileDialogs, TheHookHearsTheDialogAndCanPressItsOwnButtons) {
   constexpr DWORD flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
   // "+" on the name typed: the hook renames and presses OK itself.
-  kv::DialogAction type{kv::DialogAction::Type, kFileNameEdit, L"cache.kvc", true, {}};
-  kv::DialogAction plus{kv::DialogAction::Press, 1023, L"", true, {}};
+  kv::DialogAction type{kv::DialogAction::Type, kFileNameEdit, L"cache.kvc", true, {}, {}};
+  kv::DialogAction plus{kv::DialogAction::Press, 1023, L"", true, {}, {}};
   kv::QueueDialogAnswer({type, plus});
   OPENFILENAMEW o = Ofn(flags);
   ASSERT_TRUE(GetSaveFileName(&o));
