@@ -84,6 +84,15 @@ RefTargetHandle KestrovShatter::GetReference(int i) {
   return nullptr;
 }
 
+bool KestrovShatter::AcceptsReference(int which, RefTargetHandle t) {
+  if (which >= 1 && which < kNumReferences) {
+    auto* c = dynamic_cast<Control*>(t);
+    return c && c->SuperClassID() == CTRL_MATRIX3_CLASS_ID;
+  }
+  // The block slot: the descriptor knows its auto-constructed block.
+  return GetKestrovShatterDesc()->AcceptsReference(this, which, t);
+}
+
 void KestrovShatter::SetReference(int i, RefTargetHandle target) {
   if (i == kRefBlock)
     pblock = dynamic_cast<IParamBlock2*>(target);

@@ -45,6 +45,9 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   IParamBlock2* GetParamBlockByID(BlockID id) override;
   int NumRefs() override { return kNumReferences; }
   RefTargetHandle GetReference(int i) override;
+  // The block slot takes the shatter's block; each gizmo slot a Matrix3
+  // controller, never nothing.
+  bool AcceptsReference(int which, RefTargetHandle t) override;
 
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;

@@ -50,6 +50,26 @@ TEST_F(ShatterScene, ReferencesSubAnimsAndIds) {
   EXPECT_EQ(name, MSTR(L"Kestrov Shatter"));
 }
 
+// The gizmo slots take a Matrix3 controller and nothing else, and may not be
+// left empty: a scene file rewiring one (to a node, a block, a float
+// controller) is refused where it used to load with the target held unseen,
+// kept alive for ever. The block slot takes the shatter's own block.
+TEST_F(ShatterScene, EachReferenceSlotTakesOnlyItsKind) {
+  Control* floats = NewDefaultFloatController();
+  for (int r = 1; r <= 6; ++r) {
+    EXPECT_FALSE(mod->AcceptsReference(r, node)) << r;
+    EXPECT_FALSE(mod->AcceptsReference(r, mod->pblock)) << r;
+    EXPECT_FALSE(mod->AcceptsReference(r, floats)) << r;
+    EXPECT_FALSE(mod->AcceptsReference(r, nullptr)) << r;
+    EXPECT_EQ(mod->ReplaceReference(r, node), REF_FAIL) << r;
+    EXPECT_NE(mod->Gizmo(r), nullptr) << r;
+  }
+  EXPECT_EQ(mod->ReplaceReference(kRefMapping, NewDefaultMatrix3Controller()), REF_SUCCEED);
+  EXPECT_FALSE(mod->AcceptsReference(kRefBlock, mod->Gizmo(kRefLattice)));
+  EXPECT_TRUE(mod->AcceptsReference(kRefBlock, mod->pblock));
+  floats->DeleteThis();
+}
+
 TEST_F(ShatterScene, BlockHoldsEveryParameterAtItsDefault) {
   ParamBlockDesc2* desc = mod->pblock->GetDesc();
   EXPECT_EQ(desc->Count(), 94);
