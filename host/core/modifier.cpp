@@ -247,17 +247,27 @@ Interval IDerivedObject::ObjectValidity(TimeValue t) {
   return base_ ? base_->ObjectValidity(t) : NEVER;
 }
 
-RefResult IDerivedObject::NotifyRefChanged(const Interval&, RefTargetHandle h, PartID&, RefMessage msg, BOOL) {
+RefResult IDerivedObject::NotifyRefChanged(const Interval& changeInt, RefTargetHandle h, PartID& partID,
+                                           RefMessage msg, BOOL) {
   if (msg != REFMSG_CHANGE && msg != REFMSG_TARGET_DELETED) return REF_SUCCEED;
-  if (h == base_) {
-    InvalidateFrom(0);
-  } else {
+  int changed = -1;  // the stage whose output changed: -1 the base object
+  if (h != base_) {
+    changed = int(mods_.size());
     for (int i = 0; i < int(mods_.size()); ++i)
       if (mods_[size_t(i)].mod == h) {
-        InvalidateFrom(i);
+        changed = i;
         break;
       }
+    if (changed == int(mods_.size())) return REF_SUCCEED;
   }
+  InvalidateFrom(std::max(changed, 0));
+  if (msg != REFMSG_CHANGE) return REF_SUCCEED;
+  // The modifiers above hear which channels of their input changed: all the
+  // parts of a change to the base, those a modifier changes of its own.
+  PartID parts = partID;
+  if (changed >= 0 && mods_[size_t(changed)].mod) parts &= mods_[size_t(changed)].mod->ChannelsChanged();
+  for (int i = changed + 1; i < int(mods_.size()) && parts; ++i)
+    if (Modifier* mod = mods_[size_t(i)].mod) mod->NotifyInputChanged(changeInt, parts, msg, mods_[size_t(i)].mc);
   return REF_SUCCEED;
 }
 

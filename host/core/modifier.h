@@ -55,6 +55,8 @@ class Modifier : public BaseObject {
   virtual void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) = 0;
   // How long the modifier's own effect at t stays the same.
   virtual Interval LocalValidity(TimeValue) { return FOREVER; }
+  // Called by the stack when something below this modifier changed: partID
+  // holds the channels of its input the change concerns.
   virtual void NotifyInputChanged(const Interval&, PartID, RefMessage, ModContext*) {}
   virtual BOOL DependOnTopology(ModContext&) { return FALSE; }
   virtual BOOL ChangeTopology() { return TRUE; }

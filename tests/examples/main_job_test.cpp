@@ -2,7 +2,9 @@
 // shattered and its fragments fall under the physics extension; the test
 // reads back what the job wrote.
 #include <gtest/gtest.h>
+#include <array>
 #include <cstdio>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -47,7 +49,8 @@ int RunMainJob(const fs::path& out) {
 
 void ExpectEveryResult(const fs::path& out) {
   for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
-                           "fragments_exploded.png", "fall_00.png", "fall_90.png"})
+                           "fragments_exploded.png", "damaged.obj", "damaged.png", "fall_00.png", "fall_90.png", "cracks.obj",
+                           "cracks_sample.png", "cracks.png", "cracks_open_exploded.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -79,6 +82,95 @@ void ExpectFragmentsAsSeparateGroups(const fs::path& out) {
   int groups = 0;
   for (std::string line; std::getline(obj, line);) groups += line.rfind("g ", 0) == 0;
   EXPECT_EQ(groups, fragments);
+}
+
+// The damaged sample: fewer faces than the fragments, one group per glued
+// piece, and the sphere's place on the picture only partly covered.
+void ExpectDamagedSample(const fs::path& out) {
+  std::smatch m;
+  const std::string listener = Slurp(out / "listener.txt");
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("damaged pieces: ([0-9]+)"))) << listener;
+  const int pieces = std::stoi(m[1]);
+  EXPECT_GE(pieces, 1);
+  const auto count = [](const std::string& text, const char* prefix) {
+    std::istringstream in(text);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0;
+    return n;
+  };
+  const std::string damaged = Slurp(out / "damaged.obj"), fragments = Slurp(out / "fragments.obj");
+  EXPECT_EQ(count(damaged, "g "), pieces);
+  EXPECT_GT(count(damaged, "f "), 0);
+  EXPECT_LT(count(damaged, "f "), count(fragments, "f "));
+}
+
+// The cracked sample: the fragments joined into one closed shell (no edge
+// with a single face), and what is not joined - the fragments whose faces
+// the gizmo kept, and the edges where four faces meet - lies at the gizmo
+// (world (18, 0, 45), radius 14; a fragment reaches at most 14 beyond).
+void ExpectCrackedSample(const fs::path& out) {
+  std::smatch m;
+  const std::string listener = Slurp(out / "listener.txt");
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("cracked pieces: ([0-9]+)"))) << listener;
+  const int pieces = std::stoi(m[1]);
+  EXPECT_GE(pieces, 2);
+  std::vector<Point3> verts;
+  std::vector<std::array<int, 3>> faces;
+  std::vector<int> group;
+  std::istringstream obj(Slurp(out / "cracks.obj"));
+  int groups = 0;
+  for (std::string line; std::getline(obj, line);) {
+    std::istringstream in(line.substr(line.find(' ') + 1));
+    if (line.rfind("v ", 0) == 0) {
+      Point3 p;
+      in >> p.x >> p.y >> p.z;
+      verts.push_back(p);
+    } else if (line.rfind("g ", 0) == 0) {
+      ++groups;
+    } else if (line.rfind("f ", 0) == 0) {
+      std::array<int, 3> f{};
+      for (int& v : f) {
+        std::string corner;
+        in >> corner;
+        v = std::stoi(corner) - 1;
+      }
+      faces.push_back(f);
+      group.push_back(groups);
+    }
+  }
+  ASSERT_EQ(groups, pieces);
+  std::map<std::pair<int, int>, int> use;
+  std::map<int, int> facesOf;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    ++facesOf[group[i]];
+    for (int c = 0; c < 3; ++c) {
+      const int a = faces[i][size_t(c)], b = faces[i][size_t((c + 1) % 3)];
+      ++use[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  const Point3 gizmo(18, 0, 45);
+  const float reach = 14.f + 14.f;
+  int shell = 1;
+  for (const auto& [g, n] : facesOf)
+    if (n > facesOf[shell]) shell = g;
+  EXPECT_GT(facesOf[shell], int(faces.size()) / 2);
+  int fourFold = 0;
+  for (const auto& [e, n] : use) {
+    EXPECT_NE(n, 1) << "an open edge";
+    if (n == 2) continue;
+    ++fourFold;
+    EXPECT_LT((verts[size_t(e.first)] - gizmo).Length(), reach);
+  }
+  EXPECT_GT(fourFold, 0);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    if (group[i] == shell) continue;
+    for (int v : faces[i]) ASSERT_LT((verts[size_t(v)] - gizmo).Length(), reach);
+  }
+  // Fewer faces than the fragments had.
+  std::istringstream frag(Slurp(out / "fragments.obj"));
+  size_t fragmentFaces = 0;
+  for (std::string line; std::getline(frag, line);) fragmentFaces += line.rfind("f ", 0) == 0;
+  EXPECT_LT(faces.size(), fragmentFaces);
 }
 
 // The picture of the sample scene shows the sphere and nothing else: its
@@ -124,6 +216,14 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("sample picture");
     ExpectSamplePictureShowsTheObject(out);
+  }
+  {
+    SCOPED_TRACE("damaged sample");
+    ExpectDamagedSample(out);
+  }
+  {
+    SCOPED_TRACE("cracked sample");
+    ExpectCrackedSample(out);
   }
 }
 

@@ -21,16 +21,8 @@
 
 namespace {
 
+using kvtest::ToMesh;
 using kvtest::TriShape;
-
-Mesh ToMesh(const TriShape& s) {
-  Mesh m;
-  m.setNumVerts(int(s.verts.size()));
-  m.setNumFaces(int(s.faces.size()));
-  for (size_t i = 0; i < s.verts.size(); ++i) m.setVert(int(i), s.verts[i]);
-  for (size_t i = 0; i < s.faces.size(); ++i) m.faces[i].setVerts(s.faces[i][0], s.faces[i][1], s.faces[i][2]);
-  return m;
-}
 
 struct StageRun {
   LatticeData lattice;
