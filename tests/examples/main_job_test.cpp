@@ -2,6 +2,7 @@
 // shattered and its fragments fall under the physics extension, and a
 // picture drawn by the job is traced; the test reads back what the job wrote.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -203,6 +204,29 @@ void ExpectSamplePictureShowsTheObject(const fs::path& out) {
   EXPECT_LT(differ, object / 100) << differ << " of " << object;
 }
 
+// The bomb at the sample's centre shows on the sample's picture in its
+// wire colour: its range sphere (radius 20) and icon, over the shaded
+// sphere, so they change none of the object's pixels above.
+void ExpectSamplePictureShowsTheBomb(const fs::path& out) {
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "sample.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  int bomb = 0, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = rgb + 3 * (size_t(y) * size_t(w) + size_t(x));
+      if (p[0] != 255 || p[1] != 255 || p[2] != 0) continue;
+      ++bomb;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  stbi_image_free(rgb);
+  EXPECT_GT(bomb, 500);
+  // Two thirds of the sphere's width across, about the picture's middle.
+  EXPECT_GT(right - left, w / 8);
+  EXPECT_LT(std::abs((left + right) / 2 - w / 2), w / 10);
+}
+
 // The trace mesh holds two faces per pixel of the picture the job drew,
 // the interior group exactly two per dark pixel, the exterior the rest.
 void ExpectTraceOfTheDrawnImage(const fs::path& out) {
@@ -243,6 +267,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("sample picture");
     ExpectSamplePictureShowsTheObject(out);
+  }
+  {
+    SCOPED_TRACE("bomb on the sample picture");
+    ExpectSamplePictureShowsTheBomb(out);
   }
   {
     SCOPED_TRACE("damaged sample");
