@@ -1,5 +1,6 @@
 #include "host/kvhost/scene_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -467,6 +468,8 @@ class Builder {
     theHold.Suspend();  // loading is not an edit
     DisableRefMsgs();
     bool ok = Create(s) && LoadData(s) && Link(s);
+    if (ok) RunPostLoad();
+    postLoad_.clear();  // a failed load runs none of them
     EnableRefMsgs();
     theHold.Resume();
     return ok;
@@ -523,7 +526,9 @@ class Builder {
         d->SetLoadedContexts(std::move(mcs));
       }
       ILoad l(o.data);
-      if (t->Load(&l) != IO_OK) {
+      const IOResult r = t->Load(&l);
+      for (auto& cb : l.TakePostLoadCallbacks()) postLoad_.push_back(std::move(cb));
+      if (r != IO_OK) {
         MSTR name;
         t->GetClassName(name);
         return Fail("the data of " + name.ToUTF8() + " is damaged" + (l.Error().empty() ? "" : " (" + l.Error() + ")"));
@@ -586,7 +591,17 @@ class Builder {
     objs.clear();
   }
 
+  // The objects' post-load work, once every reference is set: by priority,
+  // in order of registration within one.
+  void RunPostLoad() {
+    std::stable_sort(postLoad_.begin(), postLoad_.end(),
+                     [](const auto& a, const auto& b) { return a->Priority() < b->Priority(); });
+    ILoad none({});
+    for (auto& cb : postLoad_) cb->proc(&none);
+  }
+
   bool done_ = false;
+  std::vector<std::unique_ptr<PostLoadCallback>> postLoad_;
 };
 
 }  // namespace

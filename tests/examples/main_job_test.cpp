@@ -1,12 +1,13 @@
 // The main job end to end, as `scripts/demo` runs it: the sample sphere is
-// shattered and its fragments fall under the physics extension; the test
-// reads back what the job wrote.
+// shattered and its fragments fall under the physics extension, and a
+// picture drawn by the job is traced; the test reads back what the job wrote.
 #include <gtest/gtest.h>
 #include <array>
 #include <cstdio>
 #include <map>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -50,7 +51,8 @@ int RunMainJob(const fs::path& out) {
 void ExpectEveryResult(const fs::path& out) {
   for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
                            "fragments_exploded.png", "damaged.obj", "damaged.png", "fall_00.png", "fall_90.png", "cracks.obj",
-                           "cracks_sample.png", "cracks.png", "cracks_open_exploded.png"})
+                           "cracks_sample.png", "cracks.png", "cracks_open_exploded.png", "trace_source.png", "trace.obj",
+                           "trace.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -201,6 +203,31 @@ void ExpectSamplePictureShowsTheObject(const fs::path& out) {
   EXPECT_LT(differ, object / 100) << differ << " of " << object;
 }
 
+// The trace mesh holds two faces per pixel of the picture the job drew,
+// the interior group exactly two per dark pixel, the exterior the rest.
+void ExpectTraceOfTheDrawnImage(const fs::path& out) {
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "trace_source.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  int dark = 0;
+  for (int i = 0; i < w * h; ++i) dark += rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2] < 3 * 128;
+  stbi_image_free(rgb);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 160);
+  EXPECT_GT(dark, w * h / 8);
+  std::map<std::string, int> faces;
+  std::string group;
+  std::istringstream obj(Slurp(out / "trace.obj"));
+  for (std::string line; std::getline(obj, line);) {
+    if (line.rfind("g ", 0) == 0) group = line.substr(2);
+    if (line.rfind("f ", 0) == 0) ++faces[group];
+  }
+  EXPECT_EQ(faces.size(), 2u);
+  EXPECT_EQ(faces["Trace_interior"], 2 * dark);
+  EXPECT_EQ(faces["Trace_exterior"], 2 * (w * h - dark));
+  EXPECT_NE(Slurp(out / "listener.txt").find("trace classes: 2"), std::string::npos);
+}
+
 // One run of the job (it takes seconds), then what it wrote.
 TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   const fs::path out = fs::path(KV_TEST_SCRATCH_DIR) / "main-job-out";
@@ -224,6 +251,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("cracked sample");
     ExpectCrackedSample(out);
+  }
+  {
+    SCOPED_TRACE("trace");
+    ExpectTraceOfTheDrawnImage(out);
   }
 }
 
