@@ -155,4 +155,30 @@ TEST_F(SceneViews, APickGoesThroughTheViewportsHit) {
   EXPECT_NE(cap.Text().find("pickNode: no pick mode is active"), std::string::npos);
 }
 
+// What the fixture's Display draws, read back in order with its colours:
+// the gizmo's twelve edges, then at level 2 its four points, the selected
+// one in the sub-selection colour.
+TEST_F(SceneViews, TheDisplayPassRecordsTheFixturesPrimitivesInOrder) {
+  Run("b = Box length:20 width:20 height:20\nm = KVUIFixture size:10\naddModifier b m\nselect b\n"
+      "max modify mode\nsubobjectLevel = 2\n");
+  Fixture()->pointSel.Set(1);
+  std::unique_ptr<ViewExp> vpt = kvhost::SceneViewport(*ip_, 0, L"top", 400, 400);
+  kvhost::DisplayScene(*ip_, 0, *vpt);
+  const auto& prims = vpt->getGW()->Primitives();
+  ASSERT_EQ(prims.size(), 16u);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(prims[size_t(i)].kind, GraphicsWindow::Primitive::Polyline);
+    EXPECT_EQ(prims[size_t(i)].pts.size(), 2u);
+    EXPECT_EQ(prims[size_t(i)].color, Color(GetUIColor(COLOR_GIZMOS)));
+  }
+  EXPECT_EQ(prims[0].pts[0], Point3(-5, -5, -5));
+  for (int i = 0; i < 4; ++i) {
+    const auto& m = prims[size_t(12 + i)];
+    EXPECT_EQ(m.kind, GraphicsWindow::Primitive::Marker);
+    EXPECT_EQ(m.marker, DIAMOND_MRKR);
+    EXPECT_EQ(m.color, Color(GetUIColor(i == 1 ? COLOR_SUBSELECTION : COLOR_GIZMOS))) << i;
+  }
+  EXPECT_EQ(prims[13].pts[0], Point3(5, -5, 0));
+}
+
 }  // namespace
