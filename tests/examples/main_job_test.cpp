@@ -18,6 +18,7 @@
 #include <stb/stb_image.h>
 
 #include "host/geom/matrix3.h"
+#include "host/gfx/graphics_window.h"
 #include "host/gfx/picture.h"
 #include "host/mesh/mesh.h"
 #include "host/mesh/primitives.h"
@@ -169,6 +170,23 @@ void ExpectCrackedSample(const fs::path& out) {
     if (group[i] == shell) continue;
     for (int v : faces[i]) ASSERT_LT((verts[size_t(v)] - gizmo).Length(), reach);
   }
+  // The picture shows the gizmo in the selected gizmo's colour (its level
+  // is open in the panel), to the right of the sphere's centre.
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "cracks.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  const Point3 sel = GetUIColor(COLOR_SEL_GIZMOS) * 255.f;
+  int gizmoPixels = 0;
+  double sumX = 0;
+  for (int i = 0; i < w * h; ++i)
+    if (std::abs(rgb[3 * i] - sel.x) < 1.5f && std::abs(rgb[3 * i + 1] - sel.y) < 1.5f &&
+        std::abs(rgb[3 * i + 2] - sel.z) < 1.5f) {
+      ++gizmoPixels;
+      sumX += i % w;
+    }
+  stbi_image_free(rgb);
+  EXPECT_GT(gizmoPixels, 200);
+  EXPECT_GT(sumX / std::max(gizmoPixels, 1), w * 0.5);
   // Fewer faces than the fragments had.
   std::istringstream frag(Slurp(out / "fragments.obj"));
   size_t fragmentFaces = 0;
