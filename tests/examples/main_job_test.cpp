@@ -3,6 +3,7 @@
 // into a cache that a fresh scene plays, and a picture drawn by the job is
 // traced; the test reads back what the job wrote.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -18,6 +19,7 @@
 #include <stb/stb_image.h>
 
 #include "host/geom/matrix3.h"
+#include "host/gfx/graphics_window.h"
 #include "host/gfx/picture.h"
 #include "host/mesh/mesh.h"
 #include "host/mesh/primitives.h"
@@ -169,6 +171,23 @@ void ExpectCrackedSample(const fs::path& out) {
     if (group[i] == shell) continue;
     for (int v : faces[i]) ASSERT_LT((verts[size_t(v)] - gizmo).Length(), reach);
   }
+  // The picture shows the gizmo in the selected gizmo's colour (its level
+  // is open in the panel), to the right of the sphere's centre.
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "cracks.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  const Point3 sel = GetUIColor(COLOR_SEL_GIZMOS) * 255.f;
+  int gizmoPixels = 0;
+  double sumX = 0;
+  for (int i = 0; i < w * h; ++i)
+    if (std::abs(rgb[3 * i] - sel.x) < 1.5f && std::abs(rgb[3 * i + 1] - sel.y) < 1.5f &&
+        std::abs(rgb[3 * i + 2] - sel.z) < 1.5f) {
+      ++gizmoPixels;
+      sumX += i % w;
+    }
+  stbi_image_free(rgb);
+  EXPECT_GT(gizmoPixels, 200);
+  EXPECT_GT(sumX / std::max(gizmoPixels, 1), w * 0.5);
   // Fewer faces than the fragments had.
   std::istringstream frag(Slurp(out / "fragments.obj"));
   size_t fragmentFaces = 0;
@@ -230,6 +249,29 @@ void ExpectPlaybackPicturesMatchTheSimulation(const fs::path& out) {
   }
 }
 
+// The bomb at the sample's centre shows on the sample's picture in its
+// wire colour: its range sphere (radius 20) and icon, over the shaded
+// sphere, so they change none of the object's pixels above.
+void ExpectSamplePictureShowsTheBomb(const fs::path& out) {
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "sample.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  int bomb = 0, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = rgb + 3 * (size_t(y) * size_t(w) + size_t(x));
+      if (p[0] != 255 || p[1] != 255 || p[2] != 0) continue;
+      ++bomb;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  stbi_image_free(rgb);
+  EXPECT_GT(bomb, 500);
+  // Two thirds of the sphere's width across, about the picture's middle.
+  EXPECT_GT(right - left, w / 8);
+  EXPECT_LT(std::abs((left + right) / 2 - w / 2), w / 10);
+}
+
 // The trace mesh holds two faces per pixel of the picture the job drew,
 // the interior group exactly two per dark pixel, the exterior the rest.
 void ExpectTraceOfTheDrawnImage(const fs::path& out) {
@@ -270,6 +312,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("sample picture");
     ExpectSamplePictureShowsTheObject(out);
+  }
+  {
+    SCOPED_TRACE("bomb on the sample picture");
+    ExpectSamplePictureShowsTheBomb(out);
   }
   {
     SCOPED_TRACE("damaged sample");
