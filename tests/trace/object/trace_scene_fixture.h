@@ -90,6 +90,13 @@ struct TraceScene : ::testing::Test {
     PBBitmap b{BitmapInfo(kv::FromUTF8(path).c_str())};
     pb()->SetValue(trace::kBitmap, 0, &b);
   }
+  // The pixel grid as classified reaches the output: no relaxing or
+  // optimising (the interior is still detached, with vertices of its own).
+  void GridOnly() {
+    Set(trace::kRelax, 0);
+    Set(trace::kOptimizeInterior, 0);
+    Set(trace::kOptimizeExterior, 0);
+  }
   // Writes the disc image and traces it at width x length; the stages run.
   uint32_t TraceDisc(float width = 32, float length = 16) {
     EXPECT_TRUE(WriteTestPng(File("disc.png"), 16, 8, DiscColour));

@@ -96,7 +96,20 @@ TEST_F(TraceKvhost, TracesAnImageFileAndFallsBackOnABadOne) {
   ASSERT_TRUE(WritePng(Path("disc.png"), disc));
   std::ofstream(Path("bad.png")) << "no image";
   int status = -1;
-  const std::string out = Run("t = KV_Trace width:32 length:16 bitmap:\"" + Path("disc.png") + "\"\n"
+  // Without relaxing and optimising the output is the classified grid, the
+  // disc detached: each vertex of its outline is there twice.
+  int outline = 0;
+  auto dark = [](int x, int y) {
+    const double dx = x + 0.5 - 7, dy = y + 0.5 - 4;
+    return x >= 0 && x < 16 && y >= 0 && y < 8 && dx * dx + dy * dy <= 9;
+  };
+  for (int r = 0; r <= 8; ++r)
+    for (int c = 0; c <= 16; ++c) {
+      const int n = dark(c - 1, r - 1) + dark(c, r - 1) + dark(c - 1, r) + dark(c, r);
+      outline += n > 0 && n < 4;
+    }
+  const std::string out = Run("t = KV_Trace width:32 length:16 relax:false optimizeInterior:false "
+                              "optimizeExterior:false bitmap:\"" + Path("disc.png") + "\"\n"
                               "print t.name\n"
                               "print t.colorThresholdV\n"
                               "print t.relaxIterations\n"
@@ -112,7 +125,7 @@ TEST_F(TraceKvhost, TracesAnImageFileAndFallsBackOnABadOne) {
   ASSERT_EQ(status, 0) << out;
   EXPECT_NE(out.find("\"KV_Trace001\"\n0.4\n2\n12345\n10.0\n"), std::string::npos) << out;
   EXPECT_EQ(CountLines(Path("disc.obj"), "f "), 256);
-  EXPECT_EQ(CountLines(Path("disc.obj"), "v "), 17 * 9);
+  EXPECT_EQ(CountLines(Path("disc.obj"), "v "), 17 * 9 + outline);
   EXPECT_EQ(CountLines(Path("bad.obj"), "f "), 2);
   EXPECT_EQ(CountLines(Path("off.obj"), "f "), 2);
 }
