@@ -26,6 +26,13 @@ uint64_t UniformDraw(uint64_t n) {
   }
 }
 
+int64_t FractureTarget(int count, int countVar) {
+  if (countVar < 1) return count;
+  const float y = float(countVar) * 0.01f * float(count);
+  const float w = std::round(float(crt_rand()) * 3.051851e-05f * 2.f * y - y);
+  return std::max<int64_t>(1, int64_t(count) + int64_t(w));
+}
+
 namespace {
 
 struct Pixel {
@@ -56,7 +63,7 @@ class Fracture {
     for (size_t k = 1; k < candidates.size(); ++k) std::swap(candidates[k], candidates[UniformDraw(k + 1)]);
 
     for (const Pixel& seed : candidates) {
-      if (available_[Index(seed.c, seed.r)]) Grow(seed, Target(count, countVar));
+      if (available_[Index(seed.c, seed.r)]) Grow(seed, FractureTarget(count, countVar));
       if (esc_.aborted() || !esc_.Poll()) return false;
     }
     if (pieces_.empty()) return true;
@@ -68,14 +75,6 @@ class Fracture {
   int Index(int c, int r) const { return r * cols_ + c; }
   PixelRecord& Record(int c, int r) { return w_.pixelRows[size_t(r)][size_t(c)]; }
   bool Inside(int c, int r) const { return c >= 0 && c < cols_ && r >= 0 && r < rows_; }
-
-  // The size a new piece aims at; one draw per piece, only with a variation.
-  static int64_t Target(int count, int countVar) {
-    if (countVar < 1) return count;
-    const float y = float(countVar) * 0.01f * float(count);
-    const float w = std::round(float(crt_rand()) * 3.051851e-05f * 2.f * y - y);
-    return std::max<int64_t>(1, int64_t(count) + int64_t(w));
-  }
 
   void Take(const Pixel& p, int piece, std::vector<Pixel>& into) {
     Record(p.c, p.r).pieceId = piece;

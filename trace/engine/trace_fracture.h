@@ -4,6 +4,8 @@
 // grow from seed pixels taken in a shuffled order, layer by layer through
 // the eight neighbours of each pixel; the result depends only on the
 // generator's seed (crt_srand) and the image.
+#include <cstdint>
+
 #include "host/mesh/mesh.h"
 #include "trace/engine/trace_escape.h"
 #include "trace/engine/trace_workdata.h"
@@ -14,6 +16,11 @@ namespace trace {
 // the range needs are joined, and values beyond the last whole multiple of
 // n are drawn again.
 uint64_t UniformDraw(uint64_t n);
+
+// The size a new piece aims at: count, or with a variation of at least 1 %
+// count plus a rounded draw within +-countVar percent of it (one crt_rand
+// draw), at least 1.
+int64_t FractureTarget(int count, int countVar);
 
 // Fractures the interior pixels of work (interiorFaces over its grid) in
 // mesh, whose faces are still the grid's: sets every pixel's pieceId and

@@ -76,11 +76,14 @@ class BorderWalk {
     const MEdge& se = ae_.edges[size_t(start)];
     used_.Set(start);
     const int f = int(se.f[0]), a = int(se.v[0]), b = int(se.v[1]);
+    // The face lies right of a -> b (seen from +Z, as its winding faces up)
+    // when its corners run b -> a. Read from the winding rather than from
+    // the face's centroid, so a face that relaxing folded over still gets
+    // walls that close the shell.
     const Face& face = m_.faces[size_t(f)];
-    const Point3 centroid = (P(int(face.v[0])) + P(int(face.v[1])) + P(int(face.v[2]))) / 3.f;
+    const int k = face.GetEdgeIndex(DWORD(a), DWORD(b));
+    r.faceOnRight = k >= 0 && int(face.v[k]) == b ? 1 : 0;
     const Point3 dir = (P(b) - P(a)).Normalize();
-    const Point3 q = centroid - P(b);
-    r.faceOnRight = q.x * dir.y - q.y * dir.x > 0 ? 1 : 0;
 
     std::deque<Entry> entries{{f, a, b}};
     // The start is the entry beginning at the sharpest turn; the first turn

@@ -37,19 +37,23 @@ inline int CountElements(const Mesh& m) {
   return n;
 }
 
-// Every directed edge of the faces (a subset when given) has its reverse
-// exactly once and itself exactly once.
+// Every directed edge of the faces (a subset when given) is used as often
+// the other way: the surface is closed. Pieces touching at a corner share
+// that corner's wall edge, which four faces then use, two each way.
 inline bool IsClosedShell(const Mesh& m, const std::vector<int>* faces = nullptr) {
   std::map<std::pair<DWORD, DWORD>, int> directed;
   auto add = [&](int f) {
     const Face& fc = m.faces[size_t(f)];
     for (int k = 0; k < 3; ++k) ++directed[{fc.v[k], fc.v[(k + 1) % 3]}];
   };
-  if (faces) for (int f : *faces) add(f);
-  else for (int f = 0; f < m.getNumFaces(); ++f) add(f);
+  if (faces) {
+    for (int f : *faces) add(f);
+  } else {
+    for (int f = 0; f < m.getNumFaces(); ++f) add(f);
+  }
   for (const auto& [e, n] : directed) {
     auto back = directed.find({e.second, e.first});
-    if (n != 1 || back == directed.end() || back->second != 1) return false;
+    if (back == directed.end() || back->second != n) return false;
   }
   return !directed.empty();
 }
