@@ -50,7 +50,7 @@ inline COLORREF DiscColour(int x, int y) { return InDisc(x, y) ? RGB(12, 12, 24)
 
 struct TraceScene : ::testing::Test {
   Interface* ip = GetCOREInterface();
-  HINSTANCE module = kv::CreateModuleHandle(trace::TraceStringTable());
+  HINSTANCE module = kv::CreateModuleHandle(trace::TraceResources());
   std::filesystem::path scratch;
   trace::kvTrace_obj* obj = nullptr;
   INode* node = nullptr;
