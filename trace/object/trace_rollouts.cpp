@@ -193,6 +193,9 @@ void kvTrace_obj::SetSizeFromAspect(bool width) {
   const TimeValue t = GetCOREInterface()->GetTime();
   const float w = pblock2->GetFloat(kWidth, t), l = pblock2->GetFloat(kLength, t);
   const int mode = pblock2->GetInt(kMode, t);
+  // The image as the viewports show it: built now when nothing has asked
+  // for the mesh since the image was picked.
+  if (mode == 0) UpdateMesh(t);
   int64_t iw = 0, ih = 0;
   if (mode == 1) {
     iw = pblock2->GetInt(kTexmapWidth, t);

@@ -168,12 +168,16 @@ TEST_F(Rollouts, SizeFromTheImagesAspect) {
   Set(kLength, 5.f);
   Set(kWidth, 1.f);
   ip->BeginEditing(obj);
-  // Before the source stage read the image there is nothing to go by.
+  // Until a source stage read the image (automatic update off) there is
+  // nothing to go by, and no undo step.
+  Set(kAutoUpdate, 0);
   theHold.Reset();
   ASSERT_TRUE(Press(kMapMain, IDC_WIDTH_FROM_ASPECT));
   EXPECT_FLOAT_EQ(pb()->GetFloat(kWidth), 1.f);
   EXPECT_EQ(theHold.NumUndoSteps(), 0);
-  Eval();
+  // With it on, the press builds what the viewports would show and reads
+  // the image's size from it.
+  Set(kAutoUpdate, 1);
   ASSERT_TRUE(Press(kMapMain, IDC_WIDTH_FROM_ASPECT));
   EXPECT_FLOAT_EQ(pb()->GetFloat(kWidth), 10.f);
   EXPECT_EQ(theHold.NumUndoSteps(), 1);
