@@ -139,6 +139,26 @@ TEST_F(Extension, PlanarMapFollowsTheVertices) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(out.Map(1).tf[size_t(f)].t[k], out.faces[size_t(f)].v[k]);
 }
 
+// With the exterior removed the strips run between the image corners and
+// the outer corners: a frame around the interior.
+TEST_F(Extension, WithoutTheExteriorTheStripsFrameTheImage) {
+  Image({"....", ".##.", "...."});
+  s.removeExterior = 1;
+  s.extendTop = s.extendLeft = s.extendBottom = s.extendRight = 2;
+  s.extendMode = 1;  // in force as separate elements without an exterior
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(FacesOf(3), 0);
+  EXPECT_GT(FacesOf(0), 0);
+  double strips = 0;
+  for (const Face& f : out.faces) {
+    if (f.getMatID() != 6) continue;
+    const Point3 &a = out.verts[f.v[0]], &b = out.verts[f.v[1]], &c = out.verts[f.v[2]];
+    strips += 0.5 * ((b - a).x * (c - a).y - (b - a).y * (c - a).x);
+  }
+  EXPECT_NEAR(strips, 14.0 * 14.0 - 10.0 * 10.0, 1e-3);
+  for (int k = 0; k < 4; ++k) EXPECT_GE(work.cornerVerts[size_t(k)], 0);
+}
+
 // An object made by two clicks at one point has no size: the corners move
 // out by the amounts all the same, and no map coordinate is divided by 0.
 TEST_F(Extension, ZeroSizeGivesNoInfiniteMapCoordinates) {

@@ -154,6 +154,23 @@ TEST_F(CreateShape, NothingToShapeMakesNoUndoStep) {
   }
 }
 
+// A host that makes no spline shape: nothing is made, no step is left and
+// the prompt line says why.
+TEST_F(CreateShape, NoShapeClassLeavesNothingBehind) {
+  Trace([](int x, int y) { return x == 4 && y == 5; });
+  ClassDirectory::Instance().Remove(GetSplineShapeDesc());
+  theHold.Reset();
+  ip->ClearPromptHistory();
+  obj->CreateShapeFromInterior();
+  ClassDirectory::Instance().Add(GetSplineShapeDesc());
+  EXPECT_TRUE(Shapes().empty());
+  EXPECT_EQ(theHold.NumUndoSteps(), 0);
+  EXPECT_FALSE(theHold.Holding());
+  ASSERT_FALSE(ip->PromptHistory().empty());
+  EXPECT_NE(ip->PromptHistory().back().text.find(L"spline shape"), std::wstring::npos);
+  EXPECT_EQ(ip->AllNodes().size(), 1u);
+}
+
 // A scene saved with the shape loads it back.
 TEST_F(CreateShape, TheShapeIsSavedWithTheScene) {
   Trace([](int x, int y) { return x == 4 && y == 5; });
