@@ -19,8 +19,8 @@ namespace {
 kvBomb_obj* g_edited = nullptr;
 IObjParam* g_ip = nullptr;
 
-// The parameters ObjectValidity reads, in its order; rangeType changes only
-// the rollout, so it does not enter it.
+// The parameters ObjectValidity reads, in its order; rangeType is not
+// animatable, so it could not narrow it and is left out.
 constexpr ParamID kValidityParams[] = {kIconType, kIconSize, kShowIcon, kShowRange, kConstantScreenSize, kRange,
                                        kAngle,    kFrame,    kStrength, kChaos,     kSpin,               kShockwave};
 
