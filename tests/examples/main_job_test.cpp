@@ -1,6 +1,7 @@
 // The main job end to end, as `scripts/demo` runs it: the sample sphere is
-// shattered and its fragments fall under the physics extension, and a
-// picture drawn by the job is traced; the test reads back what the job wrote.
+// shattered, its fragments fall under the physics extension and are recorded
+// into a cache that a fresh scene plays, and a picture drawn by the job is
+// traced; the test reads back what the job wrote.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
@@ -54,7 +55,7 @@ void ExpectEveryResult(const fs::path& out) {
   for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
                            "fragments_exploded.png", "damaged.obj", "damaged.png", "fall_00.png", "fall_90.png", "cracks.obj",
                            "cracks_sample.png", "cracks.png", "cracks_open_exploded.png", "trace_source.png", "trace.obj",
-                           "trace.png"})
+                           "trace.png", "demo.kvc", "play_00.png", "play_90.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -222,6 +223,32 @@ void ExpectSamplePictureShowsTheObject(const fs::path& out) {
   EXPECT_LT(differ, object / 100) << differ << " of " << object;
 }
 
+// The cache recorded the simulation: played in a fresh scene, each picture of
+// the playback shows the fragments where the simulation's picture of that
+// frame shows them.
+void ExpectPlaybackPicturesMatchTheSimulation(const fs::path& out) {
+  const std::string listener = Slurp(out / "listener.txt");
+  EXPECT_NE(listener.find("cache recorded: true"), std::string::npos) << listener;
+  for (const char* frame : {"00", "12", "24", "48", "90"}) {
+    int w = 0, h = 0, n = 0, w2 = 0, h2 = 0;
+    uint8_t* fall = stbi_load((out / (std::string("fall_") + frame + ".png")).c_str(), &w, &h, &n, 3);
+    uint8_t* play = stbi_load((out / (std::string("play_") + frame + ".png")).c_str(), &w2, &h2, &n, 3);
+    ASSERT_TRUE(fall && play) << frame;
+    ASSERT_EQ(w, w2);
+    ASSERT_EQ(h, h2);
+    const std::vector<bool> a = ObjectMask(fall, w, h), b = ObjectMask(play, w, h);
+    stbi_image_free(fall);
+    stbi_image_free(play);
+    size_t object = 0, differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      object += a[i];
+      differ += a[i] != b[i];
+    }
+    EXPECT_GT(object, 0u) << frame;
+    EXPECT_LT(differ, object / 200 + 1) << frame << ": " << differ << " of " << object;
+  }
+}
+
 // The bomb at the sample's centre shows on the sample's picture in its
 // wire colour: its range sphere (radius 20) and icon, over the shaded
 // sphere, so they change none of the object's pixels above.
@@ -301,6 +328,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("trace");
     ExpectTraceOfTheDrawnImage(out);
+  }
+  {
+    SCOPED_TRACE("cache playback pictures");
+    ExpectPlaybackPicturesMatchTheSimulation(out);
   }
 }
 
