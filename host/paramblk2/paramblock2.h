@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <memory>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "host/core/control.h"
@@ -254,8 +255,10 @@ class IParamBlock2 : public ReferenceTarget {
   BOOL SetController(ParamID id, int tabIndex, Control* c, BOOL preserveValue = TRUE);
   BOOL IsAnimated(ParamID id, int tabIndex = 0);
   BOOL KeyFrameAtTime(ParamID id, TimeValue t, int tabIndex = 0);
-  // The intersection of every parameter's validity at t.
+  // The intersection of every parameter's validity at t (into valid).
   void GetValidity(TimeValue t, Interval& valid);
+  // The same over the parameters ids only (ids the block lacks are skipped).
+  void GetValidity(TimeValue t, Interval& valid, std::span<const ParamID> ids);
 
   // Notifications to the owner.
   void EnableNotifications(BOOL onOff) { notify_ = onOff != 0; }
@@ -286,6 +289,12 @@ class IParamBlock2 : public ReferenceTarget {
   // by parameter id; unknown ids are skipped on load.
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
+  // A block saves which parameter and table index each of its references
+  // belongs to, so a block of another version of its descriptor (parameters
+  // added or gone) maps a file's references by parameter. A file without
+  // that table is taken only with the block's own count.
+  bool TakesSavedReferences(int savedCount, std::string* why) override;
+  int RemapRefOnLoad(int iref) override;
 
   // What reference i holds: the parameter, table index and whether it is the
   // parameter's controller (else its object). False for no such reference.
@@ -333,6 +342,8 @@ class IParamBlock2 : public ReferenceTarget {
   ParamBlockDesc2* desc_;
   ReferenceMaker* owner_;
   std::vector<Param> params_;
+  // The last loaded file's references: parameter id and table index of each.
+  std::vector<std::pair<ParamID, uint32_t>> savedSlots_;
   std::vector<IParamMap2*> maps_;
   bool notify_ = true;
   ParamID lastNotify_ = -1;
