@@ -98,6 +98,13 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   // PreserveNormals unless the mesh already carries transferred normals; then
   // releases the normal record's link to its mesh. Whether the mesh has one.
   bool ApplyPreserveNormals(TimeValue t, Mesh& mesh, ShatterModData* data);
+  // One scene node per piece of every cluster on the last level built (or
+  // per face-connected part of each), placed where the piece was; the
+  // counts on the prompt line. Nothing while the rollouts are closed.
+  void Explode(TimeValue t);
+  // One scene node per context with a copy of its output mesh, placed as
+  // the source node. Nothing while the rollouts are closed.
+  void Snapshot(TimeValue t);
   // The matrix a gizmo is drawn and edited with.
   Matrix3& GizmoMatrix(Matrix3& result, TimeValue t, INode* node, ModContext* mc, Control* gizmo);
 

@@ -16,7 +16,8 @@ namespace {
 
 constexpr ParamID kFragmentUpdate = 1002, kLockSpin = 1012, kButtonReset = 1021, kMaxTetAmount = 1020,
                   kAbsErr = 1161, kPreWeld = 1070, kPreWeldThreshold = 1072, kPreCap = 1073, kPreShatter = 1155,
-                  kMeshMaterialId = 1067, kFragmentGo = 1001;
+                  kMeshMaterialId = 1067, kFragmentGo = 1001,
+                  kSnapshot = 1121, kExplodeGo = 1122;
 
 bool IsCountId(int id) { return (id >= 1009 && id <= 1011) || (id >= 1171 && id <= 1173); }
 
@@ -214,6 +215,12 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
   const bool gateF = !fragmentUpdate && lastParamId < 0;
 
   if (IsInertId(id)) return REF_DONTCARE;
+  if (id == kExplodeGo || id == kSnapshot) {
+    // Only inside the hold the host opened for the button, which then undoes
+    // the new nodes with the button.
+    if (theHold.Holding()) id == kExplodeGo ? Explode(t) : Snapshot(t);
+    return REF_DONTCARE;
+  }
   if (const std::optional<RefResult> r = NotifyDamageChange(id, t)) return *r;
   if (id == lattice_param::kFragmentType) {
     ForEachShatterData(this, InvalidateFrVertices);
