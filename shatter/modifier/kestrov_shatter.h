@@ -33,9 +33,36 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   Class_ID ClassID() override { return kShatterClassID; }
   const MCHAR* GetObjectName() override;
 
-  // The rollouts: the block's parameter maps while the modifier is edited.
+  // The rollouts: the block's parameter maps with the modifier's own dialog
+  // procedures, and the gizmos' command modes, while the modifier is edited.
   void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
   void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+
+  // The nodes' display of the cluster preview colours: shown (vertex
+  // colours on) when preview > 0, the modifier is enabled and Fragment and
+  // Cluster are pressed, else each node's own display put back (saved the
+  // first time it is needed). Uses the modifier's interface, else ipArg;
+  // false when there is neither or no node was handled.
+  bool UpdateRolloutState(TimeValue t, int preview, Interface* ipArg);
+  // The Lattice rollout's statistics: lattice tetrahedra (cells x 5 or 12),
+  // tetrahedra with faces (while Fragment is pressed) and debris, summed over
+  // the contexts that exist now.
+  void UpdateStatistics(TimeValue t);
+  // The cube-count or the density controls of the Lattice rollout, by fragment type.
+  void UpdateLatticeControls(TimeValue t);
+  // The Damage rollout's frequency, low and high controls (types 1 to 4)
+  // and roughness controls (types 1 to 3).
+  void EnableNoiseControls(int noiseType);
+  // The Mesh rollout's weld and cap controls, by mesh_pre_shatter.
+  void EnablePreShatterControls(bool on);
+  // Writes value as "%d" into a status field of the Lattice rollout.
+  void SetStatisticsField(int value, int controlId);
+  // lockRatios from the count (or density) triple of the spinner's axis:
+  // 1 for that axis, each other value divided by that axis's value.
+  void RecordLockRatios(TimeValue t, int spinnerId);
+  // The block reports the value a released spinner left (all time, topology
+  // and geometry) as a change of lastParamId.
+  void NotifySpinnerRelease();
 
   // Sub-animatables and references: the block (0) and the gizmos (1..6).
   int NumSubs() override { return kNumReferences; }
@@ -132,12 +159,28 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   Box3 objectBox, gizmoBox, latticeBox;
   Point3 latticeSize, cellSize;
   std::array<float, 3> lockRatios{0, 0, 0};
+  // The gizmo levels' command modes while the rollouts are open: move,
+  // rotate, non-uniform scale, uniform scale, squash, select.
+  std::array<CommandMode*, 6> gizmoModes{};
 
  protected:
   void SetReference(int i, RefTargetHandle target) override;
 
  private:
-  std::optional<RefResult> NotifyDamageChange(int id, TimeValue t);
+  // Stage invalidation (kestrov_shatter_notify.cpp).
+  struct Switches;
+  Switches ReadSwitches(TimeValue t);
+  RefResult NotifyGizmoChange(Control* gizmo, const Switches& s, TimeValue t);
+  std::optional<RefResult> NotifyCodedChange(int id, const Switches& s, TimeValue t);
+  // The other two counts (or densities) of the triple in proportion to id's.
+  void LockCounts(int id, TimeValue t);
+  // The noise band and the crumb sizes keep their order.
+  void KeepOrder(int id, TimeValue t);
+  bool HasTexmapClusters(TimeValue t);
+  // Removes the single-tetrahedron debris from the cluster stage's result.
+  void RemoveDebris(TimeValue t);
+  // Debris of a context's last clustering, for the statistics.
+  int32_t DebrisCount(ShatterModData& d) const;
   friend class ResetRestore;
   friend class ShatterLatticeHost;
   void RefreshObjectBox();
@@ -148,6 +191,7 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   Matrix3 GizmoValue(int ref, TimeValue t);
 
   std::array<Control*, 6> gizmos_{};  // by reference number 1..6
+  bool spinnerRelease_ = false;       // the block's report of a released spinner is on its way
 };
 
 // The object of the pipeline slot as a triangle object: itself, a converted
