@@ -1,10 +1,12 @@
 #include "bomb/object/kv_bomb_obj.h"
 
 #include "bomb/object/bomb_classdesc.h"
+#include "bomb/object/bomb_create.h"
 #include "bomb/object/bomb_ids.h"
 #include "bomb/object/bomb_pblock.h"
 #include "bomb/object/bomb_strings.h"
 #include "host/core/hold.h"
+#include "host/paramblk2/plcb.h"
 #include "host/win/custcont.h"
 #include "host/win/window.h"
 
@@ -40,6 +42,7 @@ kvBomb_obj::kvBomb_obj() {
 }
 
 kvBomb_obj::~kvBomb_obj() {
+  CreationCallback().Forget(this);
   if (g_edited == this) {
     g_edited = nullptr;
     g_ip = nullptr;
@@ -114,7 +117,17 @@ ReferenceTarget* kvBomb_obj::Clone(RemapDir& remap) {
   return clone;
 }
 
-IOResult kvBomb_obj::Load(ILoad* iload) { return HelperObject::Load(iload); }
+CreateMouseCallBack* kvBomb_obj::GetCreateMouseCallBack() {
+  CreationCallback().SetObj(this);
+  return &CreationCallback();
+}
+
+IOResult kvBomb_obj::Load(ILoad* iload) {
+  const IOResult r = HelperObject::Load(iload);
+  // The block has had one layout only: nothing older to convert.
+  iload->RegisterPostLoadCallback(new ParamBlock2PLCB(nullptr, 0, BombBlockDesc(), this, kRefBlock));
+  return r;
+}
 
 BombShape kvBomb_obj::Shape(TimeValue t) {
   Interval ignored = FOREVER;

@@ -177,7 +177,19 @@ void IDerivedObject::DeleteModifier(int index) {
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
+namespace {
+// The stages' copies are the pipeline's own, never part of an undo step:
+// made or freed inside a hold they would record reference changes of
+// objects the stack frees itself. (What a modifier does in ModifyObject is
+// held as usual.)
+struct HoldOff {
+  HoldOff() { theHold.Suspend(); }
+  ~HoldOff() { theHold.Resume(); }
+};
+}  // namespace
+
 void IDerivedObject::FreeStage(Slot& s) {
+  HoldOff off;
   if (s.out && s.out != base_) {
     bool sharedAbove = false;
     for (Slot& o : mods_)
@@ -210,16 +222,19 @@ ObjectState IDerivedObject::Eval(TimeValue t) {
       continue;
     }
     dirty = true;
-    FreeStage(s);
-    if (!s.mod || !s.mod->IsEnabled()) continue;  // passes its input on
-    Class_ID want = s.mod->InputType();
     Object* work = nullptr;
-    if (want != defObjectClassID && !cur->IsSubClassOf(want)) {
-      if (!cur->CanConvertToType(want)) continue;  // cannot apply: input passes through
-      work = cur->ConvertToType(t, want);
-      if (work == cur) work = nullptr;
+    {
+      HoldOff off;
+      FreeStage(s);
+      if (!s.mod || !s.mod->IsEnabled()) continue;  // passes its input on
+      Class_ID want = s.mod->InputType();
+      if (want != defObjectClassID && !cur->IsSubClassOf(want)) {
+        if (!cur->CanConvertToType(want)) continue;  // cannot apply: input passes through
+        work = cur->ConvertToType(t, want);
+        if (work == cur) work = nullptr;
+      }
+      if (!work) work = cur->MakeShallowCopy(ALL_CHANNELS);
     }
-    if (!work) work = cur->MakeShallowCopy(ALL_CHANNELS);
     if (!work) continue;
     work->UnlockObject();
     for (int c = 0; c < NUM_OBJ_CHANS; ++c) work->SetChannelValidity(c, curValid);
@@ -229,6 +244,7 @@ ObjectState IDerivedObject::Eval(TimeValue t) {
     s.mod->ModifyObject(t, s.mc ? *s.mc : fallback, &wos, node_);
     ++s.evals;
     if (wos.obj != work) {
+      HoldOff off;
       work->DeleteAllRefsFromMe();
       work->DeleteThis();
     }

@@ -75,7 +75,7 @@ class Modifier : public BaseObject {
   void GetIDerivedObjects(Tab<IDerivedObject*>& out);
 
   virtual int Display(TimeValue, INode*, ViewExp*, int, ModContext*) { return 0; }
-  virtual int HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) { return 0; }
+  int HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) override { return 0; }
   virtual void GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box, ModContext*) { box.Init(); }
 };
 

@@ -8,6 +8,7 @@
 // Propagation: NotifyDependents calls each dependent's NotifyRefChanged;
 // only a REF_SUCCEED answer (with propagate set) passes the message on to
 // that dependent's own dependents. REF_DONTCARE and REF_STOP end it there.
+#include <string>
 #include <vector>
 
 #include "host/core/animatable.h"
@@ -53,7 +54,20 @@ class ReferenceMaker : public Animatable {
   // for them; the default asks the class descriptor (ClassDesc2: the slots
   // of its auto-constructed parameter blocks), else takes anything.
   virtual bool AcceptsReference(int which, RefTargetHandle t);
+  // Scene loading of a file saved by another build of the class, whose
+  // reference count differs from NumRefs(): whether this class takes the
+  // file's `savedCount` references (when it does not, `why` may say why for
+  // the loader's refusal; the default takes only its own count), and which
+  // slot the file's reference `iref` goes to (-1: a slot the class no longer
+  // has, where the file must hold nothing). Slots the file does not fill
+  // keep what the class made.
+  virtual bool TakesSavedReferences(int savedCount, std::string* why) { return savedCount == NumRefs(); }
+  virtual int RemapRefOnLoad(int iref) { return iref; }
   virtual BOOL IsRealDependency(ReferenceTarget*) { return TRUE; }
+  // Called around a render of the scene: an object may evaluate for the
+  // render between them. Both answer 0.
+  virtual int RenderBegin(TimeValue, ULONG /*flags*/ = 0) { return 0; }
+  virtual int RenderEnd(TimeValue) { return 0; }
   virtual BOOL CanTransferReference(int) { return TRUE; }
   virtual void RescaleWorldUnits(float) {}
 
@@ -63,6 +77,11 @@ class ReferenceMaker : public Animatable {
   virtual IOResult Load(ILoad*) { return IO_OK; }
 
   virtual BOOL IsRefTarget() { return FALSE; }
+  // REF_FAIL when hmaker is this maker or is reached from it through its
+  // references (directly or through what they refer to), so that hmaker
+  // referring to this would close a loop; REF_SUCCEED otherwise. The stand-in
+  // keeps no time-dependent references, so the interval does not matter.
+  RefResult TestForLoop(const Interval& refInterval, RefMakerHandle hmaker);
   // Index of target among this maker's references, or -1.
   int FindRef(RefTargetHandle target);
 
