@@ -13,6 +13,7 @@
 #include "host/paramblk2/paramblock2.h"
 #include "shatter/engine/finish_chain.h"
 #include "shatter/engine/lattice_fit.h"
+#include "shatter/modifier/shatter_gizmo_figures.h"
 #include "shatter/modifier/shatter_ids.h"
 #include "shatter/modifier/shatter_lattice_dump.h"
 #include "shatter/modifier/shatter_moddata.h"
@@ -142,6 +143,35 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   // The matrix a gizmo is drawn and edited with.
   Matrix3& GizmoMatrix(Matrix3& result, TimeValue t, INode* node, ModContext* mc, Control* gizmo);
 
+  // Gizmos as sub-object levels (1 Lattice, 2 Mapping, 3 Damage, 4 Clusters,
+  // 5 Center, 6 Map; level 0 shows the lattice box): each level's controller
+  // is moved, rotated and scaled (the Center never scaled), reported, drawn,
+  // hit-tested and bounded while the rollouts are open.
+  int NumSubObjTypes() override { return kNumGizmoLevels; }
+  ISubObjType* GetSubObjType(int i) override;
+  void ActivateSubobjSel(int level, XFormModes& modes) override;
+  void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE) override;
+  void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void TransformStart(TimeValue t) override;
+  void TransformFinish(TimeValue t) override;
+  void TransformCancel(TimeValue t) override;
+  void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  int Display(TimeValue t, INode* node, ViewExp* vpt, int flags, ModContext* mc) override;
+  int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+              ModContext* mc) override;
+  void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box, ModContext* mc) override;
+  // The node's own vertex-colour display back (or off) before a collapse.
+  void NotifyPreCollapse(INode* node, IDerivedObject* derObj, int index) override;
+  BOOL HasUVW() override { return TRUE; }
+  void SetGenUVW(BOOL) override {}
+  void SetGenUVW(int, BOOL) override {}
+  // The figure of a level in its gizmo's frame, and its point-cloud markers.
+  Figure LevelFigure(TimeValue t, ShatterModData& d, int level, std::vector<Point3>* markers);
+  // The gizmo a level draws with: the Lattice gizmo for levels 0 and 1.
+  Control* LevelGizmo(int level) const;
+
   // The lattice dump for the host program (kShatterLatticeDumpID).
   using Modifier::GetInterface;
   void* GetInterface(ULONG id) override;
@@ -188,6 +218,8 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   void RemoveDebris(TimeValue t);
   // Debris of a context's last clustering, for the statistics.
   int32_t DebrisCount(ShatterModData& d) const;
+  // The points of the context's point-cloud clustering, in the Clusters gizmo's space.
+  std::vector<Point3> PointCloudMarkers(ShatterModData& d) const;
   friend class ResetRestore;
   friend class ShatterLatticeHost;
   void RefreshObjectBox();
