@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -19,13 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Scratch(const std::string& name) { return (fs::path(KV_TEST_SCRATCH_DIR) / name).string(); }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // The listener's text; the script is to end without a runtime error unless
 // it is expected to stop at one.
@@ -79,7 +71,7 @@ TEST(PeripheryInKvhost, RolloutsAndLevelsOfBothVersions) {
             "writeRollouts \"" + text + "\"\n"
             "for i = 1 to 7 do (subobjectLevel = i; format \"level %\\n\" subobjectLevel)\n",
             true);
-    const std::string rollouts = Slurp(text);
+    const std::string rollouts = kvtest::ReadTextFile(text);
     const std::vector<std::string> titles = Titles(rollouts);
     const std::vector<std::string> want = {"Rollout \"Lattice\" open", "Rollout \"Damage\" closed",
                                            "Rollout \"Clusters\" closed", "Rollout \"Mesh\" closed",
@@ -119,12 +111,12 @@ TEST(PeripheryInKvhost, GizmoDragsUndoAndPicturesOfEachLevel) {
     ASSERT_TRUE(fs::exists(png)) << level;
     EXPECT_GT(fs::file_size(png), 1000u) << level;
   }
-  const std::string level3 = Slurp(Scratch("gizmo-3-" + pid + ".png"));
-  EXPECT_NE(Slurp(Scratch("gizmo-moved-" + pid + ".png")), level3);  // the gizmo moved in the picture
-  EXPECT_EQ(Slurp(Scratch("gizmo-undone-" + pid + ".png")), level3);
-  EXPECT_EQ(Slurp(Scratch("gizmo-cancelled-" + pid + ".png")), level3);
+  const std::string level3 = kvtest::ReadTextFile(Scratch("gizmo-3-" + pid + ".png"));
+  EXPECT_NE(kvtest::ReadTextFile(Scratch("gizmo-moved-" + pid + ".png")), level3);  // the gizmo moved in the picture
+  EXPECT_EQ(kvtest::ReadTextFile(Scratch("gizmo-undone-" + pid + ".png")), level3);
+  EXPECT_EQ(kvtest::ReadTextFile(Scratch("gizmo-cancelled-" + pid + ".png")), level3);
   // Each level shows a gizmo of its own over the object.
-  EXPECT_NE(Slurp(Scratch("gizmo-1-" + pid + ".png")), Slurp(Scratch("gizmo-2-" + pid + ".png")));
+  EXPECT_NE(kvtest::ReadTextFile(Scratch("gizmo-1-" + pid + ".png")), kvtest::ReadTextFile(Scratch("gizmo-2-" + pid + ".png")));
 }
 
 TEST(PeripheryInKvhost, ExplodedPiecesKeepTheirPlaceSurviveAReloadAndGoWithOneUndo) {
