@@ -19,8 +19,8 @@ namespace {
 kvBomb_obj* g_edited = nullptr;
 IObjParam* g_ip = nullptr;
 
-// The parameters ObjectValidity reads, in its order; rangeType changes only
-// the rollout, so it does not enter it.
+// The parameters ObjectValidity reads, in its order; rangeType is not
+// animatable, so it could not narrow it and is left out.
 constexpr ParamID kValidityParams[] = {kIconType, kIconSize, kShowIcon, kShowRange, kConstantScreenSize, kRange,
                                        kAngle,    kFrame,    kStrength, kChaos,     kSpin,               kShockwave};
 
@@ -96,17 +96,7 @@ RefResult kvBomb_obj::NotifyRefChanged(const Interval&, RefTargetHandle target, 
 
 Interval kvBomb_obj::ObjectValidity(TimeValue t) {
   Interval valid = FOREVER;
-  if (!pblock) return valid;
-  for (ParamID id : kValidityParams) {
-    const ParamType2 type = pblock->GetParameterType(id);
-    if (type == TYPE_INT || type == TYPE_BOOL) {
-      int v = 0;
-      pblock->GetValue(id, t, v, valid);
-    } else {
-      float v = 0.f;
-      pblock->GetValue(id, t, v, valid);
-    }
-  }
+  if (pblock) pblock->GetValidity(t, valid, kValidityParams);
   return valid;
 }
 
