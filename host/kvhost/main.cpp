@@ -23,6 +23,7 @@
 #include "host/script/listener.h"
 #include "host/win/dialog.h"
 #include "host/win/msgbox.h"
+#include "host/win/shell.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ const char* kHelp =
     "pos:[0,0,100]; the host's own primitives are Box, Sphere, Cylinder, Torus\n"
     "and Plane); a\n"
     "modifier is applied with addModifier node mod. $Name finds a node;\n"
-    "nodes have .name .pos .rotation .scale .transform .wirecolor .modifiers\n"
+    "nodes have .name .pos .rotation .scale .transform .wirecolor .isHidden\n"
+    ".modifiers "
     ".baseObject, and the parameters of their base object by internal name\n"
     "($Box001.modifiers[1].fragment_go = true); objects and modifiers answer\n"
     "their parameters and their published mixin functions and properties\n"
@@ -138,7 +140,9 @@ const char* kHelp =
     "thresholdLow: thresholdHigh:. renderMap map [size:[w,h]] [scale:]\n"
     "[filter:] [display:] [fileName:path] renders a map over a square into a\n"
     "picture. A bitmap shown in a frame-buffer window appears on the\n"
-    "listener as -- Frame buffer \"<title>\": <width> x <height>;\n"
+    "listener as -- Frame buffer \"<title>\": <width> x <height>, and a\n"
+    "program a plug-in asks the shell to start (not started here) as\n"
+    "-- Shell \"<operation>\" <program> <parameters>;\n"
     "saveFrameBuffer path [index:n] writes the last (or n-th) window's\n"
     "picture as a PNG file, and reloadChangedBitmaps() tells the plug-ins\n"
     "and maps whose bitmap files changed on disk and returns how many.\n"
@@ -153,7 +157,8 @@ const char* kHelp =
     "number (1 is the first), their controls by id: uiRollouts() lists the\n"
     "titles, uiRolloutOpen r tells and uiOpenRollout r true|false sets\n"
     "whether one is rolled out; uiPress r id clicks a button, check box,\n"
-    "radio button, check button or toolbar tool, uiRightClick r id right-\n"
+    "radio button, check button or toolbar tool (shift:true holds SHIFT\n"
+    "down meanwhile), uiRightClick r id right-\n"
     "clicks one; uiCheck r id true|false checks or unchecks; uiType r id\n"
     "\"text\" [enter:false] types into an edit (then Enter); uiSetValue r id v\n"
     "gives a spinner a number (typed into its edit), a combo or list box an\n"
@@ -313,6 +318,14 @@ void PrintFrameBuffer(const FrameBufferWindow& w) {
   the_listener->edit_stream->flush();
 }
 
+// Programs the plug-ins ask the shell to start are not started headless;
+// the listener shows what was asked.
+void PrintShellExecute(const kv::ShellExecuteRecord& r) {
+  the_listener->edit_stream->printf(L"-- Shell \"%ls\" %ls %ls\n", r.operation.c_str(), r.file.c_str(),
+                                    r.parameters.c_str());
+  the_listener->edit_stream->flush();
+}
+
 // The published interfaces the libraries registered, for --list.
 std::string DescribeInterfaces() {
   std::vector<FPInterfaceDesc*> all;
@@ -352,6 +365,7 @@ int main(int argc, char** argv) {
   kv::SetMessageBoxObserver(PrintMessageBox);
   kv::SetDialogObserver(PrintDialog);
   TheManager->SetWindowObserver(PrintFrameBuffer);
+  kv::SetShellExecuteObserver(PrintShellExecute);
   int status = 0;
   {
     kvhost::PluginLoader loader;
