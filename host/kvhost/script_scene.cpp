@@ -116,6 +116,9 @@ class CoreScene : public SceneBinding {
   bool Call(Interpreter& in, const std::wstring& name, const CallArgs& a, TimeValue t, FPValue& out) override {
     if (Is(name, L"getNodeByName")) return NodeByPath(Text(a, 0, name), out);
     if (Is(name, L"redrawViews")) {
+      // A redraw evaluates what the viewports show, as the host's does.
+      for (INode* n : Ip()->AllNodes())
+        if (!n->IsHidden()) n->EvalWorldState(t);
       Ip()->RedrawViews(t);
       out = FPValue();
       return true;
