@@ -9,6 +9,7 @@
 #include "host/script/listener.h"
 #include "host/win/dialog.h"
 #include "host/win/msgbox.h"
+#include "host/win/shell.h"
 
 namespace kvhost {
 
@@ -37,6 +38,14 @@ void PrintFrameBuffer(const FrameBufferWindow& w) {
   the_listener->edit_stream->flush();
 }
 
+// Programs the plug-ins ask the shell to start are not started headless;
+// the listener shows what was asked.
+void PrintShellExecute(const kv::ShellExecuteRecord& r) {
+  the_listener->edit_stream->printf(L"-- Shell \"%ls\" %ls %ls\n", r.operation.c_str(), r.file.c_str(),
+                                    r.parameters.c_str());
+  the_listener->edit_stream->flush();
+}
+
 // Registered before the loader and the interpreter are made.
 bool StartHost() {
   the_listener->edit_stream->SetEcho(stdout);
@@ -46,6 +55,7 @@ bool StartHost() {
   kv::SetMessageBoxObserver(PrintMessageBox);
   kv::SetDialogObserver(PrintDialog);
   TheManager->SetWindowObserver(PrintFrameBuffer);
+  kv::SetShellExecuteObserver(PrintShellExecute);
   return true;
 }
 
