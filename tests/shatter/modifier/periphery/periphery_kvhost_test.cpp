@@ -162,4 +162,22 @@ TEST(PeripheryInKvhost, ExplodedPiecesKeepTheirPlaceSurviveAReloadAndGoWithOneUn
   EXPECT_LT(Farthest(c[1].mesh, b[1].mesh), 1e-4f);
 }
 
+// A redraw evaluates the stack as the viewports would: the statistics fill
+// in and the button explodes what the views show, with nothing exported first.
+TEST(PeripheryInKvhost, ARedrawAfterFragmentingFillsTheStatisticsAndExplodeFindsThePieces) {
+  const std::string out = RunHost("KVShatter_Max_2018_x64.dlm", "redraw",
+                                  "s = Sphere radius:30 segs:16 name:\"S\"\n"
+                                  "m = KestrovShatter()\naddModifier s m\nselect s\nmax modify mode\n"
+                                  "uiPress 1 1001\n"
+                                  "format \"before %\\n\" (uiValue 1 1004)\n"
+                                  "redrawViews()\n"
+                                  "format \"after %\\n\" (uiValue 1 1004)\n"
+                                  "m.explode_delete = true\n"
+                                  "uiOpenRollout \"Explode\" true\nuiPress \"Explode\" 1122\n"
+                                  "format \"source % piece %\\n\" (getNodeByName \"S\") (getNodeByName \"S_s_\")\n");
+  EXPECT_NE(out.find("before 0\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("after 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("source undefined piece $S_s_"), std::string::npos) << out;
+}
+
 }  // namespace
