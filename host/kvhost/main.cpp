@@ -104,7 +104,7 @@ const char* kHelp =
     "($Box001.modifiers[1].fragment_go = true); objects and modifiers answer\n"
     "their parameters and their published mixin functions and properties\n"
     "($c.record \"a.kvc\"). Also getNodeByName, delete, select,\n"
-    "clearSelection, redrawViews (evaluates every shown node, as a\n"
+    "clearSelection, selection (the selected nodes), redrawViews (evaluates every shown node, as a\n"
     "viewport redraw does), saveMaxFile path, loadMaxFile path,\n"
     "importFile/exportFile path (Wavefront OBJ, one group per node, world\n"
     "space; shape nodes as polylines), writePicture path [width: height:\n"
