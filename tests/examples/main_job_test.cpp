@@ -398,7 +398,8 @@ void ExpectShotChecksPageAndTimes(const fs::path& out) {
   }
   // Long steps report their progress on standard error.
   const std::string err = Slurp(out.string() + ".err");
-  for (const char* step : {"shatter: Fragment process ", "simulate: Simulation 100% ", "record: Writing Cache "})
+  for (const char* step : {"shatter: Fragment process ", "simulate: Simulation 100% ", "record: Writing Cache ",
+                           "playback: Playback 100% ", "trace: Trace 100% "})
     EXPECT_NE(err.find(step), std::string::npos) << step << "\n" << err;
 }
 
