@@ -371,7 +371,7 @@ void ExpectTraceOfTheDrawnImage(const fs::path& out) {
 
 // Every act ran its self-checks and they passed; the page shows every
 // picture the job wrote and names only files that exist; the times of all
-// eight acts are printed at the end.
+// acts are printed at the end.
 void ExpectShotChecksPageAndTimes(const fs::path& out) {
   const std::string checks = Slurp(out / "checks.txt");
   std::istringstream lines(checks);
@@ -381,13 +381,15 @@ void ExpectShotChecksPageAndTimes(const fs::path& out) {
                             "shatter: the fragments that stay", "explode: the exploded pieces",
                             "cracks: the cracked object", "record: the cache read back",
                             "playback: the playback at frame 00", "playback: the playback at frame 90",
+                            "objects: the exploded objects at frame 00", "objects: the exploded objects at frame 90",
                             "trace: the shelled relief"})
     EXPECT_NE(checks.find(label), std::string::npos) << label << "\n" << checks;
   const std::string log = Slurp(out.string() + ".log");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(log, m, std::regex("Main job finished: ([0-9]+) self-checks passed"))) << log;
   EXPECT_EQ(std::stoi(m[1]), n);
-  for (const char* act : {"bomb", "shatter", "explode", "cracks", "simulate", "record", "playback", "trace", "total"})
+  for (const char* act :
+       {"bomb", "shatter", "explode", "cracks", "simulate", "record", "playback", "objects", "trace", "total"})
     EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\\n +[0-9]* ") + act + " +[0-9]+\\.[0-9] s\\n"))) << act;
   ExpectPageNamesOnlyItsFiles(out);
   const std::vector<std::string> refs = PageReferences(Slurp(out / "index.html"));
