@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/mesh/mesh.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/tetrahedron.h"
 
@@ -66,4 +67,19 @@ void Cluster::TakeMembers(const Cluster& other) {
 void Cluster::MarkFaces(BitArray& faces) const {
   for (const Tetrahedron* t : tetras)
     for (const auto& [tetFace, meshFace] : t->faceIndex) faces.Set(meshFace);  // out of range: ignored
+}
+
+void Cluster::MarkInnerFaces(const Mesh& mesh, BitArray& faces, BitArray& verts) const {
+  for (const Tetrahedron* t : tetras)
+    for (int f = 0; f < 4; ++f) {
+      const Tetrahedron* nb = t->GetNeighbour(f);
+      if (!nb || !nb->IsInCluster(this)) continue;
+      const auto [first, last] = t->faceIndex.equal_range(f);
+      for (auto it = first; it != last; ++it) {
+        const int face = it->second;
+        if (face < 0 || face >= mesh.getNumFaces()) continue;
+        faces.Set(face);
+        for (DWORD v : mesh.faces[size_t(face)].v) verts.Set(int(v));
+      }
+    }
 }

@@ -11,6 +11,7 @@
 
 struct Tetrahedron;
 class ClusterLevel;
+class Mesh;
 
 inline constexpr uint32_t CLUSTER_NO_SPLIT = 0x00800000;
 inline constexpr uint32_t CLUSTER_OFF_SURFACE = 0x02000000;
@@ -59,6 +60,9 @@ class Cluster {
 
   // Sets the bit of every mesh face that lies on a member tetrahedron.
   void MarkFaces(BitArray& faces) const;
+  // Sets the bits of the mesh faces between two members, and of their
+  // vertices (indices outside the arrays are skipped).
+  void MarkInnerFaces(const Mesh& mesh, BitArray& faces, BitArray& verts) const;
 
   int32_t splitIndex = 0;
   Color color{0.0f, 0.0f, 0.0f};

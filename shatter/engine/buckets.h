@@ -11,6 +11,8 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/partitioner.h>
 
 #include "shatter/engine/tsan_sync.h"
 
@@ -23,6 +25,32 @@ void ParallelOver(size_t n, const Body& body) {
   TaskRelease();
   tbb::parallel_for(tbb::blocked_range<size_t>(0, n), run);
   TaskAcquire();
+}
+
+// What body(i, out) appends for every i of 0..n-1, joined in index order:
+// the result does not depend on how the range is split or scheduled.
+template <class T, class Body>
+std::vector<T> ParallelCollect(size_t n, const Body& body) {
+  struct Part {
+    [[no_unique_address]] TaskSyncMark syncMark;
+    std::vector<T> items;
+  };
+  const auto run = [&](const tbb::blocked_range<int>& r, Part part) {
+    TaskSyncScope sync;
+    for (int i = r.begin(); i != r.end(); ++i) body(size_t(i), part.items);
+    return part;
+  };
+  const auto join = [](Part a, const Part& b) {
+    TaskSyncScope sync;
+    a.items.insert(a.items.end(), b.items.begin(), b.items.end());
+    return a;
+  };
+  if (n == 0) return {};
+  const Part identity;  // made before the hand-off: the workers copy it
+  TaskRelease();
+  Part all = tbb::parallel_reduce(tbb::blocked_range<int>(0, int(n), 1), identity, run, join, tbb::auto_partitioner());
+  TaskAcquire();
+  return std::move(all.items);
 }
 
 // Values grouped by bucket; within a bucket they keep the order they came in.

@@ -5,6 +5,7 @@
 
 #include "shatter/modifier/shatter_classdesc.h"
 #include "shatter/modifier/shatter_esc.h"
+#include "shatter/modifier/shatter_params.h"
 #include "shatter/modifier/shatter_pblock.h"
 #include "shatter/modifier/shatter_rollouts.h"
 #include "shatter/modifier/shatter_strings.h"
@@ -168,6 +169,12 @@ float KestrovShatter::GetFloatParam(ParamID id, TimeValue t, Interval& valid, in
   float v = 0.0f;
   if (pblock) pblock->GetValue(id, t, v, valid, tabIndex);
   return v;
+}
+
+void KestrovShatter::NarrowByParam(ParamID id, TimeValue t, Interval& valid) {
+  const ParamInfo* info = FindShatterParam(id);
+  if (info && info->type == PType::Float) GetFloatParam(id, t, valid);
+  else GetIntParam(id, t, valid);
 }
 
 int KestrovShatter::PeekIntParam(ParamID id, TimeValue t, int tabIndex) {

@@ -4,12 +4,14 @@
 // loading, and the lattice stage with its gizmo fitting. Work is kept per
 // modifier context in ShatterModData.
 #include <array>
+#include <optional>
 #include <unordered_map>
 
 #include "host/core/control.h"
 #include "host/core/interface.h"
 #include "host/core/modifier.h"
 #include "host/paramblk2/paramblock2.h"
+#include "shatter/engine/finish_chain.h"
 #include "shatter/engine/lattice_fit.h"
 #include "shatter/modifier/shatter_ids.h"
 #include "shatter/modifier/shatter_lattice_dump.h"
@@ -64,6 +66,8 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   int GetIntParam(ParamID id, TimeValue t, Interval& valid, int tabIndex = 0);
   float GetFloatParam(ParamID id, TimeValue t, Interval& valid, int tabIndex = 0);
   int PeekIntParam(ParamID id, TimeValue t, int tabIndex = 0);
+  // Narrows valid by the parameter's validity at t, read as its own type.
+  void NarrowByParam(ParamID id, TimeValue t, Interval& valid);
 
   // Presses (or releases) a go button of a rollout the way the rollout's own
   // code does: two WM_COMMANDs with the private code, notifications off so
@@ -79,6 +83,21 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   void BuildLattice(TimeValue t, ShatterModData* data);
   // The fragment stage of one context: true when its fragment mesh is valid at t.
   bool Fragment(TimeValue t, ModContext& mc);
+  // The damage stage of one context: true when its result mesh is valid at t.
+  bool Damage(TimeValue t, ObjectState* os, ModContext& mc);
+
+  // The finishing chain's settings at t; tesselate, mesh_relax, mesh_map_scale
+  // and the Mapping gizmo narrow strValid.
+  FinishSettings ReadFinishSettings(TimeValue t, const ModContext& mc, Interval& strValid, bool glue);
+  // What the chain needs of the context: its tetrahedra, its relax cache, the
+  // normal transfer after an optimisation and the optimisation's failure text.
+  FinishContext MakeFinishContext(TimeValue t, ShatterModData& data);
+  // The input's specified normals onto the mesh (with its prompt) when the
+  // input copy is valid at t.
+  void PreserveNormals(TimeValue t, Mesh& mesh, ShatterModData* data);
+  // PreserveNormals unless the mesh already carries transferred normals; then
+  // releases the normal record's link to its mesh. Whether the mesh has one.
+  bool ApplyPreserveNormals(TimeValue t, Mesh& mesh, ShatterModData* data);
   // The matrix a gizmo is drawn and edited with.
   Matrix3& GizmoMatrix(Matrix3& result, TimeValue t, INode* node, ModContext* mc, Control* gizmo);
 
@@ -111,6 +130,7 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   void SetReference(int i, RefTargetHandle target) override;
 
  private:
+  std::optional<RefResult> NotifyDamageChange(int id, TimeValue t);
   friend class ResetRestore;
   friend class ShatterLatticeHost;
   void RefreshObjectBox();

@@ -8,6 +8,7 @@
 #include "shatter/engine/fragment.h"
 #include "shatter/engine/lattice_build.h"
 #include "shatter/engine/lattice_fit.h"
+#include "shatter/engine/mesh_finish.h"
 #include "shatter/modifier/kestrov_shatter.h"
 #include "shatter/modifier/shatter_esc.h"
 
@@ -20,7 +21,6 @@ constexpr ParamID kAbsErr = 1161;
 constexpr ParamID kMeshMaterialId = 1067;
 constexpr int kFragmentButton = 1001;
 constexpr int kLimitMs = 10000, kAbortBuildingMs = 3000, kAbortSlicingMs = 5000;
-constexpr DWORD kNewFaceFlag = 0x8000;
 
 // Version 1.00 shows the stage's prompt without the Esc hint.
 constexpr const MCHAR* kStagePrompt = kHasFragmentTypes ? kFragmentPrompt : L"Fragment process...";
@@ -54,20 +54,6 @@ class BusyScope {
   bool cursorShown_ = false;
 };
 
-// New faces carry id - 1 for a positive parameter value, the value itself otherwise.
-MtlID NewFaceMaterial(int value) { return MtlID(value > 0 ? value - 1 : value); }
-
-void SetMaterialOfNewFaces(Mesh& mesh, MtlID id) {
-  for (Face& f : mesh.faces)
-    if (f.flags & kNewFaceFlag) f.setMatID(id);
-}
-
-// The fragments changed: every context's cluster tree is recomputed.
-void InvalidateClClustering(ShatterModData& d) {
-  ClusterStageData& c = d.clusters;
-  c.clusteringValidity = c.colorValidity = c.materialValidity = c.strValidity = NEVER;
-}
-
 // The lattice frame in the space of the context's input mesh: the gizmo's
 // move and scale (its rotation already turned the lattice), then the inverse
 // of the context's transform.
@@ -93,7 +79,7 @@ bool KestrovShatter::Fragment(TimeValue t, ModContext& mc) {
   if (data->fragmentValidity.InInterval(t)) {
     if (!data->fragMaterialValidity.InInterval(t)) {
       Interval scratch = FOREVER;
-      SetMaterialOfNewFaces(data->fragmentMesh, NewFaceMaterial(GetIntParam(kMeshMaterialId, t, scratch)));
+      SetMaterialIdOfNewFaces(NewFaceMaterialIndex(GetIntParam(kMeshMaterialId, t, scratch)), data->fragmentMesh);
     }
     data->fragMaterialValidity = FOREVER;
     GetIntParam(kMeshMaterialId, t, data->fragMaterialValidity);

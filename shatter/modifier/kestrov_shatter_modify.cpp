@@ -1,8 +1,9 @@
 // Evaluation of one modifier context: conversion to a triangle object, the
 // context's record, the lattice stage, the input step, the stages and the
-// output. The damage and clustering stages are not attached yet: the
-// fragment mesh, or the (checked and repaired) input, goes up the stack.
+// output. The clustering stage is not attached yet: the damage result, the
+// fragment mesh, or the (checked and repaired) input goes up the stack.
 #include <algorithm>
+#include <string>
 
 #include "host/mesh/triobject.h"
 #include "shatter/modifier/kestrov_shatter.h"
@@ -16,8 +17,7 @@ constexpr const MCHAR* kNotGeometric = L"The object is not geometric!";
 constexpr const MCHAR* kNoSelection = L"Sub-object selection: No selected items";
 constexpr const MCHAR* kInputInvalid = L"PreShatter: Input mesh invalid";
 constexpr const MCHAR* kReady = L"Kestrov Shatter Ready";
-constexpr const MCHAR* kFragmentDone = L"Fragment is done.";
-constexpr ParamID kFragmentGo = 1001;
+constexpr ParamID kFragmentGo = 1001, kDamageGo = 1076, kPreserveNormals = 1074;
 constexpr int kFragmentButton = 1001;
 
 void ReplacePrompt(const MCHAR* text) {
@@ -112,10 +112,17 @@ void KestrovShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   ReplacePrompt(kReady);
   levelMask = 0;
   const bool fragmented = PeekIntParam(kFragmentGo, t) != 0 && Fragment(t, mc);
-  stageReached = fragmented ? 1 : 0;
-  data->outputMesh = fragmented ? &data->fragmentMesh : &data->inputMesh;
+  const bool damaged = fragmented && PeekIntParam(kDamageGo, t) != 0 && Damage(t, os, mc);
+  stageReached = damaged ? 2 : fragmented ? 1 : 0;
+  data->outputMesh = damaged ? &data->damage.resultMesh : fragmented ? &data->fragmentMesh : &data->inputMesh;
+  if (PeekIntParam(kPreserveNormals, t)) ApplyPreserveNormals(t, *data->outputMesh, data);
   tri->GetMesh() = *data->outputMesh;
-  if (fragmented) ReplacePrompt(kFragmentDone);
+  if (fragmented) {
+    std::wstring done = L"Fragment";
+    if (damaged) done += L", Damage";
+    done += L" is done.";
+    ReplacePrompt(done.c_str());
+  }
   UpdateChannels(tri, VERT_COLOR_CHAN_NUM, data->outputValidity);
 }
 

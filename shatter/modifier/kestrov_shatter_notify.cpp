@@ -1,8 +1,10 @@
-// Which cached work lapses when a parameter or a gizmo changes. The lattice,
-// input and fragment rows are here; the damage and clustering stages add
-// theirs when they exist (until then their changes simply pass on).
+// Which cached work lapses when a parameter or a gizmo changes: the lattice,
+// input and fragment rows, the damage stage's and the finishing settings'.
+// The clustering stage adds its own when it exists (until then its changes
+// simply pass on).
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "host/core/hold.h"
 #include "shatter/engine/lattice_build.h"
@@ -47,7 +49,130 @@ void InvalidateMaterialIds(ShatterModData& d) {
   d.clusters.materialValidity = d.clusters.strValidity = NEVER;
 }
 
+constexpr ParamID kClustersGo = 1022, kGlue = 1059, kRelax = 1062, kTessellate = 1065,
+                  kMapScale = 1069, kPreserveNormals = 1074, kOptimize = 1075, kDamageGo = 1076,
+                  kUpdateDamage = 1077, kAllInner = 1078, kRandom = 1080, kBySize = 1082, kDentCount = 1084,
+                  kScrCount = 1091, kNoiseType = 1101, kNoiseLow = 1107, kNoiseHigh = 1109, kInvertGizmo = 1115,
+                  kInvert = 1116, kMinTets = 1117, kSeed = 1120;
+
+bool IsScratchShapeId(int id) { return id == 1093 || id == 1095 || id == 1097 || id == 1099 || id == 1100; }
+bool IsDentShapeId(int id) { return id == 1086 || id == 1088 || id == 1089; }
+bool IsNoiseSettingId(int id) {
+  return id == 1104 || id == 1113 || id == 1114 || (id >= 1162 && id <= 1167) || id == kNoiseLow ||
+         id == kNoiseHigh;
+}
+
+// The output's normals again from the input, on the mesh of the last stage
+// that succeeded (a damage or cluster working mesh refinishes from them).
+void EnableNormals(ShatterModData& d) {
+  if (!d.owner) return;
+  const TimeValue t = GetCOREInterface() ? GetCOREInterface()->GetTime() : 0;
+  switch (d.owner->stageReached) {
+    case 1: d.owner->ApplyPreserveNormals(t, d.fragmentMesh, &d); break;
+    case 2:
+      d.damage.strValidity = NEVER;
+      d.owner->ApplyPreserveNormals(t, d.damage.workMesh, &d);
+      break;
+    case 3:
+      d.clusters.strValidity = NEVER;
+      d.owner->ApplyPreserveNormals(t, d.clusters.workMesh, &d);
+      break;
+    default: break;
+  }
+}
+
+// The noise band keeps low <= high: the changed end is set back to the other.
+void KeepNoiseOrder(IParamBlock2& pb, int changed, TimeValue t) {
+  float low = 0, high = 0;
+  Interval v = FOREVER;
+  pb.GetValue(kNoiseLow, t, low, v);
+  pb.GetValue(kNoiseHigh, t, high, v);
+  if (!(low > high)) return;
+  pb.EnableNotifications(FALSE);
+  if (changed == kNoiseLow) pb.SetValue(kNoiseLow, t, high);
+  else pb.SetValue(kNoiseHigh, t, low);
+  pb.EnableNotifications(TRUE);
+}
+
 }  // namespace
+
+// The rows of the damage stage and of the finishing settings; nothing when
+// the id is not one of theirs.
+std::optional<RefResult> KestrovShatter::NotifyDamageChange(int id, TimeValue t) {
+  const auto on = [&](ParamID p) { return PeekIntParam(p, t) != 0; };
+  const bool fragmentGo = on(kFragmentGo), damageGo = on(kDamageGo);
+  const RefResult resultD = damageGo ? REF_SUCCEED : REF_DONTCARE;
+  const RefResult resultG = fragmentGo && (damageGo || on(kClustersGo)) ? REF_SUCCEED : REF_DONTCARE;
+  // A spinner held down with interactive damage off waits for its release.
+  const bool gateD = !on(kUpdateDamage) && lastParamId < 0;
+  const auto methods = [&](std::initializer_list<void (*)(ShatterModData&)> procs) {
+    for (auto proc : procs) ForEachShatterData(this, proc);
+    return resultD;
+  };
+  switch (id) {
+    case kMapScale:
+      ForEachShatterData(this, InvalidateClSTR);
+      ForEachShatterData(this, InvalidateDamSTR);
+      return fragmentGo ? REF_SUCCEED : REF_DONTCARE;
+    case kRelax:
+    case kTessellate:
+      ForEachShatterData(this, InvalidateDamSTR);
+      ForEachShatterData(this, InvalidateClSTR);
+      return on(kGlue) ? resultG : REF_DONTCARE;
+    case kGlue:
+      ForEachShatterData(this, InvalidateDamTotal);
+      ForEachShatterData(this, InvalidateClClustering);
+      return resultG;
+    case kOptimize:
+      if (!on(kGlue)) return REF_DONTCARE;
+      if (on(kOptimize)) {
+        ForEachShatterData(this, InvalidateDamSTR);
+        ForEachShatterData(this, InvalidateClSTR);
+      } else {
+        ForEachShatterData(this, InvalidateDamTotal);
+        ForEachShatterData(this, InvalidateClClustering);
+      }
+      return resultG;
+    case kPreserveNormals:
+      if (!on(kPreserveNormals)) return REF_DONTCARE;
+      ForEachShatterData(this, EnableNormals);
+      return REF_SUCCEED;
+    case kDamageGo:
+      ForEachShatterData(this, InvalidateClClustering);
+      return REF_SUCCEED;
+    case kAllInner:
+      ForEachShatterData(this, InvalidateDamInner);
+      return REF_SUCCEED;
+    case kInvertGizmo:
+      ForEachShatterData(this, InvalidateDamTotal);
+      return REF_SUCCEED;
+    case kInvert:
+    case kMinTets:
+      return methods({InvalidateDamTotal});
+    case kRandom: return gateD ? REF_DONTCARE : methods({InvalidateDamRandom});
+    case kBySize: return gateD ? REF_DONTCARE : methods({InvalidateDamBySize});
+    case kDentCount: return gateD ? REF_DONTCARE : methods({InvalidateDamChunks});
+    case kScrCount: return gateD ? REF_DONTCARE : methods({InvalidateDamScratches});
+    case kNoiseType: return gateD ? REF_DONTCARE : methods({InvalidateDamNoise});
+    case kSeed:
+      return gateD ? REF_DONTCARE
+                   : methods({InvalidateDamChunks, InvalidateDamNoise, InvalidateDamRandom, InvalidateDamScratches});
+    default: break;
+  }
+  if (IsScratchShapeId(id)) {
+    if (PeekIntParam(kScrCount, t) == 0 || gateD) return REF_DONTCARE;
+    return methods({InvalidateDamScratches});
+  }
+  if (IsDentShapeId(id)) {
+    if (PeekIntParam(kDentCount, t) == 0 || gateD) return REF_DONTCARE;
+    return methods({InvalidateDamChunks});
+  }
+  if (IsNoiseSettingId(id)) {
+    if ((id == kNoiseLow || id == kNoiseHigh) && pblock) KeepNoiseOrder(*pblock, id, t);
+    return gateD ? REF_DONTCARE : methods({InvalidateDamNoise});
+  }
+  return std::nullopt;
+}
 
 RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID&, RefMessage message,
                                            BOOL) {
@@ -72,6 +197,16 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
     ForEachShatterData(this, InvalidateFrVertices);
     return REF_SUCCEED;
   }
+  if (target && target == Gizmo(kRefMapping)) {
+    ForEachShatterData(this, InvalidateClSTR);
+    ForEachShatterData(this, InvalidateDamSTR);
+    return REF_SUCCEED;
+  }
+  if (target && target == Gizmo(kRefDamage)) {
+    if (PeekIntParam(kUpdateDamage, t) == 0 && transforming) return REF_SUCCEED;
+    ForEachShatterData(this, InvalidateDamTotal);
+    return REF_SUCCEED;
+  }
   if (target != pblock || !pblock) return REF_SUCCEED;
 
   int id = pblock->LastNotifyParamID();
@@ -79,6 +214,7 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
   const bool gateF = !fragmentUpdate && lastParamId < 0;
 
   if (IsInertId(id)) return REF_DONTCARE;
+  if (const std::optional<RefResult> r = NotifyDamageChange(id, t)) return *r;
   if (id == lattice_param::kFragmentType) {
     ForEachShatterData(this, InvalidateFrVertices);
   } else if (id == kButtonReset) {

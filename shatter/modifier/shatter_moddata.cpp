@@ -15,4 +15,40 @@ void InvalidateDamageStage(DamageStageData& d) {
     *i = NEVER;
 }
 
+void InvalidateDamTotal(ShatterModData& d) {
+  d.damage.totalValidity = d.damage.materialValidity = d.damage.strValidity = NEVER;
+}
+void InvalidateDamInner(ShatterModData& d) {
+  d.damage.innerValidity = NEVER;
+  InvalidateDamTotal(d);
+}
+void InvalidateDamRandom(ShatterModData& d) {
+  d.damage.randomValidity = NEVER;
+  InvalidateDamTotal(d);
+}
+void InvalidateDamBySize(ShatterModData& d) {
+  d.damage.bySizeValidity = NEVER;
+  InvalidateDamTotal(d);
+}
+void InvalidateDamScratches(ShatterModData& d) {
+  d.damage.scratchesValidity = NEVER;
+  InvalidateDamTotal(d);
+}
+void InvalidateDamChunks(ShatterModData& d) {
+  d.damage.chunksValidity = NEVER;
+  InvalidateDamTotal(d);
+}
+void InvalidateDamNoise(ShatterModData& d) {
+  d.damage.noiseValidity = NEVER;
+  InvalidateDamTotal(d);
+}
+void InvalidateDamMaterial(ShatterModData& d) { d.damage.materialValidity = NEVER; }
+void InvalidateDamSTR(ShatterModData& d) { d.damage.strValidity = NEVER; }
+
+void InvalidateClClustering(ShatterModData& d) {
+  ClusterStageData& c = d.clusters;
+  c.clusteringValidity = c.colorValidity = c.materialValidity = c.strValidity = NEVER;
+}
+void InvalidateClSTR(ShatterModData& d) { d.clusters.strValidity = NEVER; }
+
 }  // namespace shatter

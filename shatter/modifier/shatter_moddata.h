@@ -9,12 +9,20 @@
 #include "host/mesh/mesh.h"
 #include "shatter/damage/cluster_level.h"
 #include "shatter/engine/lattice.h"
+#include "shatter/engine/relax.h"
 
 class TriObject;
 
 namespace shatter {
 
 class KestrovShatter;
+
+// How often each piece of the damage stage's work ran (the statistics of
+// what an edit cost): the selection methods by their list's place.
+struct DamageRuns {
+  int32_t full = 0, refinish = 0;
+  std::array<int32_t, 5> methods{};
+};
 
 struct DamageStageData {
   Mesh resultMesh;
@@ -24,7 +32,9 @@ struct DamageStageData {
            strValidity = NEVER;
   // Last result of each method: random, by size, scratches, dents, noise.
   std::array<std::vector<int32_t>, 5> selectionLists;
+  DamageRuns runs;
 };
+enum DamageList { kRandomList = 0, kBySizeList, kScratchList, kDentList, kNoiseList };
 
 struct ClusterStageData {
   Mesh resultMesh;
@@ -63,6 +73,7 @@ class ShatterModData : public LocalModData {
   int32_t fragmentCount = 0;
   DamageStageData damage;
   ClusterStageData clusters;
+  RelaxCache relax;  // shared by the damage and the clustering stage
   // The node's vertex-colour display before the preview colours; negative: nothing saved.
   std::array<int32_t, 3> vertexColorDisplay{-1, 1, -1};
   // Tetrahedra of the last fragment run: empty, surface, inner.
@@ -71,6 +82,24 @@ class ShatterModData : public LocalModData {
 
 // Every damage interval to NEVER.
 void InvalidateDamageStage(DamageStageData& damage);
+
+// The invalidation procedures of the later stages, run over every context
+// when a parameter or gizmo they depend on changes.
+// The combined damage selection and everything built on it.
+void InvalidateDamTotal(ShatterModData& d);
+// One selection method, and with it the combined selection.
+void InvalidateDamInner(ShatterModData& d);
+void InvalidateDamRandom(ShatterModData& d);
+void InvalidateDamBySize(ShatterModData& d);
+void InvalidateDamScratches(ShatterModData& d);
+void InvalidateDamChunks(ShatterModData& d);
+void InvalidateDamNoise(ShatterModData& d);
+void InvalidateDamMaterial(ShatterModData& d);
+// The finishing pass (tessellation, relax, mapping) only.
+void InvalidateDamSTR(ShatterModData& d);
+// The cluster tree and everything built on it.
+void InvalidateClClustering(ShatterModData& d);
+void InvalidateClSTR(ShatterModData& d);
 
 // The context's record when it is one of ours.
 inline ShatterModData* ShatterDataOf(ModContext* mc) {

@@ -47,7 +47,7 @@ int RunMainJob(const fs::path& out) {
 
 void ExpectEveryResult(const fs::path& out) {
   for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
-                           "fragments_exploded.png", "fall_00.png", "fall_90.png"})
+                           "fragments_exploded.png", "damaged.obj", "damaged.png", "fall_00.png", "fall_90.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -79,6 +79,26 @@ void ExpectFragmentsAsSeparateGroups(const fs::path& out) {
   int groups = 0;
   for (std::string line; std::getline(obj, line);) groups += line.rfind("g ", 0) == 0;
   EXPECT_EQ(groups, fragments);
+}
+
+// The damaged sample: fewer faces than the fragments, one group per glued
+// piece, and the sphere's place on the picture only partly covered.
+void ExpectDamagedSample(const fs::path& out) {
+  std::smatch m;
+  const std::string listener = Slurp(out / "listener.txt");
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("damaged pieces: ([0-9]+)"))) << listener;
+  const int pieces = std::stoi(m[1]);
+  EXPECT_GE(pieces, 1);
+  const auto count = [](const std::string& text, const char* prefix) {
+    std::istringstream in(text);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0;
+    return n;
+  };
+  const std::string damaged = Slurp(out / "damaged.obj"), fragments = Slurp(out / "fragments.obj");
+  EXPECT_EQ(count(damaged, "g "), pieces);
+  EXPECT_GT(count(damaged, "f "), 0);
+  EXPECT_LT(count(damaged, "f "), count(fragments, "f "));
 }
 
 // The picture of the sample scene shows the sphere and nothing else: its
@@ -124,6 +144,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("sample picture");
     ExpectSamplePictureShowsTheObject(out);
+  }
+  {
+    SCOPED_TRACE("damaged sample");
+    ExpectDamagedSample(out);
   }
 }
 

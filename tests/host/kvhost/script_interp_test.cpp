@@ -16,6 +16,15 @@ struct OutputCase {
   const char* listener;  // what the run prints
 };
 
+// Runs source in a new interpreter: what the listener showed, and in *ok
+// whether the run succeeded.
+std::string ListenerOf(const std::wstring& source, bool* ok) {
+  Interpreter in;
+  kv::ListenerCapture cap;
+  *ok = in.Run(source, L"test");
+  return cap.Text();
+}
+
 TEST(ScriptInterpreter, PrintsWhatTheListenerShows) {
   std::vector<OutputCase> cases = {
       {"print 1", "1\n"},
@@ -54,10 +63,9 @@ TEST(ScriptInterpreter, PrintsWhatTheListenerShows) {
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.source);
-    Interpreter in;
-    kv::ListenerCapture cap;
-    EXPECT_TRUE(in.Run(kv::FromUTF8(c.source), L"test"));
-    EXPECT_EQ(cap.Text(), c.listener);
+    bool ok = false;
+    EXPECT_EQ(ListenerOf(kv::FromUTF8(c.source), &ok), c.listener);
+    EXPECT_TRUE(ok);
   }
 }
 
@@ -197,10 +205,8 @@ TEST(ScriptParser, LongChainsAreBoundedAndFreedWithoutRecursion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.substr(0, 40));
-    Interpreter in;
-    kv::ListenerCapture cap;
-    const bool ok = in.Run(c.source, L"test");
-    const std::string out = cap.Text();
+    bool ok = false;
+    const std::string out = ListenerOf(c.source, &ok);
     if (c.listener && std::string(c.listener).rfind("--", 0) != 0) {
       EXPECT_TRUE(ok);
       EXPECT_EQ(out, c.listener);
@@ -227,10 +233,9 @@ TEST(ScriptInterpreter, ArraysAreReferenceValuesChangedInPlace) {
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.source);
-    Interpreter in;
-    kv::ListenerCapture cap;
-    EXPECT_TRUE(in.Run(kv::FromUTF8(c.source), L"test"));
-    EXPECT_EQ(cap.Text(), c.listener);
+    bool ok = false;
+    EXPECT_EQ(ListenerOf(kv::FromUTF8(c.source), &ok), c.listener);
+    EXPECT_TRUE(ok);
   }
   const std::vector<OutputCase> refused = {
       {"a = #(); a[1000000] = 0", "Array index out of bounds: 1000000 (an array holds at most "},
@@ -240,16 +245,15 @@ TEST(ScriptInterpreter, ArraysAreReferenceValuesChangedInPlace) {
   };
   for (const OutputCase& c : refused) {
     SCOPED_TRACE(c.source);
-    Interpreter in;
-    kv::ListenerCapture cap;
-    EXPECT_FALSE(in.Run(kv::FromUTF8(c.source), L"test"));
-    EXPECT_EQ(cap.Text().rfind(std::string("-- Runtime error: ") + c.listener, 0), 0u) << cap.Text();
+    bool ok = true;
+    const std::string out = ListenerOf(kv::FromUTF8(c.source), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.rfind(std::string("-- Runtime error: ") + c.listener, 0), 0u) << out;
   }
   // Printed nesting stops at a depth.
-  Interpreter in;
-  kv::ListenerCapture cap;
-  ASSERT_TRUE(in.Run(L"a = #(); for i = 1 to 150 do a = #(a); print a", L"test"));
-  const std::string printed = cap.Text();
+  bool ok = false;
+  const std::string printed = ListenerOf(L"a = #(); for i = 1 to 150 do a = #(a); print a", &ok);
+  ASSERT_TRUE(ok);
   EXPECT_EQ(printed.substr(0, 4), "#(#(");
   EXPECT_NE(printed.find("#(...)"), std::string::npos);
   EXPECT_LT(printed.size(), 1000u);

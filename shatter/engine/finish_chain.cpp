@@ -1,0 +1,41 @@
+#include "shatter/engine/finish_chain.h"
+
+#include "shatter/engine/inner_surface.h"
+#include "shatter/engine/mesh_finish.h"
+
+namespace {
+
+void Optimize(Mesh& m, FinishContext& ctx) {
+  if (OptimizeOutputMesh(m, ctx.transferNormals) == OptimizeResult::NoChannel && ctx.optimizeFailed)
+    ctx.optimizeFailed();
+}
+
+}  // namespace
+
+bool FinishFirst(Mesh& result, Mesh& work, const std::vector<Cluster*>& remove, const std::vector<Cluster*>& glue,
+                 uint32_t level, const FinishSettings& s, FinishContext& ctx,
+                 const std::function<void(Mesh&)>& stageStep) {
+  const bool glued = GlueClusterFaces(result, remove, glue, ctx.tets.size(), s.absErr);
+  SelectInnerFaces(result);
+  if (stageStep) stageStep(result);
+  work = result;
+  if (s.glue) {
+    ctx.relax.validity = NEVER;
+    TessellateInnerFaces(result, s.tension);
+    RelaxInnerFaces(result, level, s.relax, ctx.tets, ctx.relax, ctx.t);
+    ClearMeshFlags(result, kNormalsTransferred);
+  }
+  MapInnerFaces(result, s.mapping);
+  if (s.glue && s.optimize) Optimize(result, ctx);
+  return glued;
+}
+
+void Refinish(Mesh& result, const Mesh& work, uint32_t level, const FinishSettings& s, FinishContext& ctx) {
+  result = work;
+  if (s.glue) {
+    if (TessellateInnerFaces(result, s.tension)) ctx.relax.validity = NEVER;
+    RelaxInnerFaces(result, level, s.relax, ctx.tets, ctx.relax, ctx.t);
+    if (s.optimize) Optimize(result, ctx);
+  }
+  MapInnerFaces(result, s.mapping);
+}
