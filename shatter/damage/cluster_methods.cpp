@@ -34,7 +34,8 @@ Point3 BiasMove(const Point3& p, const Point3& c, float bias) {
     const float plane = (face % 2 == 0) ? 0.5f : -0.5f;
     const float t = d[axis] != 0.0f ? (plane - p[axis]) / d[axis] : 0.0f;
     if (!(t * bias > 0.0f) || !(std::fabs(t) < 1.0f)) continue;
-    const Point3 r = p + d * t;
+    Point3 r = p + d * t;
+    r[axis] = plane;  // on the face, whatever the rounding
     if (kUnitBox.Contains(r)) return r;
     float excess = 0.0f;
     for (int a = 0; a < 3; ++a) excess = std::max(excess, std::fabs(r[a]) - 0.5f);

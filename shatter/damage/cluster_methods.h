@@ -19,6 +19,13 @@
 
 class Texmap;
 
+// The stage's prompt-line texts.
+inline constexpr const wchar_t* kClusteringPrompt = L"Clustering process...";
+inline constexpr const wchar_t* kClusteringProgressPrompt = L"Clustering process...%d%% [Hold Esc to cancel the process]";
+inline constexpr const wchar_t* kClusteringUncancellablePrompt = L"Clustering process...%d%%";
+inline constexpr const wchar_t* kGluingPrompt = L"Gluing process...";
+inline constexpr const wchar_t* kClusteringAbortedText = L"The Clustering process aborted";  // 2000 ms
+
 // The settings of one clustering run, read at the evaluation time.
 struct ClusteringSettings {
   bool damageOn = false;

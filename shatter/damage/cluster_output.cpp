@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "host/geom/random.h"
+#include "host/mesh/meshdelta.h"
+#include "shatter/engine/mesh_finish.h"
 #include "shatter/engine/face_data_channel.h"
 
 namespace {
@@ -63,6 +65,70 @@ DebrisResult RemoveSingleTetsFromClusters(uint32_t mask, bool blackAsDebris, Mes
   if (!(mask & uint32_t(CLUSTER_METHOD_DEBRIS)) && !((mask & uint32_t(CLUSTER_METHOD_TEXMAP)) && blackAsDebris))
     return DebrisResult::Skipped;
   return DeleteDebrisFaces(mask, mesh, root, tets, [](const Tetrahedron&, const Cluster&) { return true; });
+}
+
+bool TessellateDebris(TimeValue t, uint32_t mask, Mesh& mesh, ClusterLevel& root, const TetrahedronVector& tets,
+                      RelaxCache& cache, bool glue) {
+  const FaceDataChanel* channel = GetFaceDataChanel(mesh);
+  if (!channel) return false;
+  mesh.ClearFlag(kNormalsTransferred);
+  BitArray marked(int(tets.size()));
+  for (const Cluster& c : root.FindLevel(mask, false)->GetClusters())
+    if (c.HasFlag(CLUSTER_DEBRIS) && c.NumTetras() > 0 && (glue || c.NumTetras() == 1) &&
+        c.GetTetra(0)->id < tets.size())
+      marked.Set(int(c.GetTetra(0)->id));
+  const auto onMarked = [&](int f) {
+    FaceRecord r;
+    return GetFaceRecord(*channel, size_t(f), r) && r.tetrahedron < tets.size() && marked[int(r.tetrahedron)];
+  };
+  mesh.faceSel.SetSize(mesh.getNumFaces(), true);
+  BitArray faces(mesh.getNumFaces());
+  for (int f = 0, n = RecordedFaces(mesh, *channel); f < n; ++f)
+    if (mesh.faceSel[f] && onMarked(f)) faces.Set(f);
+  if (faces.AnyBitSet()) {
+    MeshDelta delta(mesh);
+    delta.EdgeTessellate(mesh, faces, 0.0f);
+    delta.Apply(mesh);
+    mesh.faceSel.SetSize(mesh.getNumFaces(), true);
+  }
+
+  // Only the vertices inside the debris caps move: none a surface face uses.
+  const int nv = mesh.getNumVerts();
+  BitArray inside(nv), outside(nv);
+  channel = GetFaceDataChanel(mesh);
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    BitArray* set = !mesh.faceSel[f] ? &outside : (channel && onMarked(f)) ? &inside : nullptr;
+    if (set)
+      for (DWORD v : mesh.faces[size_t(f)].v)
+        if (v < DWORD(nv)) set->Set(int(v));
+  }
+  const float* weights = mesh.vDataSupport(VDATA_SELECT) ? mesh.vertexFloat(VDATA_SELECT) : nullptr;
+  if (!cache.validity.InInterval(t) || cache.vertexCount != nv) cache.Build(mesh);
+  std::vector<Point3> start;
+  for (int pass = 0; pass < 2; ++pass) {
+    start = mesh.verts;
+    for (int32_t v = 0; v < std::min(nv, cache.vertexCount); ++v) {
+      if (!inside[v] || outside[v]) continue;
+      const bool selected = cache.selection[v];
+      const float weight = weights ? weights[v] : 0.0f;
+      if (!selected && weight == 0.0f) continue;
+      const Tab<int32_t>& list = cache.neighbours[size_t(v)];
+      if (list.Count() < 1 || list.Count() > cache.faceCounts[size_t(v)]) continue;
+      Point3 sum;
+      int k = 0;
+      for (int j = 0; j < list.Count(); ++j)
+        if (cache.visibleEdges[size_t(v)][j] && list[j] < nv) {
+          sum += start[size_t(list[j])];
+          ++k;
+        }
+      if (k == 0) continue;
+      const float w = selected ? 0.3f : 0.3f * weight;
+      mesh.verts[size_t(v)] = start[size_t(v)] * (1.0f - w) + (sum / float(k)) * w;
+    }
+  }
+  mesh.InvalidateGeomCache();
+  mesh.InvalidateTopologyCache();
+  return true;
 }
 
 void ApplyPreviewScale(uint32_t mask, Mesh& mesh, float singleScale, float previewScale, ClusterLevel& root,

@@ -10,6 +10,7 @@
 #include "host/geom/box3.h"
 #include "host/mesh/mesh.h"
 #include "shatter/damage/cluster_level.h"
+#include "shatter/engine/relax.h"
 #include "shatter/engine/tetrahedron.h"
 
 inline constexpr const wchar_t* kRemoveSingleTetsFailed = L"Remove Single Tets Failed";  // 2000 ms
@@ -31,6 +32,12 @@ DebrisResult RemoveTinyDebrisFaces(uint32_t mask, Mesh& mesh, ClusterLevel& root
 // layers, or by a texture map keeping black as debris, have any.
 DebrisResult RemoveSingleTetsFromClusters(uint32_t mask, bool blackAsDebris, Mesh& mesh, ClusterLevel& root,
                                           const TetrahedronVector& tets);
+
+// Splits the inner faces of single-tetrahedron debris (with glue on, of the
+// first member of every debris cluster) and relaxes the vertices that lie
+// only inside them, two passes at 0.3. False without the face data channel.
+bool TessellateDebris(TimeValue t, uint32_t mask, Mesh& mesh, ClusterLevel& root, const TetrahedronVector& tets,
+                      RelaxCache& cache, bool glue);
 
 // Shrinks clusters about the mean of their vertices for preview: every
 // cluster by previewScale when it is below 1, debris by a factor between

@@ -85,6 +85,15 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   bool Fragment(TimeValue t, ModContext& mc);
   // The damage stage of one context: true when its result mesh is valid at t.
   bool Damage(TimeValue t, ObjectState* os, ModContext& mc);
+  // The clustering stage of one context: true when its result mesh is valid
+  // at t; false without fragments or when Esc cancelled it.
+  bool Clustering(TimeValue t, ObjectState* os, ModContext& mc);
+  // The clustering settings and gizmos at t; every value the cluster tree
+  // depends on narrows `clustering`.
+  ClusteringSettings ReadClusteringSettings(TimeValue t, const ModContext& mc, Interval& clustering);
+  // Deletes the debris faces of the final level from a mesh, with the
+  // failure text when it has no face data channel.
+  bool RemoveSingleTets(TimeValue t, uint32_t mask, Mesh& mesh, ShatterModData& data);
 
   // The finishing chain's settings at t; tesselate, mesh_relax, mesh_map_scale
   // and the Mapping gizmo narrow strValid.
@@ -131,6 +140,9 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
 
  private:
   std::optional<RefResult> NotifyDamageChange(int id, TimeValue t);
+  std::optional<RefResult> NotifyClusterChange(int id, TimeValue t);
+  // A Center, Clusters or Map gizmo change; nothing for other targets.
+  std::optional<RefResult> NotifyClusterGizmo(RefTargetHandle target, TimeValue t);
   friend class ResetRestore;
   friend class ShatterLatticeHost;
   void RefreshObjectBox();

@@ -1,7 +1,6 @@
 // Which cached work lapses when a parameter or a gizmo changes: the lattice,
-// input and fragment rows, the damage stage's and the finishing settings'.
-// The clustering stage adds its own when it exists (until then its changes
-// simply pass on).
+// input and fragment rows, the damage stage's and the finishing settings'
+// (the clustering stage's rows are in kestrov_shatter_cluster_notify.cpp).
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -207,6 +206,7 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
     ForEachShatterData(this, InvalidateDamTotal);
     return REF_SUCCEED;
   }
+  if (const std::optional<RefResult> r = NotifyClusterGizmo(target, t)) return *r;
   if (target != pblock || !pblock) return REF_SUCCEED;
 
   int id = pblock->LastNotifyParamID();
@@ -215,6 +215,7 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
 
   if (IsInertId(id)) return REF_DONTCARE;
   if (const std::optional<RefResult> r = NotifyDamageChange(id, t)) return *r;
+  if (const std::optional<RefResult> r = NotifyClusterChange(id, t)) return *r;
   if (id == lattice_param::kFragmentType) {
     ForEachShatterData(this, InvalidateFrVertices);
   } else if (id == kButtonReset) {
