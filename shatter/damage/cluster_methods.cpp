@@ -50,10 +50,10 @@ Point3 BiasMove(const Point3& p, const Point3& c, float bias) {
 
 }  // namespace
 
-int32_t& ClusteringRuns::operator[](int32_t bit) {
-  int index = 0;
+size_t ClusteringRuns::Index(int32_t bit) {
+  size_t index = 0;
   for (int32_t b = CLUSTER_METHOD_TEXMAP; b < bit && index < 5; b *= 2) ++index;
-  return built[size_t(index)];
+  return index;
 }
 
 int RandomIntBetween(Random& r, int hi, int lo) {

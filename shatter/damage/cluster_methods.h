@@ -68,7 +68,9 @@ struct ClusteringScene {
 // by method bit 4 .. 128 (index log2(bit) - 2).
 struct ClusteringRuns {
   std::array<int32_t, 6> built{};
-  int32_t& operator[](int32_t bit);
+  int32_t& operator[](int32_t bit) { return built[Index(bit)]; }
+  int32_t operator[](int32_t bit) const { return built[Index(bit)]; }
+  static size_t Index(int32_t bit);
 };
 
 enum class StepResult { Kept, Built, Cancelled };
