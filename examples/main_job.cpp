@@ -1,6 +1,6 @@
 // kvmainjob: the main job's runner. Like kvhost it loads the plug-ins of a
 // directory and runs script files in one listener session; the scripts get
-// three more calls for what the job writes:
+// more calls for what the job writes:
 //   writeLattice node "points_cells.txt" "lattice.obj"
 //       the lattice of the node's shatter modifier (points and cells, and
 //       its cells as lines), placed in the object's space;
@@ -10,7 +10,14 @@
 //   splitPieces node
 //       one new mesh node per piece, its pivot at the piece's centre; hides
 //       the node and returns the new nodes as an array.
+//   splitByMaterial node
+//       the same with one node per material id of the node's mesh (the
+//       trace's interior in the node's colour, its exterior pale).
+//   drawTraceImage "file.png"
+//       writes the picture the trace sample traces (made here, in code).
 // Usage: kvmainjob PLUGIN_DIR SCRIPT...
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <string>
@@ -19,6 +26,7 @@
 #include "host/core/inode.h"
 #include "host/core/interface.h"
 #include "host/core/modifier.h"
+#include "host/gfx/picture.h"
 #include "host/kvhost/obj_io.h"
 #include "host/kvhost/plugin_loader.h"
 #include "host/kvhost/script_interp.h"
@@ -66,43 +74,67 @@ int Root(std::vector<int>& parent, int v) {
   return v;
 }
 
+// The faces of each group as a mesh of its own (group g holds the faces
+// with groupOf[f] == g, in order, and only the vertices they use).
+std::vector<Mesh> SplitFaces(const Mesh& m, const std::vector<int>& groupOf, int groups) {
+  std::vector<std::vector<int>> facesOf(static_cast<size_t>(groups));
+  for (size_t f = 0; f < m.faces.size(); ++f) facesOf[size_t(groupOf[f])].push_back(int(f));
+  std::vector<int> owner(m.verts.size(), -1), mapped(m.verts.size());
+  std::vector<Mesh> out(static_cast<size_t>(groups));
+  for (int g = 0; g < groups; ++g) {
+    Mesh& piece = out[size_t(g)];
+    std::vector<Point3> verts;
+    std::vector<Face> faces;
+    for (int f : facesOf[size_t(g)]) {
+      Face nf = m.faces[size_t(f)];
+      for (DWORD& v : nf.v) {
+        if (owner[v] != g) {
+          owner[v] = g;
+          mapped[v] = int(verts.size());
+          verts.push_back(m.verts[v]);
+        }
+        v = DWORD(mapped[v]);
+      }
+      faces.push_back(nf);
+    }
+    piece.setNumVerts(int(verts.size()));
+    piece.setNumFaces(int(faces.size()));
+    std::copy(verts.begin(), verts.end(), piece.verts.begin());
+    std::copy(faces.begin(), faces.end(), piece.faces.begin());
+  }
+  return out;
+}
+
 // The connected sets of faces (faces sharing a vertex), in the order of
-// their first face; each a mesh of its own faces and vertices.
+// their first face.
 std::vector<Mesh> Pieces(const Mesh& m) {
   std::vector<int> parent(m.verts.size());
   std::iota(parent.begin(), parent.end(), 0);
   for (const Face& f : m.faces)
     for (int c = 1; c < 3; ++c) parent[size_t(Root(parent, int(f.v[c])))] = Root(parent, int(f.v[0]));
-  std::vector<int> pieceOfRoot(m.verts.size(), -1), vertMap(m.verts.size(), -1);
-  std::vector<Mesh> pieces;
+  std::vector<int> pieceOfRoot(m.verts.size(), -1), groupOf;
+  int pieces = 0;
   for (const Face& f : m.faces) {
     int& p = pieceOfRoot[size_t(Root(parent, int(f.v[0])))];
-    if (p < 0) {
-      p = int(pieces.size());
-      pieces.emplace_back();
-    }
-    Mesh& piece = pieces[size_t(p)];
-    Face nf = f;
-    for (int c = 0; c < 3; ++c) {
-      int& mapped = vertMap[f.v[c]];
-      if (mapped < 0) {
-        mapped = int(piece.verts.size());
-        piece.verts.push_back(m.verts[f.v[c]]);
-      }
-      nf.v[c] = DWORD(mapped);
-    }
-    piece.faces.push_back(nf);
+    if (p < 0) p = pieces++;
+    groupOf.push_back(p);
   }
-  for (Mesh& piece : pieces) {
-    const int nv = int(piece.verts.size()), nf = int(piece.faces.size());
-    std::vector<Point3> verts = std::move(piece.verts);
-    std::vector<Face> faces = std::move(piece.faces);
-    piece.setNumVerts(nv);
-    piece.setNumFaces(nf);
-    for (int i = 0; i < nv; ++i) piece.verts[size_t(i)] = verts[size_t(i)];
-    for (int i = 0; i < nf; ++i) piece.faces[size_t(i)] = faces[size_t(i)];
-  }
-  return pieces;
+  return SplitFaces(m, groupOf, pieces);
+}
+
+// The faces of each material id, lowest id first.
+std::vector<std::pair<MtlID, Mesh>> ByMaterial(const Mesh& m) {
+  std::vector<MtlID> ids;
+  for (const Face& f : m.faces) ids.push_back(f.getMatID());
+  std::vector<MtlID> distinct = ids;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<int> groupOf;
+  for (MtlID id : ids) groupOf.push_back(int(std::lower_bound(distinct.begin(), distinct.end(), id) - distinct.begin()));
+  std::vector<Mesh> meshes = SplitFaces(m, groupOf, int(distinct.size()));
+  std::vector<std::pair<MtlID, Mesh>> out;
+  for (size_t i = 0; i < distinct.size(); ++i) out.emplace_back(distinct[i], std::move(meshes[i]));
+  return out;
 }
 
 FPValue WriteLattice(Interpreter& in, const CallArgs& a) {
@@ -127,32 +159,91 @@ FPValue ExportPieces(Interpreter& in, const CallArgs& a) {
   return FPValue::Int(int(out.size()));
 }
 
+// A new mesh node named after base (made unique) holding the world-space
+// mesh m, its pivot at the mesh's centre; as a script value.
+FPValue NewMeshNode(Interpreter& in, Mesh m, const MSTR& base, DWORD wire, const wchar_t* fn) {
+  Box3 box;
+  for (const Point3& v : m.verts) box += v;
+  const Point3 centre = box.Center();
+  for (Point3& v : m.verts) v -= centre;
+  TriObject* tri = CreateNewTriObject();
+  tri->GetMesh() = std::move(m);
+  MSTR name = base;
+  Interface* ip = GetCOREInterface();
+  ip->MakeNameUnique(name);
+  INode* n = ip->CreateObjectNode(tri, name.data());
+  if (!n) in.Fail(std::wstring(fn) + L": cannot create a node");
+  n->SetNodeTM(0, TransMatrix(centre));
+  n->SetWireColor(wire);
+  FPValue v;
+  v.Load(TYPE_INODE, n);
+  return v;
+}
+
 FPValue SplitPieces(Interpreter& in, const CallArgs& a) {
   INode* node = NodeArg(in, a, L"splitPieces");
-  Interface* ip = GetCOREInterface();
   std::vector<FPValue> made;
   const DWORD wire = node->GetWireColor();
   for (Mesh& piece : Pieces(WorldMesh(node, in.Time()))) {
-    Box3 box;
-    for (const Point3& v : piece.verts) box += v;
-    const Point3 centre = box.Center();
-    for (Point3& v : piece.verts) v -= centre;
-    TriObject* tri = CreateNewTriObject();
-    tri->GetMesh() = std::move(piece);
-    MSTR name = MSTR(node->GetName()) + MSTR(L"_piece");
-    ip->MakeNameUnique(name);
-    INode* n = ip->CreateObjectNode(tri, name.data());
-    if (!n) in.Fail(L"splitPieces: cannot create a node");
-    n->SetNodeTM(0, TransMatrix(centre));
     // Neighbouring pieces in slightly different shades of the source's colour.
     const DWORD shade = DWORD(made.size() * 37 % 64);
-    n->SetWireColor(((wire & 0xFEFEFE) >> 1) + (shade << 16 | shade << 8 | shade) + 0x202020);
-    FPValue v;
-    v.Load(TYPE_INODE, n);
-    made.push_back(v);
+    made.push_back(NewMeshNode(in, std::move(piece), MSTR(node->GetName()) + MSTR(L"_piece"),
+                               ((wire & 0xFEFEFE) >> 1) + (shade << 16 | shade << 8 | shade) + 0x202020,
+                               L"splitPieces"));
   }
   node->Hide(TRUE);
   return FPValue::Array(std::move(made));
+}
+
+FPValue SplitByMaterial(Interpreter& in, const CallArgs& a) {
+  INode* node = NodeArg(in, a, L"splitByMaterial");
+  std::vector<FPValue> made;
+  for (auto& [id, part] : ByMaterial(WorldMesh(node, in.Time()))) {
+    // Interior (0) in the node's colour, the exterior (3) pale, others grey.
+    const DWORD wire = id == 0 ? node->GetWireColor() : id == 3 ? RGB(226, 222, 212) : RGB(150, 150, 150);
+    const MSTR suffix = id == 0 ? MSTR(L"_interior") : id == 3 ? MSTR(L"_exterior")
+                                                               : MSTR(kv::WFormat(L"_id%d", int(id)).c_str());
+    made.push_back(NewMeshNode(in, std::move(part), MSTR(node->GetName()) + suffix, wire, L"splitByMaterial"));
+  }
+  node->Hide(TRUE);
+  return FPValue::Array(std::move(made));
+}
+
+// The trace sample's picture, 320 x 160: on a pale, slightly graded ground
+// a dark cracked disc (three wedges cut from it), a triangle and a ring.
+FPValue DrawTraceImage(Interpreter& in, const CallArgs& a) {
+  const std::string path = StringArg(in, a, 0, L"drawTraceImage");
+  constexpr int w = 320, h = 160;
+  Picture p;
+  p.width = w;
+  p.height = h;
+  p.rgb.resize(size_t(w) * h * 3);
+  auto dark = [](double x, double y) {
+    const double dx = x - 90, dy = y - 80, r = std::hypot(dx, dy);
+    if (r < 60) {
+      // Cracks: narrow wedges from the centre, at three angles.
+      const double angle = std::atan2(dy, dx);
+      for (double crack : {0.3, 2.4, -1.9})
+        if (r > 8 && std::fabs(std::remainder(angle - crack, 2 * M_PI)) < 0.045 + 0.6 / r) return false;
+      return true;
+    }
+    // A triangle with corners (180, 130), (240, 30), (300, 130).
+    const bool inTriangle = y < 130 && y > 30 && std::fabs(x - 240) < (y - 30) * 0.6;
+    const double rr = std::hypot(x - 270, y - 48);
+    return (inTriangle && !(rr < 26)) || (rr > 16 && rr < 26);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* px = &p.rgb[(size_t(y) * w + size_t(x)) * 3];
+      const bool d = dark(x + 0.5, y + 0.5);
+      const int ground = 236 - y / 16;
+      px[0] = uint8_t(d ? 38 : ground);
+      px[1] = uint8_t(d ? 46 : ground - 4);
+      px[2] = uint8_t(d ? 64 : ground - 12);
+    }
+  std::string error;
+  if (!WritePng(path, p, &error)) in.Fail(L"drawTraceImage: " + kv::FromUTF8(error));
+  return FPValue::Bool(true);
 }
 
 }  // namespace
@@ -176,6 +267,8 @@ int main(int argc, char** argv) {
     interp.AddBuiltin(L"writeLattice", WriteLattice);
     interp.AddBuiltin(L"exportPieces", ExportPieces);
     interp.AddBuiltin(L"splitPieces", SplitPieces);
+    interp.AddBuiltin(L"splitByMaterial", SplitByMaterial);
+    interp.AddBuiltin(L"drawTraceImage", DrawTraceImage);
     std::vector<kvhost::ScriptItem> scripts;
     for (int i = 2; i < argc; ++i) scripts.push_back({false, argv[i]});
     if (!kvhost::RunScripts(interp, scripts)) status = 1;

@@ -29,10 +29,12 @@ inline void RegisterAlternating(const std::string& ours, const std::function<voi
 
 // One comparison: the two benchmark names, what they do, the goal for the
 // time ratio (text, e.g. "<= 1.2"; empty for none) and, for throughput, the
-// bytes one run moves (0 for none).
+// bytes one run moves (0 for none), or another amount with the name of a
+// million of it per second (e.g. pixels and "MP/s").
 struct RatioPair {
   std::string ours, peer, what, goal;
   double bytes = 0;
+  std::string unit = "MB/s";
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -78,16 +80,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (size_t i = 0; i < n; ++i) ratios.push_back(ours->second[i] / peer->second[i]);
     const Spread a = Of(ours->second), b = Of(peer->second), r = Of(ratios);
     std::printf("%s (medians [lowest-highest] of %zu alternating rounds):\n", p.what.c_str(), n);
-    Side(p.ours, a, p.bytes);
-    Side(p.peer, b, p.bytes);
+    Side(p.ours, a, p.bytes, p.unit);
+    Side(p.peer, b, p.bytes, p.unit);
     std::printf("  ratio %s / %s  %.3f [%.3f-%.3f]%s%s%s\n", p.ours.c_str(), p.peer.c_str(), r.median, r.low, r.high,
                 p.goal.empty() ? "" : " (goal ", p.goal.c_str(), p.goal.empty() ? "" : ")");
   }
 
   // Times are in milliseconds (the unit the pairs are registered with).
-  static void Side(const std::string& name, const Spread& s, double bytes) {
+  static void Side(const std::string& name, const Spread& s, double bytes, const std::string& unit) {
     std::printf("  %-28s %10.2f ms [%.2f-%.2f]", name.c_str(), s.median, s.low, s.high);
-    if (bytes > 0 && s.median > 0) std::printf("   %8.1f MB/s", bytes / 1e6 / (s.median / 1e3));
+    if (bytes > 0 && s.median > 0) std::printf("   %8.1f %s", bytes / 1e6 / (s.median / 1e3), unit.c_str());
     std::printf("\n");
   }
 

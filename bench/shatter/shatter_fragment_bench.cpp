@@ -190,13 +190,19 @@ struct Slabs {
   double Start(int fam, int k) const { return lo + 0.5 * width * fam + width * k; }
 };
 
+// The span of a tetrahedron along x.
+std::pair<double, double> SpanX(const Corners& c) {
+  double a = c[0].x, b = c[0].x;
+  for (const Point3& p : c) a = std::min(a, double(p.x)), b = std::max(b, double(p.x));
+  return {a, b};
+}
+
 Slabs MakeSlabs(const SM& base, const Work& w) {
   Slabs s;
   double extent = 0, lo = 1e30, hi = -1e30;
   for (const Point3& p : Input().verts) lo = std::min(lo, double(p.x)), hi = std::max(hi, double(p.x));
   for (const Corners& c : w.crossing) {
-    double a = c[0].x, b = c[0].x;
-    for (const Point3& p : c) a = std::min(a, double(p.x)), b = std::max(b, double(p.x));
+    const auto [a, b] = SpanX(c);
     extent = std::max(extent, b - a);
   }
   s.width = 2 * extent + 1e-3;
@@ -204,8 +210,7 @@ Slabs MakeSlabs(const SM& base, const Work& w) {
   s.count = int(std::ceil((hi - s.lo) / s.width)) + 1;
   std::vector<char> used(size_t(2 * s.count), 0);
   for (const Corners& c : w.crossing) {
-    double a = c[0].x, b = c[0].x;
-    for (const Point3& p : c) a = std::min(a, double(p.x)), b = std::max(b, double(p.x));
+    const auto [a, b] = SpanX(c);
     int pick = -1;
     for (int fam = 0; fam < 2 && pick < 0; ++fam) {
       const int k = int(std::floor((a - s.Start(fam, 0)) / s.width));

@@ -6,6 +6,7 @@
 #include "host/core/classdirectory.h"
 #include "host/core/control.h"
 #include "host/core/inode.h"
+#include "host/core/iparamb.h"
 #include "host/core/modifier.h"
 #include "host/core/mtl.h"
 #include "host/core/splshape.h"
@@ -62,6 +63,8 @@ void RegisterCoreClasses() {
   dir.Add(GetSplineShapeDesc());
   dir.Add(Desc(L"Standard", MATERIAL_CLASS_ID, stdMtlClassID, [] { return (void*)NewDefaultStdMat(); }));
   dir.Add(Desc(L"Multi/Sub-Object", MATERIAL_CLASS_ID, multiMtlClassID, [] { return (void*)NewDefaultMultiMtl(); }));
+  dir.Add(Desc(L"ParamBlock", PARAMETER_BLOCK_CLASS_ID, Class_ID(PARAMETER_BLOCK_CLASS_ID, 0),
+               [] { return (void*)new IParamBlock(); }));
   dir.Add(Desc(L"Position/Rotation/Scale", CTRL_MATRIX3_CLASS_ID, Class_ID(0x4b560106, 0), [] { return (void*)new PRSControl(); }));
   struct K { const MCHAR* name; SClass_ID super; ULONG a; Control::Kind kind; };
   static const K kinds[] = {

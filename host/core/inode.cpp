@@ -207,7 +207,14 @@ MSTR INode::SubAnimName(int i) {
   return i >= 0 && i < 4 ? MSTR(names[i]) : MSTR();
 }
 
-RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) { return REF_SUCCEED; }
+RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle, PartID& partID, RefMessage message, BOOL) {
+  if (message == REFMSG_GET_NODE_HANDLE) {
+    auto* handle = reinterpret_cast<ULONG*>(partID);
+    if (handle && *handle == 0) *handle = GetHandle();
+    return REF_STOP;
+  }
+  return REF_SUCCEED;
+}
 
 int INode::ChildIndex(INode* c) {
   for (size_t i = 0; i < children_.size(); ++i)

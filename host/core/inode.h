@@ -84,6 +84,9 @@ class INode : public ReferenceTarget {
   int IsFrozen() { return props_.frozen ? 1 : 0; }
   void Freeze(BOOL onOff) { props_.frozen = onOff != 0; }
   int Selected() { return selected_ ? 1 : 0; }
+  // Whether the node is shown as depending on the edited object; this host
+  // has no such display mode, so never.
+  int Dependent() { return 0; }
   void SetSelected(bool s) { selected_ = s; }
   int Renderable() { return props_.renderable ? 1 : 0; }
   void SetRenderable(BOOL b) { props_.renderable = b != 0; }

@@ -7,6 +7,7 @@
 #include "host/core/coreclasses.h"
 #include "host/core/hold.h"
 #include "host/core/subobject.h"
+#include "host/gfx/viewexp.h"
 #include "host/win/rollup.h"
 
 namespace {
@@ -265,6 +266,43 @@ void Interface::SelectNodeTab(INodeTab& nodes, BOOL sel, BOOL redraw) {
   if (redraw) RedrawViews(time_);
 }
 
+namespace {
+// Undo record of the node selection: which nodes were selected.
+class SelectionRestore : public RestoreObj {
+ public:
+  explicit SelectionRestore(const std::vector<INode*>& all) {
+    for (INode* n : all) {
+      n->Pin();
+      nodes_.push_back({n, n->Selected() != 0, false});
+    }
+  }
+  ~SelectionRestore() override {
+    for (Entry& e : nodes_) e.node->Unpin();
+  }
+  void Restore(int isUndo) override {
+    for (Entry& e : nodes_) {
+      if (isUndo) e.redo = e.node->Selected() != 0;
+      e.node->SetSelected(e.undo);
+    }
+  }
+  void Redo() override {
+    for (Entry& e : nodes_) e.node->SetSelected(e.redo);
+  }
+  MSTR Description() override { return MSTR(L"Select"); }
+
+ private:
+  struct Entry {
+    INode* node;
+    bool undo, redo;
+  };
+  std::vector<Entry> nodes_;
+};
+}  // namespace
+
+void Interface::HoldNodeSelection() {
+  if (theHold.Holding()) theHold.Put(new SelectionRestore(AllNodes()));
+}
+
 void Interface::ClearNodeSelection(BOOL redraw) {
   for (INode* n : AllNodes()) n->SetSelected(false);
   if (redraw) RedrawViews(time_);
@@ -291,12 +329,12 @@ void Interface::GetModContexts(ModContextList& list, INodeTab& nodes) {
   }
 }
 
-void Interface::BeginEditing(Animatable* obj) {
+void Interface::BeginEditing(Animatable* obj, ULONG flags) {
   if (editObject_ == obj) return;
   Animatable* prev = editObject_;
   EndEditing();
   editObject_ = obj;
-  if (obj) obj->BeginEditParams(GetIObjParam(), 0, prev);
+  if (obj) obj->BeginEditParams(GetIObjParam(), flags, prev);
 }
 
 void Interface::EndEditing() {
@@ -388,18 +426,32 @@ void Interface::ClearPickMode() {
   if (pc) pc->ExitMode(GetIObjParam());
 }
 
+// As a click on the node in the active viewport: the mode's HitTest (which
+// may ask PickNode) must accept the point, then Pick reads the viewport's
+// closest hit, the node.
 BOOL Interface::SimulatePick(INode* node) {
   if (!pickMode_ || !node) return FALSE;
   if (PickNodeCallback* f = pickMode_->GetFilter())
     if (!f->Filter(node)) return FALSE;
+  PickModeCallback* mode = pickMode_;
   picked_ = node;
-  IPoint2* none = nullptr;
-  (void)none;
-  if (pickMode_->Pick(GetIObjParam(), nullptr)) {
-    ClearPickMode();
-    return TRUE;
+  ViewExp& vpt = GetActiveViewExp();
+  vpt.ClearHitList();
+  vpt.LogHit(node, nullptr, 0, 0);
+  IPoint2 m = vpt.ToScreen(node->GetNodeTM(time_).GetTrans());
+  BOOL ok = FALSE;
+  if (mode->HitTest(GetIObjParam(), nullptr, &vpt, m, 0) && mode->Pick(GetIObjParam(), &vpt)) {
+    if (pickMode_ == mode) ClearPickMode();
+    ok = TRUE;
   }
-  return FALSE;
+  vpt.ClearHitList();
+  return ok;
+}
+
+INode* Interface::PickNode(HWND, IPoint2, PickNodeCallback* filter) {
+  if (!picked_ || picked_->IsNodeDeleted()) return nullptr;
+  if (filter && !filter->Filter(picked_)) return nullptr;
+  return picked_;
 }
 
 void Interface::ResetScene() {

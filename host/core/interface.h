@@ -180,13 +180,16 @@ class Interface {
   void SelectNode(INode* node, int clearSel = 1);
   void SelectNodeTab(INodeTab& nodes, BOOL sel, BOOL redraw = TRUE);
   void ClearNodeSelection(BOOL redraw = TRUE);
+  // Puts the node selection as it is into the hold, so undo puts it back
+  // (the select tools call it before they change the selection).
+  void HoldNodeSelection();
 
   // The contexts of the modifier being edited, with their nodes.
   void GetModContexts(ModContextList& list, INodeTab& nodes);
   // The modifier or object whose rollouts are open.
   Animatable* GetEditObject() { return editObject_; }
   // Opens and closes the edit panel of obj (BeginEditParams/EndEditParams).
-  void BeginEditing(Animatable* obj);
+  void BeginEditing(Animatable* obj, ULONG flags = 0);
   void EndEditing();
   // The sub-object level of the edited object: setting it calls the
   // object's ActivateSubobjSel with the transform modes to fill in, makes
@@ -209,7 +212,13 @@ class Interface {
                      DWORD flags = 0, int category = 4000);
   void DeleteRollupPage(HWND rollup);
 
-  // Viewports.
+  // Viewports. The active viewport: the one the host program set for what
+  // it runs now (a picture, a scripted click), else a perspective view.
+  ViewExp& GetActiveViewExp();
+  void SetActiveViewExp(ViewExp* v);
+  // The node a pick lands on: the one being picked (SimulatePick) when the
+  // filter accepts it, else none.
+  INode* PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filter = nullptr);
   void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
   void ForceCompleteRedraw(BOOL = TRUE) { ++redraws_; }
   int RedrawCount() const { return redraws_; }

@@ -177,7 +177,19 @@ void IDerivedObject::DeleteModifier(int index) {
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
+namespace {
+// The stages' copies are the pipeline's own, never part of an undo step:
+// made or freed inside a hold they would record reference changes of
+// objects the stack frees itself. (What a modifier does in ModifyObject is
+// held as usual.)
+struct HoldOff {
+  HoldOff() { theHold.Suspend(); }
+  ~HoldOff() { theHold.Resume(); }
+};
+}  // namespace
+
 void IDerivedObject::FreeStage(Slot& s) {
+  HoldOff off;
   if (s.out && s.out != base_) {
     bool sharedAbove = false;
     for (Slot& o : mods_)
@@ -210,16 +222,19 @@ ObjectState IDerivedObject::Eval(TimeValue t) {
       continue;
     }
     dirty = true;
-    FreeStage(s);
-    if (!s.mod || !s.mod->IsEnabled()) continue;  // passes its input on
-    Class_ID want = s.mod->InputType();
     Object* work = nullptr;
-    if (want != defObjectClassID && !cur->IsSubClassOf(want)) {
-      if (!cur->CanConvertToType(want)) continue;  // cannot apply: input passes through
-      work = cur->ConvertToType(t, want);
-      if (work == cur) work = nullptr;
+    {
+      HoldOff off;
+      FreeStage(s);
+      if (!s.mod || !s.mod->IsEnabled()) continue;  // passes its input on
+      Class_ID want = s.mod->InputType();
+      if (want != defObjectClassID && !cur->IsSubClassOf(want)) {
+        if (!cur->CanConvertToType(want)) continue;  // cannot apply: input passes through
+        work = cur->ConvertToType(t, want);
+        if (work == cur) work = nullptr;
+      }
+      if (!work) work = cur->MakeShallowCopy(ALL_CHANNELS);
     }
-    if (!work) work = cur->MakeShallowCopy(ALL_CHANNELS);
     if (!work) continue;
     work->UnlockObject();
     for (int c = 0; c < NUM_OBJ_CHANS; ++c) work->SetChannelValidity(c, curValid);
@@ -229,6 +244,7 @@ ObjectState IDerivedObject::Eval(TimeValue t) {
     s.mod->ModifyObject(t, s.mc ? *s.mc : fallback, &wos, node_);
     ++s.evals;
     if (wos.obj != work) {
+      HoldOff off;
       work->DeleteAllRefsFromMe();
       work->DeleteThis();
     }
@@ -247,17 +263,27 @@ Interval IDerivedObject::ObjectValidity(TimeValue t) {
   return base_ ? base_->ObjectValidity(t) : NEVER;
 }
 
-RefResult IDerivedObject::NotifyRefChanged(const Interval&, RefTargetHandle h, PartID&, RefMessage msg, BOOL) {
+RefResult IDerivedObject::NotifyRefChanged(const Interval& changeInt, RefTargetHandle h, PartID& partID,
+                                           RefMessage msg, BOOL) {
   if (msg != REFMSG_CHANGE && msg != REFMSG_TARGET_DELETED) return REF_SUCCEED;
-  if (h == base_) {
-    InvalidateFrom(0);
-  } else {
+  int changed = -1;  // the stage whose output changed: -1 the base object
+  if (h != base_) {
+    changed = int(mods_.size());
     for (int i = 0; i < int(mods_.size()); ++i)
       if (mods_[size_t(i)].mod == h) {
-        InvalidateFrom(i);
+        changed = i;
         break;
       }
+    if (changed == int(mods_.size())) return REF_SUCCEED;
   }
+  InvalidateFrom(std::max(changed, 0));
+  if (msg != REFMSG_CHANGE) return REF_SUCCEED;
+  // The modifiers above hear which channels of their input changed: all the
+  // parts of a change to the base, those a modifier changes of its own.
+  PartID parts = partID;
+  if (changed >= 0 && mods_[size_t(changed)].mod) parts &= mods_[size_t(changed)].mod->ChannelsChanged();
+  for (int i = changed + 1; i < int(mods_.size()) && parts; ++i)
+    if (Modifier* mod = mods_[size_t(i)].mod) mod->NotifyInputChanged(changeInt, parts, msg, mods_[size_t(i)].mc);
   return REF_SUCCEED;
 }
 

@@ -55,6 +55,8 @@ class Modifier : public BaseObject {
   virtual void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) = 0;
   // How long the modifier's own effect at t stays the same.
   virtual Interval LocalValidity(TimeValue) { return FOREVER; }
+  // Called by the stack when something below this modifier changed: partID
+  // holds the channels of its input the change concerns.
   virtual void NotifyInputChanged(const Interval&, PartID, RefMessage, ModContext*) {}
   virtual BOOL DependOnTopology(ModContext&) { return FALSE; }
   virtual BOOL ChangeTopology() { return TRUE; }
@@ -73,7 +75,7 @@ class Modifier : public BaseObject {
   void GetIDerivedObjects(Tab<IDerivedObject*>& out);
 
   virtual int Display(TimeValue, INode*, ViewExp*, int, ModContext*) { return 0; }
-  virtual int HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) { return 0; }
+  int HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) override { return 0; }
   virtual void GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box, ModContext*) { box.Init(); }
 };
 

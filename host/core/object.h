@@ -67,6 +67,13 @@ class BaseObject : public ReferenceTarget {
   // or all of them with all; invert flips them instead.
   virtual void SelectSubComponent(HitRecord* /*hits*/, BOOL /*selected*/, BOOL /*all*/, BOOL /*invert*/ = FALSE) {}
   virtual int SubObjectIndex(HitRecord*) { return 0; }
+  // Hit test of the sub-objects at the current level (the modifier
+  // context is null for an object): log each hit on vpt; the result is
+  // whether anything was hit.
+  virtual int HitTest(TimeValue, INode*, int /*type*/, int /*crossing*/, int /*flags*/, IPoint2*, ViewExp*,
+                      ModContext*) {
+    return 0;
+  }
   virtual void ClearSelection(int) {}
   virtual void SelectAll(int) {}
   virtual void InvertSelection(int) {}
@@ -121,6 +128,7 @@ class Object : public BaseObject {
   virtual void GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
   virtual void GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
   virtual int Display(TimeValue, INode*, ViewExp*, int /*flags*/) { return 0; }
+  using BaseObject::HitTest;
   virtual int HitTest(TimeValue, INode*, int /*type*/, int /*crossing*/, int /*flags*/, IPoint2*, ViewExp*) { return 0; }
   virtual int NumPoints() { return 0; }
   virtual Point3 GetPoint(int) { return Point3(); }

@@ -8,6 +8,7 @@
 // Propagation: NotifyDependents calls each dependent's NotifyRefChanged;
 // only a REF_SUCCEED answer (with propagate set) passes the message on to
 // that dependent's own dependents. REF_DONTCARE and REF_STOP end it there.
+#include <string>
 #include <vector>
 
 #include "host/core/animatable.h"
@@ -53,6 +54,15 @@ class ReferenceMaker : public Animatable {
   // for them; the default asks the class descriptor (ClassDesc2: the slots
   // of its auto-constructed parameter blocks), else takes anything.
   virtual bool AcceptsReference(int which, RefTargetHandle t);
+  // Scene loading of a file saved by another build of the class, whose
+  // reference count differs from NumRefs(): whether this class takes the
+  // file's `savedCount` references (when it does not, `why` may say why for
+  // the loader's refusal; the default takes only its own count), and which
+  // slot the file's reference `iref` goes to (-1: a slot the class no longer
+  // has, where the file must hold nothing). Slots the file does not fill
+  // keep what the class made.
+  virtual bool TakesSavedReferences(int savedCount, std::string* why) { return savedCount == NumRefs(); }
+  virtual int RemapRefOnLoad(int iref) { return iref; }
   virtual BOOL IsRealDependency(ReferenceTarget*) { return TRUE; }
   virtual BOOL CanTransferReference(int) { return TRUE; }
   virtual void RescaleWorldUnits(float) {}

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 using RefMessage = unsigned int;
-using PartID = uint32_t;
+// Wide enough for the pointer some messages carry in it (REFMSG_GET_NODE_HANDLE).
+using PartID = uintptr_t;
 using ChannelMask = uint32_t;
 
 enum RefResult { REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3, REF_INVALID = 4 };
@@ -81,6 +82,8 @@ constexpr RefMessage REFMSG_MAIN_UNIQUE_NAME = 0xFD;
 constexpr RefMessage REFMSG_DISPLAY_MATERIAL_CHANGE = 0xFE;
 constexpr RefMessage REFMSG_TEXMAP_REMOVED = 0x100;
 constexpr RefMessage REFMSG_NODE_HANDLE_CHANGED = 0x101;
+// The part id points to a ULONG (0 before): the first node the message
+// reaches sets it to its handle and stops the message there.
 constexpr RefMessage REFMSG_GET_NODE_HANDLE = 0x102;
 constexpr RefMessage REFMSG_NODE_WIRECOLOR_CHANGED = 0x103;
 constexpr RefMessage REFMSG_NOTIFY_PASTE = 0x104;

@@ -3,6 +3,7 @@
 #include "host/core/inode.h"
 #include "host/mesh/triobject.h"
 #include "host/mnmath/polyobj.h"
+#include "host/paramblk2/plcb.h"
 
 SimpleObject2::SimpleObject2() { SetAFlag(A_OBJ_CREATING); }
 
@@ -14,6 +15,7 @@ void SimpleObject2::UpdateMesh(TimeValue t) {
 }
 
 ObjectState SimpleObject2::Eval(TimeValue t) {
+  ObjectValidity(t);
   UpdateMesh(t);
   return ObjectState(this);
 }
@@ -84,5 +86,6 @@ void SimpleObject2::BeginEditParams(IObjParam*, ULONG, Animatable*) {}
 void SimpleObject2::EndEditParams(IObjParam*, ULONG, Animatable*) { ClearAFlag(A_OBJ_CREATING); }
 
 bool SimpleObject2::AcceptsReference(int which, RefTargetHandle t) {
+  if (which == 0 && ParamBlock2PLCB::AwaitsOlderBlock(this, which, t)) return true;
   return which == 0 && dynamic_cast<IParamBlock2*>(t) && GeomObject::AcceptsReference(which, t);
 }

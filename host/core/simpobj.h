@@ -4,7 +4,13 @@
 // rebuilds it through BuildMesh(t) only when ivalid does not contain t. A
 // change of a referenced parameter block empties ivalid. For the stack the
 // object converts to a TriObject holding a copy of the mesh, valid over
-// ivalid.
+// ivalid. Eval asks the object's validity at t before it updates the mesh,
+// as the host's pipeline does, so an object that marks its own work from
+// its animated parameters there builds with those marks.
+//
+// Reference 0 is the parameter block; in an older scene it holds an older
+// kind of block until the object's post-load conversion replaces it, and
+// pblock2 is null meanwhile.
 #include "host/core/object.h"
 #include "host/mesh/mesh.h"
 #include "host/paramblk2/paramblock2.h"
@@ -42,8 +48,9 @@ class SimpleObject2 : public GeomObject {
   Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override;
 
   int NumRefs() override { return 1; }
-  RefTargetHandle GetReference(int i) override { return i == 0 ? pblock2 : nullptr; }
-  // The parameter block, which the object cannot do without.
+  RefTargetHandle GetReference(int i) override { return i == 0 ? ref0_ : nullptr; }
+  // The parameter block, which the object cannot do without (or, while a
+  // scene loads, an older block its conversion waits for).
   bool AcceptsReference(int which, RefTargetHandle t) override;
   int NumSubs() override { return 1; }
   Animatable* SubAnim(int i) override { return i == 0 ? pblock2 : nullptr; }
@@ -58,6 +65,11 @@ class SimpleObject2 : public GeomObject {
 
  protected:
   void SetReference(int i, RefTargetHandle t) override {
-    if (i == 0) pblock2 = static_cast<IParamBlock2*>(t);
+    if (i != 0) return;
+    ref0_ = t;
+    pblock2 = dynamic_cast<IParamBlock2*>(t);
   }
+
+ private:
+  RefTargetHandle ref0_ = nullptr;
 };

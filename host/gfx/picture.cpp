@@ -69,33 +69,9 @@ std::vector<Point3> WorldVerts(const PictureItem& it, float explode, const Point
   return w;
 }
 
-struct View {
-  Point3 eye, right, up, fwd;
-  float focal;  // pixels
-  float cx, cy;
-  // Camera-space depth and screen position; depth <= near means unseen.
-  Point3 Project(const Point3& p) const {
-    Point3 d = p - eye;
-    float z = d % fwd;
-    if (!(z > 1e-4f)) return {0.f, 0.f, -1.f};
-    return {cx + focal * (d % right) / z, cy - focal * (d % up) / z, z};
-  }
-};
-
-View MakeView(const PictureCamera& c, int w, int h) {
-  View v;
-  v.eye = c.eye;
-  v.fwd = (c.target - c.eye).Normalize();
-  if (v.fwd == Point3()) v.fwd = Point3(0.f, 1.f, 0.f);
-  v.right = (v.fwd ^ c.up).Normalize();
-  if (v.right == Point3()) v.right = (v.fwd ^ Point3(0.f, 1.f, 0.f)).Normalize();
-  v.up = v.right ^ v.fwd;
-  float fov = std::clamp(c.fovDegrees, 1.f, 170.f) * 3.14159265f / 180.f;
-  v.focal = 0.5f * float(h) / std::tan(fov / 2);
-  v.cx = 0.5f * float(w);
-  v.cy = 0.5f * float(h);
-  return v;
-}
+// The picture's view: the host's projection.
+using View = ViewProjection;
+View MakeView(const PictureCamera& c, int w, int h) { return MakeViewProjection(c, w, h); }
 
 void PutPixel(Picture& pic, int x, int y, const Color& c) {
   const COLORREF rgb = c.toRGB();
@@ -149,9 +125,10 @@ class PictureSC : public ShadeContext {
 };
 
 // A line between two world points, one pixel wide, depth tested with a
-// little allowance so lines lying on surfaces show.
+// little allowance so lines lying on surfaces show; without a depth buffer
+// drawn over everything (the viewport's overlay).
 template <typename ViewT>
-void DrawLine(Picture& pic, const std::vector<float>& depth, const ViewT& view, Point3 a, Point3 b, const Color& c) {
+void DrawLine(Picture& pic, const std::vector<float>* depth, const ViewT& view, Point3 a, Point3 b, const Color& c) {
   if (!Finite(a) || !Finite(b)) return;
   constexpr float kNear = 1e-4f;
   float za = (a - view.eye) % view.fwd, zb = (b - view.eye) % view.fwd;
@@ -182,27 +159,88 @@ void DrawLine(Picture& pic, const std::vector<float>& depth, const ViewT& view, 
     if (fx < 0 || fy < 0 || fx >= pic.width || fy >= pic.height) continue;
     const int x = int(fx), y = int(fy);
     const float z = float(1.0 / ((1.0 - t) / sa.z + t / sb.z));
-    if (z > depth[size_t(y) * size_t(pic.width) + size_t(x)] * 1.001f + 1e-4f) continue;
+    if (depth && z > (*depth)[size_t(y) * size_t(pic.width) + size_t(x)] * 1.001f + 1e-4f) continue;
     PutPixel(pic, x, y, c);
   }
 }
 
+// A pixel, when it lies in the picture.
+void Plot(Picture& pic, int x, int y, const Color& c) {
+  if (x >= 0 && y >= 0 && x < pic.width && y < pic.height) PutPixel(pic, x, y, c);
+}
+
+// A marker: a 7-pixel figure of its kind around the point.
+void DrawOverlayMarker(Picture& pic, const View& view, const Point3& p, int kind, const Color& c) {
+  if (!Finite(p)) return;
+  Point3 s = view.Project(p);
+  if (!view.ortho && s.z <= 0) return;
+  int x = int(std::floor(s.x)), y = int(std::floor(s.y));
+  constexpr int r = 3;
+  for (int k = -r; k <= r; ++k)
+    switch (kind) {
+      case 4:  // X
+        Plot(pic, x + k, y + k, c);
+        Plot(pic, x + k, y - k, c);
+        break;
+      case 8:  // diamond
+      case 12:
+        Plot(pic, x + k, y + (r - std::abs(k)), c);
+        Plot(pic, x + k, y - (r - std::abs(k)), c);
+        break;
+      case 1: case 5: case 9:  // boxes
+        Plot(pic, x + k, y - r, c);
+        Plot(pic, x + k, y + r, c);
+        Plot(pic, x - r, y + k, c);
+        Plot(pic, x + r, y + k, c);
+        break;
+      default:  // plus, point, circle and the rest
+        Plot(pic, x + k, y, c);
+        Plot(pic, x, y + k, c);
+        break;
+    }
+}
+
+// Every item's world vertices, pushed apart when exploded (about the
+// centre of the meshes and lines).
+std::vector<std::vector<Point3>> WorldPoints(const std::vector<PictureItem>& items, float explode) {
+  Box3 scene;
+  for (const PictureItem& it : items) {
+    if (it.mesh)
+      for (const Point3& p : it.mesh->verts)
+        if (Finite(p * it.tm)) scene += p * it.tm;
+    for (const PolyLine& l : it.lines)
+      for (const Point3& p : l.pts)
+        if (Finite(p * it.tm)) scene += p * it.tm;
+  }
+  const Point3 centre = scene.IsEmpty() ? Point3() : scene.Center();
+  std::vector<std::vector<Point3>> world;
+  for (const PictureItem& it : items) world.push_back(it.mesh ? WorldVerts(it, explode, centre) : std::vector<Point3>());
+  return world;
+}
+
+// What the items show: their (exploded) vertices and their lines.
+Box3 Shown(const std::vector<PictureItem>& items, const std::vector<std::vector<Point3>>& world) {
+  Box3 shown;
+  for (const auto& w : world)
+    for (const Point3& p : w)
+      if (Finite(p)) shown += p;
+  for (const PictureItem& it : items)
+    for (const PolyLine& l : it.lines)
+      for (const Point3& p : l.pts)
+        if (Finite(p * it.tm)) shown += p * it.tm;
+  return shown;
+}
+
 }  // namespace
+
+Box3 PictureExtents(const std::vector<PictureItem>& items, const PictureOptions& options) {
+  return Shown(items, WorldPoints(items, options.explode));
+}
 
 Color Picture::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return Color();
   const uint8_t* p = &rgb[3 * (size_t(y) * size_t(width) + size_t(x))];
   return Color(p[0] / 255.f, p[1] / 255.f, p[2] / 255.f);
-}
-
-PictureCamera DefaultCamera(const Box3& box) {
-  PictureCamera c;
-  Box3 b = box.IsEmpty() ? Box3(Point3(-1.f, -1.f, -1.f), Point3(1.f, 1.f, 1.f)) : box;
-  c.target = b.Center();
-  float radius = std::max(0.5f * (b.pmax - b.pmin).Length(), 1e-3f);
-  Point3 dir = Point3(1.f, -1.6f, 1.1f).Normalize();
-  c.eye = c.target + dir * (radius / std::sin(0.5f * c.fovDegrees * 3.14159265f / 180.f) * 1.1f);
-  return c;
 }
 
 Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOptions& o) {
@@ -216,27 +254,8 @@ Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOption
     pic.rgb[i + 1] = uint8_t((bg.toRGB() >> 8) & 0xff);
     pic.rgb[i + 2] = uint8_t((bg.toRGB() >> 16) & 0xff);
   }
-  Box3 scene;
-  for (const PictureItem& it : items) {
-    if (it.mesh)
-      for (const Point3& p : it.mesh->verts)
-        if (Finite(p * it.tm)) scene += p * it.tm;
-    for (const PolyLine& l : it.lines)
-      for (const Point3& p : l.pts)
-        if (Finite(p * it.tm)) scene += p * it.tm;
-  }
-  const Point3 centre = scene.IsEmpty() ? Point3() : scene.Center();
-  std::vector<std::vector<Point3>> world;
-  Box3 shown;
-  for (const PictureItem& it : items) {
-    world.push_back(it.mesh ? WorldVerts(it, o.explode, centre) : std::vector<Point3>());
-    for (const Point3& p : world.back())
-      if (Finite(p)) shown += p;
-    for (const PolyLine& l : it.lines)
-      for (const Point3& p : l.pts)
-        if (Finite(p * it.tm)) shown += p * it.tm;
-  }
-  const View view = MakeView(o.camera ? *o.camera : DefaultCamera(shown), pic.width, pic.height);
+  std::vector<std::vector<Point3>> world = WorldPoints(items, o.explode);
+  const View view = MakeView(o.camera ? *o.camera : DefaultCamera(Shown(items, world)), pic.width, pic.height);
   std::vector<float> depth(size_t(pic.width) * size_t(pic.height), std::numeric_limits<float>::infinity());
   for (size_t i = 0; i < items.size(); ++i) {
     if (!items[i].mesh) continue;
@@ -283,9 +302,11 @@ Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOption
   for (const PictureItem& it : items)
     for (const PolyLine& l : it.lines) {
       const size_t n = l.pts.size();
-      for (size_t k = 0; k + 1 < n; ++k) DrawLine(pic, depth, view, l.pts[k] * it.tm, l.pts[k + 1] * it.tm, it.color);
-      if (l.closed && n > 2) DrawLine(pic, depth, view, l.pts[n - 1] * it.tm, l.pts[0] * it.tm, it.color);
+      for (size_t k = 0; k + 1 < n; ++k) DrawLine(pic, &depth, view, l.pts[k] * it.tm, l.pts[k + 1] * it.tm, it.color);
+      if (l.closed && n > 2) DrawLine(pic, &depth, view, l.pts[n - 1] * it.tm, l.pts[0] * it.tm, it.color);
     }
+  for (const PictureOptions::OverlayLine& l : o.overlayLines) DrawLine(pic, nullptr, view, l.a, l.b, l.color);
+  for (const PictureOptions::OverlayMarker& m : o.overlayMarkers) DrawOverlayMarker(pic, view, m.p, m.kind, m.color);
   return pic;
 }
 

@@ -14,6 +14,7 @@
 #include "host/core/polyshape.h"
 #include "host/geom/color.h"
 #include "host/geom/matrix3.h"
+#include "host/gfx/viewport.h"
 #include "host/mesh/mesh.h"
 #include "host/util/time.h"
 
@@ -32,11 +33,6 @@ struct PictureItem {
   TimeValue time = 0;  // of the map's evaluation
 };
 
-struct PictureCamera {
-  Point3 eye, target, up{0.f, 0.f, 1.f};
-  float fovDegrees = 45.f;
-};
-
 struct PictureOptions {
   int width = 800, height = 600;
   Color background{0.24f, 0.24f, 0.26f};
@@ -49,6 +45,20 @@ struct PictureOptions {
   // channel 1, filtered or taking the nearest texel.
   Texmap* texture = nullptr;
   bool textureFilter = true;
+  // What the viewport's Display calls drew (gizmos, icons, markers), in
+  // world space, drawn over the shaded scene in their colours: lines one
+  // pixel wide, markers as small figures of their kind (graphics_window.h).
+  struct OverlayLine {
+    Point3 a, b;
+    Color color;
+  };
+  struct OverlayMarker {
+    Point3 p;
+    int kind = 0;
+    Color color;
+  };
+  std::vector<OverlayLine> overlayLines;
+  std::vector<OverlayMarker> overlayMarkers;
 };
 
 struct Picture {
@@ -58,8 +68,9 @@ struct Picture {
   Color At(int x, int y) const;
 };
 
-// The camera the picture uses when none is given, for a scene box.
-PictureCamera DefaultCamera(const Box3& sceneBox);
 Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOptions& options);
+// The box of what the items show (exploded as the options say): the default
+// camera frames it.
+Box3 PictureExtents(const std::vector<PictureItem>& items, const PictureOptions& options);
 // Writes a PNG file; false (and error set) when it cannot be written.
 bool WritePng(const std::string& path, const Picture& picture, std::string* error = nullptr);

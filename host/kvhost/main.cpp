@@ -29,7 +29,7 @@ namespace {
 const char* kHelp =
     "Usage: kvhost [--plugins DIR] [--host YEAR] [--list] [--scene FILE]\n"
     "              [-e SNIPPET]... [SCRIPT]... [--picture FILE.png] [--explode F]\n"
-    "              [--rollouts FILE.txt]\n"
+    "              [--view NAME] [--rollouts FILE.txt]\n"
     "\n"
     "The stand-in host for the Kestrov plug-ins. It loads every plug-in library\n"
     "found in DIR with the host's start-up sequence (static initialisers, DLL\n"
@@ -65,9 +65,15 @@ const char* kHelp =
     "  SCRIPT         run the script file SCRIPT (may be repeated)\n"
     "  --picture FILE.png  after the scripts, draw the scene (every visible\n"
     "                 geometric node, after its modifiers, at the slider time)\n"
-    "                 from a default camera as a shaded viewport picture\n"
+    "                 from a default camera as a shaded viewport picture,\n"
+    "                 with what the objects' and the edited modifier's\n"
+    "                 Display draw (gizmos, icons, markers) over it in\n"
+    "                 their colours\n"
     "  --explode F    with --picture: push each mesh element apart from the\n"
     "                 scene's centre by the fraction F of its offset\n"
+    "  --view NAME    with --picture: the named view top, front, left or\n"
+    "                 perspective, framing the scene (default: the default\n"
+    "                 camera framing the meshes)\n"
     "  --rollouts FILE.txt  after the scripts, write the open rollouts as text\n"
     "                 (see writeRollouts)\n"
     "  --help         print this text\n"
@@ -98,8 +104,10 @@ const char* kHelp =
     "clearSelection, redrawViews, saveMaxFile path, loadMaxFile path,\n"
     "importFile/exportFile path (Wavefront OBJ, one group per node, world\n"
     "space; shape nodes as polylines), writePicture path [width: height:\n"
-    "explode: texture:map filter:#nearest|#bilinear] (a PNG picture: meshes\n"
-    "shaded, shapes as lines, the map drawn over meshes with map channel 1), and\n"
+    "explode: texture:map filter:#nearest|#bilinear view:#top] (a PNG picture:\n"
+    "meshes shaded, shapes as lines, the map drawn over meshes with map\n"
+    "channel 1, the Display overlay as --picture; view: #top #front #left\n"
+    "#perspective), and\n"
     "answerMessageBox #yes (the answer of the next message box; without one a\n"
     "box takes its default button). Message boxes are shown on the listener\n"
     "as: -- Message box \"<caption>\": <text> [<answer>].\n"
@@ -177,6 +185,20 @@ const char* kHelp =
     "plug-in lists the node names in control 1000 (answerDialog\n"
     "#(#(#select, 1000, #(\"Box001\")), #(#press, 1)); items can be named by\n"
     "their texts in every #select).\n"
+    "Viewports: viewportProject [x,y,z] gives the pixel [x,y,0] of a world\n"
+    "point; viewportClick [x,y] clicks the select tool there (at a sub-\n"
+    "object level the edited object's sub-objects, else the nodes; the\n"
+    "nearest hit becomes the selection, add:true joins it, a click on\n"
+    "nothing clears it) and viewportSelectRegion [x1,y1] [x2,y2]\n"
+    "[crossing:true] selects what a box holds (or touches); both return the\n"
+    "number of hits and are one undo step. mouseCreate #Class #(p1, p2, ...)\n"
+    "[params] makes an object as the creation tool does: a click at the\n"
+    "first world point, then a drag to each next point with a click there,\n"
+    "until the object's creation callback is done (a right click when the\n"
+    "points run out, which aborts it); it returns the node, or undefined\n"
+    "when aborted, and is one undo step. All take view:#top|#front|#left|\n"
+    "#perspective, width: and height: (default: the default picture's\n"
+    "camera, 800 x 600), the same framing as the pictures.\n"
     "writeRollouts path writes the open rollouts: \"Editing <class>\", then\n"
     "per rollout 'Rollout \"<title>\" open|closed' and one line per control in\n"
     "dialog order: id, kind, \"caption\", value \"<value>\", enabled|disabled\n"
@@ -212,6 +234,7 @@ struct Options {
   bool list = false;
   std::string picture;
   std::string rollouts;
+  std::wstring view;
   float explode = 0;
   std::vector<kvhost::ScriptItem> scripts;
 };
@@ -237,6 +260,8 @@ int ParseArgs(int argc, char** argv, Options& o) {
       o.scene = argv[++i];
     } else if (a == "-e" && hasValue) {
       o.scripts.push_back({true, argv[++i]});
+    } else if (a == "--view" && hasValue) {
+      o.view = kv::FromUTF8(argv[++i]);
     } else if (a == "--rollouts" && hasValue) {
       o.rollouts = argv[++i];
     } else if (a == "--picture" && hasValue) {
@@ -352,7 +377,7 @@ int main(int argc, char** argv) {
       PictureOptions po;
       po.explode = opt.explode;
       std::string error;
-      if (!WriteScenePicture(*GetCOREInterface(), opt.picture, GetCOREInterface()->GetTime(), po, &error)) {
+      if (!WriteScenePicture(*GetCOREInterface(), opt.picture, GetCOREInterface()->GetTime(), po, &error, opt.view)) {
         std::fprintf(stderr, "kvhost: --picture %s: %s\n", opt.picture.c_str(), error.c_str());
         status = 1;
       }

@@ -1,9 +1,12 @@
 #include "host/kvhost/scene_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/core/classdirectory.h"
 #include "host/core/coreclasses.h"
@@ -467,6 +470,8 @@ class Builder {
     theHold.Suspend();  // loading is not an edit
     DisableRefMsgs();
     bool ok = Create(s) && LoadData(s) && Link(s);
+    if (ok) RunPostLoad();
+    postLoad_.clear();  // a failed load runs none of them
     EnableRefMsgs();
     theHold.Resume();
     return ok;
@@ -523,7 +528,9 @@ class Builder {
         d->SetLoadedContexts(std::move(mcs));
       }
       ILoad l(o.data);
-      if (t->Load(&l) != IO_OK) {
+      const IOResult r = t->Load(&l);
+      for (auto& cb : l.TakePostLoadCallbacks()) postLoad_.push_back(std::move(cb));
+      if (r != IO_OK) {
         MSTR name;
         t->GetClassName(name);
         return Fail("the data of " + name.ToUTF8() + " is damaged" + (l.Error().empty() ? "" : " (" + l.Error() + ")"));
@@ -536,19 +543,35 @@ class Builder {
     for (size_t i = 0; i < s.objects.size(); ++i) {
       ObjectRecord& o = s.objects[i];
       ReferenceTarget* t = objs[i];
-      if (int(o.refs.size()) != t->NumRefs()) return Fail("an object's references do not match its class");
+      MSTR name;
+      t->GetClassName(name);
+      // A file saved by another build of the class may hold another number
+      // of references; the class says whether it takes them and where each
+      // goes (the slots it does not fill keep what the class made).
+      const int have = t->NumRefs();
+      if (int(o.refs.size()) != have) {
+        std::string why;
+        if (!t->TakesSavedReferences(int(o.refs.size()), &why))
+          return Fail(why.empty() ? "an object's references do not match its class" : why);
+      }
+      std::vector<char> filled(size_t(have), 0);
       for (size_t r = 0; r < o.refs.size(); ++r) {
         ReferenceTarget* target = o.refs[r] >= 0 ? objs[size_t(o.refs[r])] : nullptr;
+        const int slot = int(o.refs.size()) == have ? int(r) : t->RemapRefOnLoad(int(r));
+        if (slot < 0 && !target) continue;  // a slot this build no longer has, empty in the file
+        if (slot < 0 || slot >= have || filled[size_t(slot)])
+          return Fail("reference " + std::to_string(r) + " of " + name.ToUTF8() + " has no place in its class");
+        filled[size_t(slot)] = 1;
         // Each class casts its references to their kinds: a file that points
         // one at another kind of object, or leaves a needed one empty, is
         // refused rather than loaded to crash later.
-        if (!t->AcceptsReference(int(r), target) || t->ReplaceReference(int(r), target, TRUE) != REF_SUCCEED) {
-          MSTR name;
-          t->GetClassName(name);
-          return Fail("reference " + std::to_string(r) + " of " + name.ToUTF8() +
+        if (!t->AcceptsReference(slot, target) || t->ReplaceReference(slot, target, TRUE) != REF_SUCCEED)
+          return Fail("reference " + std::to_string(slot) + " of " + name.ToUTF8() +
                       (target ? " has the wrong kind of object" : " is missing"));
-        }
       }
+      for (int slot = 0; slot < have; ++slot)
+        if (!filled[size_t(slot)] && !t->GetReference(slot) && !t->AcceptsReference(slot, nullptr))
+          return Fail("reference " + std::to_string(slot) + " of " + name.ToUTF8() + " is missing");
       if (o.isStack) {
         auto* d = static_cast<IDerivedObject*>(t);
         for (size_t k = 0; k < o.contexts.size(); ++k) {
@@ -586,7 +609,17 @@ class Builder {
     objs.clear();
   }
 
+  // The objects' post-load work, once every reference is set: by priority,
+  // in order of registration within one.
+  void RunPostLoad() {
+    std::stable_sort(postLoad_.begin(), postLoad_.end(),
+                     [](const auto& a, const auto& b) { return a->Priority() < b->Priority(); });
+    ILoad none({});
+    for (auto& cb : postLoad_) cb->proc(&none);
+  }
+
   bool done_ = false;
+  std::vector<std::unique_ptr<PostLoadCallback>> postLoad_;
 };
 
 }  // namespace

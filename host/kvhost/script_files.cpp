@@ -20,9 +20,9 @@ FPValue ExportMeshFile(const std::string& path, bool selectedOnly, TimeValue t) 
   return FPValue::Bool(true);
 }
 
-FPValue WritePictureFile(const std::string& path, const PictureOptions& options, TimeValue t) {
+FPValue WritePictureFile(const std::string& path, const PictureOptions& options, TimeValue t, const std::wstring& view) {
   std::string error;
-  if (!WriteScenePicture(*GetCOREInterface(), path, t, options, &error))
+  if (!WriteScenePicture(*GetCOREInterface(), path, t, options, &error, view))
     throw ScriptError{L"writePicture: " + kv::FromUTF8(error), 0};
   return FPValue::Bool(true);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <type_traits>
 
 #include "host/bmm/texmap.h"
@@ -165,7 +166,13 @@ class CoreScene : public SceneBinding {
         else if (!(named && kv::EqualNoCase(filter->s, MSTR(L"bilinear"))))
           Throw(L"writePicture: filter: wants #nearest or #bilinear");
       }
-      out = WritePictureFile(kv::ToUTF8(Text(a, 0, name)), options, t);
+      std::wstring view;
+      if (const FPValue* v = a.Key(L"view")) {
+        if (v->type != TYPE_NAME) Throw(L"writePicture: view wants #top, #front, #left or #perspective");
+        view = v->s.str();
+        for (wchar_t& c : view) c = wchar_t(std::towlower(wint_t(c)));
+      }
+      out = WritePictureFile(kv::ToUTF8(Text(a, 0, name)), options, t, view);
       return true;
     }
     if (Is(name, L"clearSelection")) {

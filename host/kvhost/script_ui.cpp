@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cwctype>
 #include <functional>
 
 #include "host/core/hold.h"
@@ -10,7 +11,11 @@
 #include "host/core/interface.h"
 #include "host/core/modifier.h"
 #include "host/core/object.h"
+#include "host/core/classdirectory.h"
+#include "host/core/mouse.h"
 #include "host/core/xform.h"
+#include "host/kvhost/scene_view.h"
+#include "host/kvhost/script_params.h"
 #include "host/paramblk2/parammap_host.h"
 #include "host/script/fpcall.h"
 #include "host/script/fpinterface.h"
@@ -32,6 +37,7 @@ bool IsName(const FPValue& v, const wchar_t* name) {
   return v.type == TYPE_NAME && kv::EqualNoCase(v.s, MSTR(name));
 }
 bool IsText(const FPValue& v) { return v.type == TYPE_STRING || v.type == TYPE_FILENAME; }
+bool Is(const std::wstring& a, const wchar_t* b) { return kv::EqualNoCase(MSTR(a), MSTR(b)); }
 bool IsList(const FPValue& v) { return IsTabType(v.type); }
 
 int IntOf(Interpreter& in, const FPValue& v, const std::wstring& what) {
@@ -458,6 +464,7 @@ FPValue Max(Interpreter& in, const CallArgs& a) {
         else if (is(1, L"none")) obj->ClearSelection(level);
         else obj->InvertSelection(level);
       } else {
+        Ip()->HoldNodeSelection();
         std::vector<INode*> all = Ip()->AllNodes();
         for (INode* n : all) {
           bool on = is(1, L"all") ? true : is(1, L"none") ? false : !n->Selected();
@@ -561,6 +568,160 @@ FPValue Transform(Interpreter& in, const CallArgs& a, kv::Tool tool, const wchar
   });
   Check(in, ok, fn, error);
   return FPValue();
+}
+
+// ---- viewports ----
+
+// The viewport of the view: and width: height: keywords (default: the
+// default picture's camera, 800 x 600).
+std::unique_ptr<ViewExp> ViewportOf(Interpreter& in, const CallArgs& a, const std::wstring& fn) {
+  int size[2] = {800, 600};
+  const wchar_t* keys[2] = {L"width", L"height"};
+  for (int k = 0; k < 2; ++k)
+    if (const FPValue* v = Key(a, keys[k])) {
+      size[k] = IntOf(in, *v, fn + L" " + keys[k] + L":");
+      if (size[k] < 1 || size[k] > 8192) in.Fail(fn + L": width and height must be 1 to 8192");
+    }
+  std::wstring view;
+  if (const FPValue* v = Key(a, L"view")) {
+    if (v->type != TYPE_NAME) in.Fail(fn + L" view: wants #top, #front, #left or #perspective");
+    view = v->s.str();
+    for (wchar_t& c : view) c = wchar_t(std::towlower(wint_t(c)));
+  }
+  std::wstring error;
+  std::unique_ptr<ViewExp> vpt = SceneViewport(*Ip(), in.Time(), view, size[0], size[1], &error);
+  if (!vpt) in.Fail(fn + L": " + error);
+  return vpt;
+}
+
+Point3 PointOf(Interpreter& in, const FPValue& v, const std::wstring& what) {
+  FPValue p;
+  if (!kv::ConvertValue(v, TYPE_POINT3, p) || !std::isfinite(p.p.x) || !std::isfinite(p.p.y) || !std::isfinite(p.p.z))
+    in.Fail(what + L" wants a point, got " + kv::PrintValue(v).str());
+  return p.p;
+}
+
+IPoint2 PixelOf(Interpreter& in, const FPValue& v, const std::wstring& what) {
+  Point3 p = PointOf(in, v, what);
+  if (std::fabs(p.x) > 1e6f || std::fabs(p.y) > 1e6f) in.Fail(what + L": the point is far off the viewport");
+  return IPoint2{int(std::floor(p.x)), int(std::floor(p.y))};
+}
+
+// viewportProject [x,y,z]: the pixel of a world point, [x,y,0].
+FPValue Project(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 1, 1, L"viewportProject");
+  Point3 w = PointOf(in, a.positional[0], L"viewportProject");
+  std::unique_ptr<ViewExp> vpt = ViewportOf(in, a, L"viewportProject");
+  IPoint2 s = vpt->ToScreen(w);
+  return FPValue::Point(Point3(float(s.x), float(s.y), 0.f));
+}
+
+bool AddKey(Interpreter& in, const CallArgs& a, const std::wstring& fn) {
+  const FPValue* k = Key(a, L"add");
+  return k && BoolOf(in, *k, fn + L" add:");
+}
+
+// viewportClick [x,y]: a click of the select tool at the pixel.
+FPValue Click(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 1, 1, L"viewportClick");
+  IPoint2 p = PixelOf(in, a.positional[0], L"viewportClick");
+  bool add = AddKey(in, a, L"viewportClick");
+  std::unique_ptr<ViewExp> vpt = ViewportOf(in, a, L"viewportClick");
+  int hits = 0;
+  AsUser(in, [&] { hits = SelectInViewport(*Ip(), in.Time(), *vpt, HITTYPE_POINT, FALSE, &p, add); });
+  return FPValue::Int(hits);
+}
+
+// viewportSelectRegion [x1,y1] [x2,y2] [crossing:true]: a box of the select tool.
+FPValue SelectRegion(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"viewportSelectRegion");
+  IPoint2 p[2] = {PixelOf(in, a.positional[0], L"viewportSelectRegion"),
+                  PixelOf(in, a.positional[1], L"viewportSelectRegion")};
+  bool crossing = false;
+  if (const FPValue* c = Key(a, L"crossing")) crossing = BoolOf(in, *c, L"viewportSelectRegion crossing:");
+  bool add = AddKey(in, a, L"viewportSelectRegion");
+  std::unique_ptr<ViewExp> vpt = ViewportOf(in, a, L"viewportSelectRegion");
+  int hits = 0;
+  AsUser(in, [&] { hits = SelectInViewport(*Ip(), in.Time(), *vpt, HITTYPE_BOX, crossing, p, add); });
+  return FPValue::Int(hits);
+}
+
+// mouseCreate Class #(p0, p1, ...) [view:] [parameters...]: creation by
+// mouse as a user clicks and drags: a click at p0, a drag through the
+// points after it with a click at each; a right click when they run out
+// before the object is done.
+FPValue MouseCreate(Interpreter& in, const CallArgs& a) {
+  Count(in, a, 2, 2, L"mouseCreate");
+  const FPValue& cls = a.positional[0];
+  std::wstring name = cls.type == TYPE_NAME || IsText(cls) ? cls.s.str() : L"";
+  ClassDesc* cd = name.empty() ? nullptr : ClassDirectory::Instance().FindByName(name.c_str());
+  if (!cd || !cd->IsPublic()) in.Fail(L"mouseCreate: no class \"" + name + L"\" (give its name, e.g. #Box)");
+  if (cd->SuperClassID() != GEOMOBJECT_CLASS_ID && cd->SuperClassID() != HELPER_CLASS_ID &&
+      cd->SuperClassID() != SHAPE_CLASS_ID)
+    in.Fail(L"mouseCreate: " + name + L" is not an object made in the viewports");
+  if (!IsList(a.positional[1]) || a.positional[1].tab.empty()) in.Fail(L"mouseCreate wants an array of points");
+  std::vector<Point3> points;
+  for (const FPValue& v : a.positional[1].tab) points.push_back(PointOf(in, v, L"mouseCreate"));
+  std::unique_ptr<ViewExp> vpt = ViewportOf(in, a, L"mouseCreate");
+  FPValue out;
+  std::wstring error;
+  AsUser(in, [&] {
+    auto* obj = static_cast<Object*>(cd->Create(FALSE));
+    CreateMouseCallBack* cb = obj ? obj->GetCreateMouseCallBack() : nullptr;
+    if (!cb) {
+      if (obj) obj->MaybeAutoDelete();
+      error = name + L" is not made by mouse";
+      return;
+    }
+    // The keywords set parameters before anything is held (the object is
+    // not in the scene yet); a refused one takes the object away again.
+    try {
+      for (const kv::FPKeyArg& k : a.keys) {
+        if (Is(k.name.str(), L"view") || Is(k.name.str(), L"width") || Is(k.name.str(), L"height")) continue;
+        if (!SetParamByName(obj, k.name.str(), in.Time(), k.value)) {
+          obj->MaybeAutoDelete();
+          error = L"unknown parameter \"" + k.name.str() + L"\" of " + name;
+          return;
+        }
+      }
+    } catch (...) {
+      obj->MaybeAutoDelete();
+      throw;
+    }
+    theHold.Begin();
+    INode* node = Ip()->CreateObjectNode(obj);
+    Ip()->SelectNode(node);
+    Ip()->BeginEditing(obj, BEGIN_EDIT_CREATE);
+    ViewExp* before = &Ip()->GetActiveViewExp();
+    Ip()->SetActiveViewExp(vpt.get());
+    Matrix3 mat = node->GetNodeTM(in.Time());
+    int result = CREATE_CONTINUE;
+    auto send = [&](int msg, int pointIndex, const Point3& w) {
+      IPoint2 m = vpt->ToScreen(w);
+      vpt->SetSnapOverride(m, w);
+      result = cb->proc(vpt.get(), msg, pointIndex, 0, m, mat);
+      node->SetNodeTM(in.Time(), mat);
+    };
+    send(MOUSE_FREEMOVE, 0, points[0]);
+    if (result == CREATE_CONTINUE) send(MOUSE_POINT, 0, points[0]);
+    for (size_t i = 1; i < points.size() && result == CREATE_CONTINUE; ++i) {
+      send(MOUSE_MOVE, int(i), points[i]);
+      if (result == CREATE_CONTINUE) send(MOUSE_POINT, int(i), points[i]);
+    }
+    // The points ran out before the object was done: a right click.
+    if (result == CREATE_CONTINUE) send(MOUSE_ABORT, int(points.size()), points.back());
+    Ip()->SetActiveViewExp(before == vpt.get() ? nullptr : before);
+    Ip()->EndEditing();
+    if (result == CREATE_ABORT) {
+      theHold.Cancel();  // the node and object go
+      out = FPValue();
+    } else {
+      theHold.Accept(L"Create");
+      out.Load(TYPE_INODE, node);
+    }
+  });
+  if (!error.empty()) in.Fail(L"mouseCreate: " + error);
+  return out;
 }
 
 FPValue Move(Interpreter& in, const CallArgs& a) { return Transform(in, a, kv::Tool::Move, L"move"); }
@@ -694,6 +855,10 @@ void AddUIBuiltins(Interpreter& in) {
   in.AddBuiltin(L"uiVisible", Visible);
   in.AddBuiltin(L"uiChecked", Checked);
   in.AddBuiltin(L"writeRollouts", WriteRolloutsFile);
+  in.AddBuiltin(L"viewportProject", Project);
+  in.AddBuiltin(L"viewportClick", Click);
+  in.AddBuiltin(L"viewportSelectRegion", SelectRegion);
+  in.AddBuiltin(L"mouseCreate", MouseCreate);
   in.AddBuiltin(L"move", Move);
   in.AddBuiltin(L"rotate", Rotate);
   in.AddBuiltin(L"scale", Scale);

@@ -1,5 +1,7 @@
 #include "host/mesh/adjacency.h"
 
+#include <algorithm>
+
 #include "host/mesh/mesh.h"
 
 bool MEdge::Visible(const Face* faces) const {
@@ -16,26 +18,50 @@ int MEdge::EdgeIndex(const Face* faces, int side) const {
 
 AdjEdgeList::AdjEdgeList(const Mesh& m) : list(size_t(m.getNumVerts())), nverts(m.getNumVerts()) {
   const DWORD nv = DWORD(nverts);
+  // While the edges are made, each vertex chains the edges of which it is
+  // the lower end, in creation order, in flat arrays: a large mesh costs no
+  // allocation per vertex until the lists are filled, each at its size.
+  std::vector<DWORD> head(size_t(nv), UNDEFINED), tail(size_t(nv), UNDEFINED), next;
+  edges.reserve(size_t(m.getNumFaces()) * 3 / 2 + 3);
+  next.reserve(edges.capacity());
+  std::vector<DWORD> degree(size_t(nv), 0);
   for (int f = 0; f < m.getNumFaces(); ++f) {
     const Face& fc = m.faces[size_t(f)];
     for (int k = 0; k < 3; ++k) {
       DWORD a = fc.v[k], b = fc.v[(k + 1) % 3];
       if (a >= nv || b >= nv || a == b) continue;
+      const DWORD lo = std::min(a, b), hi = std::max(a, b);
+      // The first edge on this pair still open to another face joins it.
       DWORD found = UNDEFINED;
-      for (DWORD e : list[a]) {
+      for (DWORD e = head[lo]; e != UNDEFINED; e = next[e]) {
         const MEdge& me = edges[e];
-        if (me.OtherVert(a) == b && me.f[1] == UNDEFINED && me.f[0] != DWORD(f)) { found = e; break; }
+        if (std::max(me.v[0], me.v[1]) == hi && me.f[1] == UNDEFINED && me.f[0] != DWORD(f)) {
+          found = e;
+          break;
+        }
       }
-      if (found != UNDEFINED) { edges[found].f[1] = DWORD(f); continue; }
+      if (found != UNDEFINED) {
+        edges[found].f[1] = DWORD(f);
+        continue;
+      }
       MEdge me;
       me.v[0] = a;
       me.v[1] = b;
       me.f[0] = DWORD(f);
-      DWORD id = DWORD(edges.size());
+      const DWORD id = DWORD(edges.size());
       edges.push_back(me);
-      list[a].push_back(id);
-      list[b].push_back(id);
+      next.push_back(UNDEFINED);
+      if (tail[lo] == UNDEFINED) head[lo] = id;
+      else next[tail[lo]] = id;
+      tail[lo] = id;
+      ++degree[a];
+      ++degree[b];
     }
+  }
+  for (DWORD v = 0; v < nv; ++v) list[v].reserve(degree[v]);
+  for (DWORD e = 0; e < DWORD(edges.size()); ++e) {
+    list[edges[e].v[0]].push_back(e);
+    list[edges[e].v[1]].push_back(e);
   }
 }
 

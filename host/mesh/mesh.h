@@ -19,6 +19,17 @@
 
 class AdjFaceList;
 class MeshRayBVH;
+class GraphicsWindow;
+class Material;
+struct HitRegion;
+struct RECT;
+
+// Components of Mesh::render.
+constexpr int COMP_TRANSFORM = 0x0001;
+constexpr int COMP_HITTEST = 0x0002;
+constexpr int COMP_OBJSELECTED = 0x0004;
+constexpr int COMP_OBJFROZEN = 0x0008;
+constexpr int COMP_ALL = 0x01ff;
 
 // Selection levels (Mesh::selLevel).
 constexpr DWORD MESH_OBJECT = 1 << 0;
@@ -180,6 +191,13 @@ class Mesh : public InterfaceServer {
   // normal. Hits exactly on an edge or vertex count; a tie in distance goes
   // to the lower face index. Safe to call concurrently; large meshes build
   // a face tree on the first query (kept until the next invalidation).
+  // Draws the mesh into a viewport's graphics window (recorded there, in
+  // its material or, in wireframe, its line colour), or with the window in
+  // pick mode tests it against the window's hit region.
+  void render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat = 1);
+  // Hit tests the mesh's faces against the region; TRUE on a hit (the
+  // window's hit code and distance say it too).
+  BOOL select(GraphicsWindow* gw, Material* ma, HitRegion* hr, int abortOnHit = FALSE, int numMat = 1);
   BOOL IntersectRay(const Ray& ray, float& at, Point3& norm) const;
   BOOL IntersectRay(const Ray& ray, float& at, Point3& norm, DWORD& fi, Point3& bary) const;
 

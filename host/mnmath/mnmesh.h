@@ -236,7 +236,8 @@ class MNMesh : public InterfaceServer {
   bool WeldOpposingEdges(DWORD fl);
   // Merges border vertices carrying fl that lie within thresh of each other
   // (clusters grow from the lowest index) and rebuilds topology. Faces left
-  // degenerate are removed. Returns whether anything changed.
+  // degenerate are removed. A vertex at infinity or NaN is at no distance
+  // from any other and is never merged. Returns whether anything changed.
   bool WeldBorderVerts(float thresh, DWORD fl = MN_SEL);
 
   // --- polygons -----------------------------------------------------------

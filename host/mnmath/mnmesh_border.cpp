@@ -200,7 +200,7 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD fl) {
   for (int ei = 0; ei < ENum(); ++ei)
     if (IsOpen(*this, ei)) onBorder[size_t(e[ei].v1)] = onBorder[size_t(e[ei].v2)] = 1;
   for (int i = 0; i < VNum(); ++i)
-    if (onBorder[size_t(i)] && !v[i].GetFlag(MN_DEAD) && v[i].GetFlag(fl)) cand.push_back(i);
+    if (onBorder[size_t(i)] && !v[i].GetFlag(MN_DEAD) && v[i].GetFlag(fl) && IsFinite(v[i].p)) cand.push_back(i);
   if (cand.size() < 2 || !(thresh >= 0)) return false;
   std::sort(cand.begin(), cand.end(), [&](int a, int b) {
     return v[a].p.x != v[b].p.x ? v[a].p.x < v[b].p.x : a < b;

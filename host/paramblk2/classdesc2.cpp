@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/core/interface.h"
+#include "host/paramblk2/plcb.h"
 #include "host/win/resources.h"
 #include "host/win/window.h"
 
@@ -34,9 +35,10 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
     if (d->flags & P_AUTO_CONSTRUCT) owner->ReplaceReference(d->ref_no, CreateParameterBlock2(d, owner));
 }
 
-bool ClassDesc2::AcceptsReference(ReferenceMaker*, int which, ReferenceTarget* t) {
+bool ClassDesc2::AcceptsReference(ReferenceMaker* maker, int which, ReferenceTarget* t) {
   for (ParamBlockDesc2* d : pbDescs_)
     if ((d->flags & P_AUTO_CONSTRUCT) && d->ref_no == which) {
+      if (ParamBlock2PLCB::AwaitsOlderBlock(maker, which, t)) return true;
       auto* pb = dynamic_cast<IParamBlock2*>(t);
       return pb && pb->GetDesc() == d;
     }

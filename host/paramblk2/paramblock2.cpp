@@ -680,7 +680,7 @@ void IParamBlock2::SetMap(IParamMap2* m, MapID map) {
 // parameter missing from the file keeps its default, one unknown to the
 // descriptor is skipped.
 namespace {
-enum : USHORT { PB_CHUNK_PARAM = 0x2100 };
+enum : USHORT { PB_CHUNK_PARAM = 0x2100, PB_CHUNK_SLOTS = 0x2101 };
 constexpr uint32_t kMaxCells = 1u << 24;
 
 void WriteCell(ISave* s, int type, const IParamBlock2::Cell& c) {
@@ -725,12 +725,56 @@ IOResult IParamBlock2::Save(ISave* s) {
     for (const Cell& c : params_[size_t(i)].cells) WriteCell(s, d.type, c);
     s->EndChunk();
   }
+  s->BeginChunk(PB_CHUNK_SLOTS);
+  s->WriteValue(uint32_t(NumRefs()));
+  for (int i = 0, n = NumRefs(); i < n; ++i) {
+    int p = 0, tab = 0;
+    bool ctrl = false;
+    RefSlot(i, p, tab, ctrl);
+    s->WriteValue(int16_t(desc_->IndextoID(p)));
+    s->WriteValue(uint32_t(tab));
+  }
+  s->EndChunk();
   return IO_OK;
+}
+
+bool IParamBlock2::TakesSavedReferences(int savedCount, std::string* why) {
+  if (savedCount == NumRefs() || (!savedSlots_.empty() && size_t(savedCount) == savedSlots_.size())) return true;
+  if (why) *why = "a parameter block's references do not match its descriptor";
+  return false;
+}
+
+int IParamBlock2::RemapRefOnLoad(int iref) {
+  if (savedSlots_.empty()) return iref;
+  if (iref < 0 || size_t(iref) >= savedSlots_.size()) return -1;
+  const auto [id, tab] = savedSlots_[size_t(iref)];
+  int first = 0;
+  for (int p = 0; p < int(params_.size()); ++p) {
+    const ParamDef& d = *desc_->GetParamDefByIndex(p);
+    if (!HasSlot(d)) continue;
+    const size_t n = params_[size_t(p)].cells.size();
+    if (d.ID == id) return tab < n ? first + int(tab) : -1;
+    first += int(n);
+  }
+  return -1;
 }
 
 IOResult IParamBlock2::Load(ILoad* l) {
   IOResult r;
+  savedSlots_.clear();
   while ((r = l->OpenChunk()) == IO_OK) {
+    if (l->CurChunkID() == PB_CHUNK_SLOTS) {
+      uint32_t n = 0;
+      // Six bytes a reference: a count beyond the chunk is damage.
+      if (l->ReadValue(n) != IO_OK || uint64_t(n) * 6 > l->Remaining()) return IO_ERROR;
+      std::vector<std::pair<ParamID, uint32_t>> slots(n);
+      for (auto& [id, tab] : slots) {
+        int16_t raw = 0;
+        if (l->ReadValue(raw) != IO_OK || l->ReadValue(tab) != IO_OK) return IO_ERROR;
+        id = ParamID(raw);
+      }
+      savedSlots_ = std::move(slots);
+    }
     if (l->CurChunkID() == PB_CHUNK_PARAM) {
       int16_t id = 0;
       int32_t type = 0;

@@ -286,6 +286,12 @@ class IParamBlock2 : public ReferenceTarget {
   // by parameter id; unknown ids are skipped on load.
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
+  // A block saves which parameter and table index each of its references
+  // belongs to, so a block of another version of its descriptor (parameters
+  // added or gone) maps a file's references by parameter. A file without
+  // that table is taken only with the block's own count.
+  bool TakesSavedReferences(int savedCount, std::string* why) override;
+  int RemapRefOnLoad(int iref) override;
 
   // What reference i holds: the parameter, table index and whether it is the
   // parameter's controller (else its object). False for no such reference.
@@ -333,6 +339,8 @@ class IParamBlock2 : public ReferenceTarget {
   ParamBlockDesc2* desc_;
   ReferenceMaker* owner_;
   std::vector<Param> params_;
+  // The last loaded file's references: parameter id and table index of each.
+  std::vector<std::pair<ParamID, uint32_t>> savedSlots_;
   std::vector<IParamMap2*> maps_;
   bool notify_ = true;
   ParamID lastNotify_ = -1;

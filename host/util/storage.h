@@ -5,7 +5,9 @@
 // can never read outside the chunk they are in: a length that runs past its
 // parent or past the data is an error, not a crash.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/util/ids.h"
@@ -37,6 +39,21 @@ class ISave {
   std::vector<size_t> open_;  // offsets of the open chunks' length fields
 };
 
+class ILoad;
+
+// Work an object asks to have done once the whole scene has loaded and every
+// reference is set (ILoad::RegisterPostLoadCallback), such as converting a
+// parameter block of an older version. The scene loader runs the callbacks
+// of one load in order of priority (lower first; in order of registration
+// within a priority) and then deletes them; a load that fails deletes them
+// without running them.
+class PostLoadCallback {
+ public:
+  virtual ~PostLoadCallback() = default;
+  virtual void proc(ILoad* iload) = 0;
+  virtual int Priority() { return 5; }
+};
+
 class ILoad {
  public:
   explicit ILoad(std::vector<uint8_t> data) : data_(std::move(data)) {}
@@ -59,6 +76,11 @@ class ILoad {
   IOResult ReadValue(T& v) { return Read(&v, sizeof(T)); }
   const std::string& Error() const { return err_; }
 
+  // Takes over cb (see PostLoadCallback).
+  void RegisterPostLoadCallback(PostLoadCallback* cb) { postLoad_.emplace_back(cb); }
+  // The callbacks registered so far, handed to the scene loader.
+  std::vector<std::unique_ptr<PostLoadCallback>> TakePostLoadCallbacks() { return std::exchange(postLoad_, {}); }
+
  private:
   struct Open { USHORT id; uint64_t begin, end; };
   uint64_t LevelEnd() const { return open_.empty() ? data_.size() : open_.back().end; }
@@ -67,4 +89,5 @@ class ILoad {
   uint64_t pos_ = 0;
   std::vector<Open> open_;
   std::string err_;
+  std::vector<std::unique_ptr<PostLoadCallback>> postLoad_;
 };

@@ -325,7 +325,8 @@ float CutTolerance(float tolerance, const Mesh& input) {
   float extent = 0;
   for (const Point3& p : input.verts)
     extent = std::max({extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-  const float resolution = 8.0f * std::numeric_limits<float>::epsilon() * std::max(extent, 1.0f);
+  const float resolution =
+      8.0f * std::numeric_limits<float>::epsilon() * std::max(extent, std::numeric_limits<float>::min());
   return std::min(tolerance, resolution);
 }
 

@@ -1,6 +1,9 @@
 #include "shatter/modifier/kestrov_shatter.h"
 
+#include <string>
+
 #include "host/core/hold.h"
+#include "host/util/strings.h"
 #include "host/win/window.h"
 
 #include "shatter/modifier/shatter_classdesc.h"
@@ -83,6 +86,32 @@ RefTargetHandle KestrovShatter::GetReference(int i) {
   if (i == kRefBlock) return pblock;
   if (i >= 1 && i < kNumReferences) return gizmos_[size_t(i - 1)];
   return nullptr;
+}
+
+bool KestrovShatter::AcceptsReference(int which, RefTargetHandle t) {
+  if (which >= 1 && which < kNumReferences) {
+    auto* c = dynamic_cast<Control*>(t);
+    return c && c->SuperClassID() == CTRL_MATRIX3_CLASS_ID;
+  }
+  // The block slot: the descriptor knows its auto-constructed block.
+  return GetKestrovShatterDesc()->AcceptsReference(this, which, t);
+}
+
+bool KestrovShatter::TakesSavedReferences(int savedCount, std::string* why) {
+  // Both versions keep their references in one order; 1.00 lacks the last
+  // one, the Map gizmo.
+  constexpr int kVersion100References = 6, kVersion11References = 7;
+  if (savedCount == kNumReferences) return true;
+  if (kNumReferences == kVersion11References && savedCount == kVersion100References) {
+    mapFromClusters_ = true;
+    return true;
+  }
+  if (why)
+    *why = kNumReferences == kVersion100References && savedCount == kVersion11References
+               ? "the scene's Kestrov Shatter was saved by Version 1.1 (host 2018), which Version 1.00 cannot open"
+               : "the scene's Kestrov Shatter has " + std::to_string(savedCount) + " references, which " +
+                     kv::ToUTF8(kVersionText) + " cannot open";
+  return false;
 }
 
 void KestrovShatter::SetReference(int i, RefTargetHandle target) {

@@ -47,6 +47,13 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   IParamBlock2* GetParamBlockByID(BlockID id) override;
   int NumRefs() override { return kNumReferences; }
   RefTargetHandle GetReference(int i) override;
+  // The block slot takes the shatter's block; each gizmo slot a Matrix3
+  // controller, never nothing.
+  bool AcceptsReference(int which, RefTargetHandle t) override;
+  // Scenes of the other version: version 1.1 opens a scene of version 1.00
+  // (which has no Map gizmo: that one starts on the Clusters gizmo, where a
+  // fitting puts it); version 1.00 refuses a scene of version 1.1, naming both.
+  bool TakesSavedReferences(int savedCount, std::string* why) override;
 
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
@@ -153,6 +160,7 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   Matrix3 GizmoValue(int ref, TimeValue t);
 
   std::array<Control*, 6> gizmos_{};  // by reference number 1..6
+  bool mapFromClusters_ = false;       // a scene of version 1.00 was loaded: place the Map gizmo
 };
 
 // The object of the pipeline slot as a triangle object: itself, a converted

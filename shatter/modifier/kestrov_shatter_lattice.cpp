@@ -129,6 +129,13 @@ void KestrovShatter::SetGizmoValue(int ref, TimeValue t, const Matrix3& m) {
 }
 
 bool KestrovShatter::FitGizmos(TimeValue t, int32_t type, const LatticeFrame& frame, LatticeData& grid) {
+  if (mapFromClusters_) {
+    mapFromClusters_ = false;
+    const bool wasTransforming = transforming;
+    transforming = true;
+    SetGizmoValue(kRefMap, t, GizmoValue(kRefClusters, t));
+    transforming = wasTransforming;
+  }
   const FitDecision d = DecideFit(fit, grid, type);
   if (d.fit && pblock) {
     const int countId = lattice_param::CountIds(type);

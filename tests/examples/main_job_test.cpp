@@ -1,10 +1,13 @@
 // The main job end to end, as `scripts/demo` runs it: the sample sphere is
-// shattered and its fragments fall under the physics extension; the test
-// reads back what the job wrote.
+// shattered and its fragments fall under the physics extension, and a
+// picture drawn by the job is traced; the test reads back what the job wrote.
 #include <gtest/gtest.h>
+#include <array>
 #include <cstdio>
+#include <map>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -47,7 +50,9 @@ int RunMainJob(const fs::path& out) {
 
 void ExpectEveryResult(const fs::path& out) {
   for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
-                           "fragments_exploded.png", "damaged.obj", "damaged.png", "fall_00.png", "fall_90.png"})
+                           "fragments_exploded.png", "damaged.obj", "damaged.png", "fall_00.png", "fall_90.png", "cracks.obj",
+                           "cracks_sample.png", "cracks.png", "cracks_open_exploded.png", "trace_source.png", "trace.obj",
+                           "trace.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -101,6 +106,75 @@ void ExpectDamagedSample(const fs::path& out) {
   EXPECT_LT(count(damaged, "f "), count(fragments, "f "));
 }
 
+// The cracked sample: the fragments joined into one closed shell (no edge
+// with a single face), and what is not joined - the fragments whose faces
+// the gizmo kept, and the edges where four faces meet - lies at the gizmo
+// (world (18, 0, 45), radius 14; a fragment reaches at most 14 beyond).
+void ExpectCrackedSample(const fs::path& out) {
+  std::smatch m;
+  const std::string listener = Slurp(out / "listener.txt");
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("cracked pieces: ([0-9]+)"))) << listener;
+  const int pieces = std::stoi(m[1]);
+  EXPECT_GE(pieces, 2);
+  std::vector<Point3> verts;
+  std::vector<std::array<int, 3>> faces;
+  std::vector<int> group;
+  std::istringstream obj(Slurp(out / "cracks.obj"));
+  int groups = 0;
+  for (std::string line; std::getline(obj, line);) {
+    std::istringstream in(line.substr(line.find(' ') + 1));
+    if (line.rfind("v ", 0) == 0) {
+      Point3 p;
+      in >> p.x >> p.y >> p.z;
+      verts.push_back(p);
+    } else if (line.rfind("g ", 0) == 0) {
+      ++groups;
+    } else if (line.rfind("f ", 0) == 0) {
+      std::array<int, 3> f{};
+      for (int& v : f) {
+        std::string corner;
+        in >> corner;
+        v = std::stoi(corner) - 1;
+      }
+      faces.push_back(f);
+      group.push_back(groups);
+    }
+  }
+  ASSERT_EQ(groups, pieces);
+  std::map<std::pair<int, int>, int> use;
+  std::map<int, int> facesOf;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    ++facesOf[group[i]];
+    for (int c = 0; c < 3; ++c) {
+      const int a = faces[i][size_t(c)], b = faces[i][size_t((c + 1) % 3)];
+      ++use[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  const Point3 gizmo(18, 0, 45);
+  const float reach = 14.f + 14.f;
+  int shell = 1;
+  for (const auto& [g, n] : facesOf)
+    if (n > facesOf[shell]) shell = g;
+  EXPECT_GT(facesOf[shell], int(faces.size()) / 2);
+  int fourFold = 0;
+  for (const auto& [e, n] : use) {
+    EXPECT_NE(n, 1) << "an open edge";
+    if (n == 2) continue;
+    ++fourFold;
+    EXPECT_LT((verts[size_t(e.first)] - gizmo).Length(), reach);
+  }
+  EXPECT_GT(fourFold, 0);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    if (group[i] == shell) continue;
+    for (int v : faces[i]) ASSERT_LT((verts[size_t(v)] - gizmo).Length(), reach);
+  }
+  // Fewer faces than the fragments had.
+  std::istringstream frag(Slurp(out / "fragments.obj"));
+  size_t fragmentFaces = 0;
+  for (std::string line; std::getline(frag, line);) fragmentFaces += line.rfind("f ", 0) == 0;
+  EXPECT_LT(faces.size(), fragmentFaces);
+}
+
 // The picture of the sample scene shows the sphere and nothing else: its
 // object pixels are those of the sphere alone drawn by the default camera,
 // which frames the scene's box.
@@ -129,6 +203,31 @@ void ExpectSamplePictureShowsTheObject(const fs::path& out) {
   EXPECT_LT(differ, object / 100) << differ << " of " << object;
 }
 
+// The trace mesh holds two faces per pixel of the picture the job drew,
+// the interior group exactly two per dark pixel, the exterior the rest.
+void ExpectTraceOfTheDrawnImage(const fs::path& out) {
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "trace_source.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  int dark = 0;
+  for (int i = 0; i < w * h; ++i) dark += rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2] < 3 * 128;
+  stbi_image_free(rgb);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 160);
+  EXPECT_GT(dark, w * h / 8);
+  std::map<std::string, int> faces;
+  std::string group;
+  std::istringstream obj(Slurp(out / "trace.obj"));
+  for (std::string line; std::getline(obj, line);) {
+    if (line.rfind("g ", 0) == 0) group = line.substr(2);
+    if (line.rfind("f ", 0) == 0) ++faces[group];
+  }
+  EXPECT_EQ(faces.size(), 2u);
+  EXPECT_EQ(faces["Trace_interior"], 2 * dark);
+  EXPECT_EQ(faces["Trace_exterior"], 2 * (w * h - dark));
+  EXPECT_NE(Slurp(out / "listener.txt").find("trace classes: 2"), std::string::npos);
+}
+
 // One run of the job (it takes seconds), then what it wrote.
 TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   const fs::path out = fs::path(KV_TEST_SCRATCH_DIR) / "main-job-out";
@@ -148,6 +247,14 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("damaged sample");
     ExpectDamagedSample(out);
+  }
+  {
+    SCOPED_TRACE("cracked sample");
+    ExpectCrackedSample(out);
+  }
+  {
+    SCOPED_TRACE("trace");
+    ExpectTraceOfTheDrawnImage(out);
   }
 }
 

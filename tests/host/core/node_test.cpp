@@ -30,6 +30,33 @@ TEST_F(NodeTest, NewNodesGetNumberedNamesAndUniqueHandles) {
   EXPECT_EQ(free, MSTR(L"Fresh"));
 }
 
+// An object asks its dependents for its node's handle; the node answers
+// through the ULONG the part id points to, also under a modifier stack.
+TEST_F(NodeTest, ObjectsFindTheirNodesHandleThroughTheirDependents) {
+  auto* plain = new PointsObject();
+  INode* a = ip->CreateObjectNode(plain);
+  ULONG handle = 0;
+  plain->NotifyDependents(FOREVER, reinterpret_cast<PartID>(&handle), REFMSG_GET_NODE_HANDLE);
+  EXPECT_EQ(handle, a->GetHandle());
+  EXPECT_NE(handle, 0u);
+
+  auto* stacked = new PointsObject();
+  IDerivedObject* derived = CreateDerivedObject(stacked);
+  derived->AddModifier(new OffsetModifier());
+  INode* b = ip->CreateObjectNode(derived);
+  handle = 0;
+  stacked->NotifyDependents(FOREVER, reinterpret_cast<PartID>(&handle), REFMSG_GET_NODE_HANDLE);
+  EXPECT_EQ(handle, b->GetHandle());
+
+  // Without a node nothing answers.
+  auto* loose = new PointsObject();
+  loose->Pin();
+  handle = 0;
+  loose->NotifyDependents(FOREVER, reinterpret_cast<PartID>(&handle), REFMSG_GET_NODE_HANDLE);
+  EXPECT_EQ(handle, 0u);
+  loose->Unpin();
+}
+
 // A new node takes the lowest number free among the nodes in the scene,
 // children included: a rename or a delete frees a name, an undo takes it
 // again, a reset frees them all.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/core/hold.h"
+#include "host/mesh/primitive_objects.h"
 #include "test_objects.h"
 
 using namespace kvtest;
@@ -144,6 +145,25 @@ TEST_F(StackTest, DeletingTheNodeFreesTheStack) {
   FirstPoint(0);
   ip->DeleteNode(node);
   EXPECT_EQ(Animatable::LiveCount(), guard.live);
+}
+
+// The stages' copies of an object with references (a procedural object and
+// its block) belong to the stack: evaluating inside a hold records nothing
+// of them, so dropping the undo steps later frees nothing twice.
+TEST(StackInsideAHold, EvaluatingRecordsNothingOfTheStagesCopies) {
+  SceneGuard guard;
+  Interface* ip = GetCOREInterface();
+  IDerivedObject* d = CreateDerivedObject(new PrimitiveObject(PrimitiveKind::Box));
+  INode* n = ip->CreateObjectNode(d);
+  d->AddModifier(new OffsetModifier());
+  theHold.Reset();
+  theHold.Begin();
+  ASSERT_NE(n->EvalWorldState(0).obj, nullptr);
+  d->InvalidateFrom(0);  // frees the copy again
+  ASSERT_NE(n->EvalWorldState(0).obj, nullptr);
+  EXPECT_EQ(theHold.NumHeldRecords(), 0);
+  theHold.Accept(L"Evaluate");
+  theHold.Reset();
 }
 
 }  // namespace

@@ -37,6 +37,37 @@ TEST(Adjacency, OpenEdgesHaveOneFace) {
   EXPECT_EQ(ae.FindEdge(0, 5), UNDEFINED);
 }
 
+// An edge joins the first two faces on its vertex pair; a third face starts
+// another edge, as does a face that runs along one pair twice; a vertex
+// lists its edges in the order they were made.
+TEST(Adjacency, ThirdFacesAndCreationOrder) {
+  Mesh m;
+  m.setNumVerts(8);
+  m.setNumFaces(5);
+  m.faces[0].setVerts(0, 1, 2);
+  m.faces[1].setVerts(1, 0, 3);
+  m.faces[2].setVerts(0, 1, 4);
+  m.faces[3].setVerts(5, 6, 5);
+  m.faces[4].setVerts(6, 9, 7);  // a corner beyond the vertices: its two edges are skipped
+  AdjEdgeList ae(m);
+  struct E { DWORD v0, v1, f0, f1; } want[] = {
+      {0, 1, 0, 1}, {1, 2, 0, UNDEFINED}, {2, 0, 0, UNDEFINED}, {0, 3, 1, UNDEFINED}, {3, 1, 1, UNDEFINED},
+      {0, 1, 2, UNDEFINED}, {1, 4, 2, UNDEFINED}, {4, 0, 2, UNDEFINED}, {5, 6, 3, UNDEFINED}, {6, 5, 3, UNDEFINED},
+      {7, 6, 4, UNDEFINED},
+  };
+  ASSERT_EQ(ae.edges.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(ae.edges[i].v[0], want[i].v0) << i;
+    EXPECT_EQ(ae.edges[i].v[1], want[i].v1) << i;
+    EXPECT_EQ(ae.edges[i].f[0], want[i].f0) << i;
+    EXPECT_EQ(ae.edges[i].f[1], want[i].f1) << i;
+  }
+  EXPECT_EQ(ae.list[0], (std::vector<DWORD>{0, 2, 3, 5, 7}));
+  EXPECT_EQ(ae.list[1], (std::vector<DWORD>{0, 1, 4, 5, 6}));
+  EXPECT_EQ(ae.list[6], (std::vector<DWORD>{8, 9, 10}));
+  EXPECT_EQ(ae.FindEdge(1, 0), 0u);
+}
+
 TEST(FlipNormal, ReversesFaceAndKeepsEdgesWithTheirVertices) {
   Mesh m = MakeCube();
   m.ApplyUVWMap(MAP_BOX, 1, 1, 1, 0, 0, 0, 0, Matrix3(), 1);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "../../fixtures/params/param_fixture.h"
 #include "host/core/hold.h"
 #include "host/core/interface.h"
@@ -229,6 +232,47 @@ TEST_F(BlockTest, UnknownParametersInAFileAreSkipped) {
   ILoad l(s.Bytes());
   EXPECT_EQ(pb->Load(&l), IO_OK);
   EXPECT_EQ(pb->GetInt(pf_int), 77);
+}
+
+// A block saved by another version of its descriptor (parameters added or
+// gone) lists which parameter each of its references belongs to: a file's
+// references map to the same parameters here, one this version lacks to no
+// slot. A file without the list is taken only with the block's own count,
+// and a list longer than its chunk is damage.
+TEST_F(BlockTest, ReferencesOfAnotherVersionMapByParameter) {
+  std::vector<std::pair<ParamID, int>> mine;  // parameter, table index of each slot here
+  for (int i = 0; i < pb->NumRefs(); ++i) {
+    ParamID id;
+    int tab;
+    bool ctrl;
+    ASSERT_TRUE(pb->DescribeReference(i, id, tab, ctrl));
+    mine.emplace_back(id, tab);
+  }
+  ASSERT_GE(mine.size(), 2u);
+  const int have = pb->NumRefs();
+  EXPECT_FALSE(pb->TakesSavedReferences(have + 1, nullptr));  // no list yet
+  ISave s;
+  s.BeginChunk(0x2101);
+  s.WriteValue(uint32_t(mine.size() + 1));
+  for (auto it = mine.rbegin(); it != mine.rend(); ++it) {
+    s.WriteValue(int16_t(it->first));
+    s.WriteValue(uint32_t(it->second));
+  }
+  s.WriteValue(int16_t(1234));  // a parameter of the other version only
+  s.WriteValue(uint32_t(0));
+  s.EndChunk();
+  ILoad l(s.Bytes());
+  ASSERT_EQ(pb->Load(&l), IO_OK);
+  EXPECT_TRUE(pb->TakesSavedReferences(have + 1, nullptr));
+  for (int k = 0; k < have; ++k) EXPECT_EQ(pb->RemapRefOnLoad(k), have - 1 - k) << k;
+  EXPECT_EQ(pb->RemapRefOnLoad(have), -1);
+
+  ISave bad;
+  bad.BeginChunk(0x2101);
+  bad.WriteValue(uint32_t(1000000));
+  bad.EndChunk();
+  ILoad lb(bad.Bytes());
+  EXPECT_EQ(pb->Load(&lb), IO_ERROR);
 }
 
 TEST_F(BlockTest, ClonesCopyValuesAndShareNodes) {

@@ -120,7 +120,9 @@ TEST_F(CustomControls, ButtonsEditsSwatchesAndToolbars) {
   EXPECT_EQ(ImageList_Add(images, bm, mask), 0);
   EXPECT_EQ(ImageList_Add(images, bm, mask), 2);
   EXPECT_EQ(ImageList_GetImageCount(images), 4);
-  EXPECT_EQ(ImageList_Add(images, LoadBitmap(module_, MAKEINTRESOURCE(902)), nullptr), -1);  // narrower than one
+  HBITMAP narrow = LoadBitmap(module_, MAKEINTRESOURCE(902));
+  EXPECT_EQ(ImageList_Add(images, narrow, nullptr), -1);  // narrower than one image
+  DeleteObject(narrow);
   EXPECT_EQ(LoadBitmap(module_, MAKEINTRESOURCE(999)), nullptr);
   tb->SetImage(images);
   tb->AddTool(ToolButtonItem(CTB_CHECKBUTTON, 1, 0, 1, 0, 44, 44, 44, 44, 1174));

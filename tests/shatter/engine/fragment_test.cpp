@@ -21,16 +21,8 @@
 
 namespace {
 
+using kvtest::ToMesh;
 using kvtest::TriShape;
-
-Mesh ToMesh(const TriShape& s) {
-  Mesh m;
-  m.setNumVerts(int(s.verts.size()));
-  m.setNumFaces(int(s.faces.size()));
-  for (size_t i = 0; i < s.verts.size(); ++i) m.setVert(int(i), s.verts[i]);
-  for (size_t i = 0; i < s.faces.size(); ++i) m.faces[i].setVerts(s.faces[i][0], s.faces[i][1], s.faces[i][2]);
-  return m;
-}
 
 struct StageRun {
   LatticeData lattice;
@@ -207,6 +199,7 @@ struct SphereCase {
   const char* name;
   int segs;
   int counts;  // 0: fitted to the box
+  float radius = 10;
 };
 void PrintTo(const SphereCase& c, std::ostream* os) { *os << c.name; }
 
@@ -215,8 +208,9 @@ class JitteredSphere : public ::testing::TestWithParam<SphereCase> {};
 TEST_P(JitteredSphere, FragmentsAreClosedWithoutFinsAndHoldItsVolume) {
   const SphereCase& c = GetParam();
   Mesh input;
-  BuildSphereMesh(input, 10, c.segs);
+  BuildSphereMesh(input, c.radius, c.segs);
   kvtest::FakeLatticeHost host;
+  host.objectBox.Init();
   for (const Point3& p : input.verts) host.objectBox += p;
   host.params[1014] = 5;
   host.params[1016] = 100;
@@ -237,7 +231,10 @@ TEST_P(JitteredSphere, FragmentsAreClosedWithoutFinsAndHoldItsVolume) {
 INSTANTIATE_TEST_SUITE_P(Spheres, JitteredSphere,
                          ::testing::Values(SphereCase{"Segs16Counts3", 16, 3}, SphereCase{"Segs32Fitted", 32, 0},
                                            SphereCase{"Segs48Fitted", 48, 0}, SphereCase{"Segs64Counts3", 64, 3},
-                                           SphereCase{"Segs64Counts5", 64, 5}),
+                                           SphereCase{"Segs64Counts5", 64, 5},
+                                           // far smaller than abs_err, and far larger
+                                           SphereCase{"TinySegs32Fitted", 32, 0, 0.001f},
+                                           SphereCase{"HugeSegs32Fitted", 32, 0, 1e5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,15 +17,6 @@
 
 namespace kvtest {
 
-inline Mesh ToMesh(const TriShape& s) {
-  Mesh m;
-  m.setNumVerts(int(s.verts.size()));
-  m.setNumFaces(int(s.faces.size()));
-  for (size_t i = 0; i < s.verts.size(); ++i) m.setVert(int(i), s.verts[i]);
-  for (size_t i = 0; i < s.faces.size(); ++i) m.faces[i].setVerts(s.faces[i][0], s.faces[i][1], s.faces[i][2]);
-  return m;
-}
-
 // The fragment stage's records for one shape: lattice of n^3 cube cells of
 // size `cell` from `origin`, its tetrahedra and the root cluster of them all.
 struct Fragmented {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "host/mesh/mesh.h"
 #include "shatter/engine/surface_query.h"
 #include "shatter/engine/tet_overlap.h"
 
@@ -68,6 +69,16 @@ inline TriShape Cells(const std::vector<std::array<int, 3>>& cells, const Point3
     }
   }
   return s;
+}
+
+// The shape as a host triangle mesh, vertices and faces in order.
+inline Mesh ToMesh(const TriShape& s) {
+  Mesh m;
+  m.setNumVerts(int(s.verts.size()));
+  m.setNumFaces(int(s.faces.size()));
+  for (size_t i = 0; i < s.verts.size(); ++i) m.setVert(int(i), s.verts[i]);
+  for (size_t i = 0; i < s.faces.size(); ++i) m.faces[i].setVerts(s.faces[i][0], s.faces[i][1], s.faces[i][2]);
+  return m;
 }
 
 inline TriShape Cube(const Point3& origin, float size) { return Cells({{0, 0, 0}}, origin, size); }

@@ -50,6 +50,47 @@ TEST_F(ShatterScene, ReferencesSubAnimsAndIds) {
   EXPECT_EQ(name, MSTR(L"Kestrov Shatter"));
 }
 
+// The gizmo slots take a Matrix3 controller and nothing else, and may not be
+// left empty: a scene file rewiring one (to a node, a block, a float
+// controller) is refused where it used to load with the target held unseen,
+// kept alive for ever. The block slot takes the shatter's own block.
+TEST_F(ShatterScene, EachReferenceSlotTakesOnlyItsKind) {
+  Control* floats = NewDefaultFloatController();
+  for (int r = 1; r <= 6; ++r) {
+    EXPECT_FALSE(mod->AcceptsReference(r, node)) << r;
+    EXPECT_FALSE(mod->AcceptsReference(r, mod->pblock)) << r;
+    EXPECT_FALSE(mod->AcceptsReference(r, floats)) << r;
+    EXPECT_FALSE(mod->AcceptsReference(r, nullptr)) << r;
+    EXPECT_EQ(mod->ReplaceReference(r, node), REF_FAIL) << r;
+    EXPECT_NE(mod->Gizmo(r), nullptr) << r;
+  }
+  EXPECT_EQ(mod->ReplaceReference(kRefMapping, NewDefaultMatrix3Controller()), REF_SUCCEED);
+  EXPECT_FALSE(mod->AcceptsReference(kRefBlock, mod->Gizmo(kRefLattice)));
+  EXPECT_TRUE(mod->AcceptsReference(kRefBlock, mod->pblock));
+  floats->DeleteThis();
+}
+
+// A scene of version 1.00 has six references (no Map gizmo): version 1.1
+// takes them and starts its Map gizmo where the fitting puts it, on the
+// Clusters gizmo. Other counts are refused with a reason.
+TEST_F(ShatterScene, SceneOfVersion100PlacesTheMapGizmoOnTheClustersGizmo) {
+  Evaluate();
+  Matrix3 placed = ScaleMatrix(Point3(3, 4, 5));
+  placed.SetTrans(Point3(7, 8, 9));
+  SetXFormPacket packet(placed);
+  mod->Gizmo(kRefClusters)->SetValue(0, &packet, 1, CTRL_ABSOLUTE);
+  std::string why;
+  EXPECT_FALSE(mod->TakesSavedReferences(8, &why));
+  EXPECT_NE(why.find("8 references"), std::string::npos) << why;
+  ASSERT_TRUE(mod->TakesSavedReferences(6, nullptr));
+  ILoad empty(std::vector<uint8_t>{});
+  mod->Load(&empty);
+  InvalidateFrVertices(*Data());  // as a loaded scene's first evaluation, which builds the lattice
+  Evaluate();
+  EXPECT_TRUE(GizmoAt(kRefMap).Equals(placed));
+  EXPECT_TRUE(GizmoAt(kRefClusters).Equals(placed));
+}
+
 TEST_F(ShatterScene, BlockHoldsEveryParameterAtItsDefault) {
   ParamBlockDesc2* desc = mod->pblock->GetDesc();
   EXPECT_EQ(desc->Count(), 94);

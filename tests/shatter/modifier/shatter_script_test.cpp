@@ -3,9 +3,10 @@
 // stored values outside the clamp bounds read back clamped.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "host/core/interface.h"
 #include "host/kvhost/plugin_loader.h"
 #include "host/kvhost/script_interp.h"
+#include "host/kvhost/scene_file.h"
 #include "host/kvhost/script_scene.h"
 #include "host/mesh/primitives.h"
+#include "host/paramblk2/paramblock2.h"
 #include "host/mesh/triobject.h"
 #include "host/script/listener.h"
 #include "shatter/modifier/shatter_params.h"
@@ -168,6 +171,61 @@ TEST_F(ShatterScript, SharedModifierGivesTheSameFragmentsAfterASceneFile) {
   Run("loadMaxFile \"" + path + "\"");
   EXPECT_EQ(meshes(), before);
   std::remove(path.c_str());
+}
+
+// Saves as a shatter modifier whose first gizmo slot holds another kind of
+// object, as a damaged or hostile file might.
+class ForgedShatter : public Modifier {
+ public:
+  ForgedShatter(IParamBlock2* block, ReferenceTarget* first) {
+    refs_[0] = block;
+    refs_[1] = first;
+    for (int i = 2; i < 7; ++i) refs_[size_t(i)] = NewDefaultMatrix3Controller();
+    for (int i = 0; i < 7; ++i) {
+      ReferenceTarget* t = refs_[size_t(i)];
+      refs_[size_t(i)] = nullptr;
+      ReplaceReference(i, t);
+    }
+  }
+  SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+  Class_ID ClassID() override { return Class_ID(0x3012699e, 0x1542316c); }
+  void GetClassName(MSTR& s) override { s = L"Kestrov Shatter"; }
+  int NumRefs() override { return 7; }
+  RefTargetHandle GetReference(int i) override { return i >= 0 && i < 7 ? refs_[size_t(i)] : nullptr; }
+  bool AcceptsReference(int, RefTargetHandle) override { return true; }
+  RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override { return REF_DONTCARE; }
+  ChannelMask ChannelsUsed() override { return 0; }
+  ChannelMask ChannelsChanged() override { return 0; }
+  void ModifyObject(TimeValue, ModContext&, ObjectState*, INode*) override {}
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override {
+    if (i >= 0 && i < 7) refs_[size_t(i)] = t;
+  }
+
+ private:
+  std::array<ReferenceTarget*, 7> refs_{};
+};
+
+// A file that gives a gizmo slot a node is refused and the scene stays as it
+// was (it used to load, the node held by a reference nobody could see).
+TEST_F(ShatterScript, SceneWithAGizmoRewiredToANodeIsRefused) {
+  INode* box = GetCOREInterface()->GetINodeByName(L"Box001");
+  auto* real = static_cast<IDerivedObject*>(box->GetObjectRef())->GetModifier(0);
+  IParamBlock2* block = real->GetParamBlock(0);
+  TriObject* other = CreateNewTriObject();
+  BuildBoxMesh(other->mesh, 5, 5, 5);
+  IDerivedObject* stack = CreateDerivedObject(other);
+  INode* forged = GetCOREInterface()->CreateObjectNode(stack, L"Forged");
+  stack->AddModifier(new ForgedShatter(block, box));
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(kvhost::SaveSceneBytes(bytes, err)) << err;
+  GetCOREInterface()->DeleteNode(forged, FALSE);
+  const int nodes = GetCOREInterface()->GetRootNode()->NumberOfChildren();
+  EXPECT_FALSE(kvhost::LoadSceneBytes(bytes, err));
+  EXPECT_NE(err.find("reference 1 of Kestrov Shatter has the wrong kind of object"), std::string::npos) << err;
+  EXPECT_EQ(GetCOREInterface()->GetRootNode()->NumberOfChildren(), nodes);
 }
 
 }  // namespace

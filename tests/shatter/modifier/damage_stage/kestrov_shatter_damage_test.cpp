@@ -301,3 +301,51 @@ TEST_F(DamageScene, AnOptimisationWithoutFaceRecordsSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Undoing a damage edit brings its result back; redoing it, the edit's.
+TEST_F(DamageScene, UndoAndRedoOfADamageEditRestoreTheirResults) {
+  Set(kFragmentGo, 1);
+  Set(kGlue, 1);
+  SetF(kRandom, 20);
+  Set(kDamageGo, 1);
+  Mesh first = Output();
+  const auto before = kvtest::MeshBytes(first);
+  theHold.Begin();
+  SetF(kRandom, 60);
+  theHold.Accept(L"Damage random");
+  Mesh second = Output();
+  const auto edited = kvtest::MeshBytes(second);
+  EXPECT_NE(edited, before);
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_FLOAT_EQ(Float(kRandom), 20);
+  Mesh undone = Output();
+  EXPECT_EQ(kvtest::MeshBytes(undone), before);
+  ASSERT_TRUE(theHold.Redo());
+  Mesh redone = Output();
+  EXPECT_EQ(kvtest::MeshBytes(redone), edited);
+}
+
+}  // namespace
+
+namespace {
+
+// Without damage the fragments carry the input's normals: switching the
+// option on transfers them at once, and the evaluation keeps them.
+TEST_F(DamageScene, FragmentsTakeTheInputsNormalsWhenTheOptionIsSwitchedOn) {
+  Set(kFragmentGo, 1);
+  Output();
+  ASSERT_EQ(mod->stageReached, 1);
+  EXPECT_EQ(Data()->fragmentMesh.GetFlag(kNormalsTransferred), 0u);
+  ip->ClearPromptHistory();
+  Set(kPreserveNormals, 1);
+  EXPECT_NE(Data()->fragmentMesh.GetFlag(kNormalsTransferred), 0u);
+  EXPECT_EQ(Pushes(L"Preserve Normals process..."), 1);
+  Mesh out = Output();
+  EXPECT_EQ(Pushes(L"Preserve Normals process..."), 1);  // already transferred
+  ASSERT_NE(out.GetSpecifiedNormals(), nullptr);
+  EXPECT_EQ(out.GetSpecifiedNormals()->GetNumFaces(), out.getNumFaces());
+}
+
+}  // namespace

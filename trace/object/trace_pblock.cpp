@@ -1,0 +1,176 @@
+#include "trace/object/trace_pblock.h"
+
+#include "trace/engine/trace_param_ids.h"
+#include "trace/object/trace_classdesc.h"
+#include "trace/object/trace_strings.h"
+
+namespace trace {
+
+namespace {
+
+// Every parameter resets to its default; "anim" ones are also animatable.
+constexpr int kFixed = P_RESET_DEFAULT;
+constexpr int kAnim = P_RESET_DEFAULT | P_ANIMATABLE;
+
+// Built by the static initialisers after the class descriptor, with which it
+// registers itself. Parameters in the order the rollouts show them.
+ParamBlockDesc2 g_traceBlock(
+    kTraceBlockID, L"params", 0, GetTraceDesc(), kTraceBlockFlags,
+    kTraceBlockVersion,
+    0,  // reference number
+    8,
+    kMapMain, 101, IDS_ROLL_PARAMETERS, 0, 0, nullptr,
+    kMapSource, 102, IDS_ROLL_SOURCE, 0, 0, nullptr,
+    kMapInterior, 103, IDS_ROLL_INTERIOR, 0, 0, nullptr,
+    kMapExterior, 104, IDS_ROLL_EXTERIOR, 0, 0, nullptr,
+    kMapProcess, 105, IDS_ROLL_EXTENSION, 0, 0, nullptr,
+    kMapSelection, 107, IDS_ROLL_SELECTION, 0, 0, nullptr,
+    kMapAdvanced, 106, IDS_ROLL_ADVANCED, 0, 0, nullptr,
+    kMapKestrov, 108, IDS_ROLL_KESTROV, 0, 0, nullptr,
+    kWidth, L"width", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, 0.0, 999999.0,
+        p_ui, kMapMain, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1000, 1001, SPIN_AUTOSCALE, p_end,
+    kLength, L"length", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, 0.0, 999999.0,
+        p_ui, kMapMain, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1002, 1003, SPIN_AUTOSCALE, p_end,
+    kAutoUpdate, L"autoUpdate", TYPE_BOOL, kFixed, 0, p_default, 1,
+        p_ui, kMapAdvanced, TYPE_SINGLECHEKBOX, 1026, p_end,
+    kMode, L"mode", TYPE_INT, kFixed, 0, p_default, 0, p_range, 0, 1,
+        p_ui, kMapSource, TYPE_RADIO, 2, 1015, 1016, p_vals, 0, 1, p_end,
+    kBitmap, L"bitmap", TYPE_BITMAP, kFixed, 0,
+        p_ui, kMapSource, TYPE_BITMAPBUTTON, 1017, p_end,
+    kBitmapAutoReload, L"bitmapAutoReload", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapSource, TYPE_SINGLECHEKBOX, 1042, p_end,
+    kTextureMap, L"textureMap", TYPE_TEXMAP, kFixed, 0,
+        p_ui, kMapSource, TYPE_TEXMAPBUTTON, 1018, p_end,
+    kTexmapWidth, L"texmapWidth", TYPE_INT, kAnim, 0, p_default, 50, p_range, 1, 8192,
+        p_ui, kMapSource, TYPE_SPINNER, EDITTYPE_INT, 1019, 1020, SPIN_AUTOSCALE, p_end,
+    kTexmapHeight, L"texmapHeight", TYPE_INT, kAnim, 0, p_default, 50, p_range, 1, 8192,
+        p_ui, kMapSource, TYPE_SPINNER, EDITTYPE_INT, 1021, 1022, SPIN_AUTOSCALE, p_end,
+    kTexmapSize, L"texmapSize", TYPE_WORLD, kAnim, 0, p_default, 3.0, p_range, 0.001, 999999.0,
+        p_ui, kMapSource, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1023, 1024, SPIN_AUTOSCALE, p_end,
+    kColor, L"color", TYPE_RGBA, kAnim, 0, p_default, Color(0.f, 0.f, 0.f),
+        p_ui, kMapSource, TYPE_COLORSWATCH, 1007, p_end,
+    kUseColorThresholdH, L"useColorThresholdH", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapSource, TYPE_SINGLECHEKBOX, 1028, p_end,
+    kColorThresholdH, L"colorThresholdH", TYPE_FLOAT, kAnim, 0, p_default, 0.2, p_range, 0.0, 1.0,
+        p_ui, kMapSource, TYPE_SPINNER, EDITTYPE_FLOAT, 1008, 1011, 0.01, p_end,
+    kUseColorThresholdS, L"useColorThresholdS", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapSource, TYPE_SINGLECHEKBOX, 1029, p_end,
+    kColorThresholdS, L"colorThresholdS", TYPE_FLOAT, kAnim, 0, p_default, 0.2, p_range, 0.0, 1.0,
+        p_ui, kMapSource, TYPE_SPINNER, EDITTYPE_FLOAT, 1009, 1012, 0.01, p_end,
+    kColorThresholdV, L"colorThresholdV", TYPE_FLOAT, kAnim, 0, p_default, 0.4, p_range, 0.0, 1.0,
+        p_ui, kMapSource, TYPE_SPINNER, EDITTYPE_FLOAT, 1010, 1013, 0.01, p_end,
+    kRelax, L"relax", TYPE_BOOL, kFixed, 0, p_default, 1,
+        p_ui, kMapInterior, TYPE_SINGLECHEKBOX, 1030, p_end,
+    kRelaxIterations, L"relaxIterations", TYPE_INT, kAnim, 0, p_default, 2, p_range, 1, 8,
+        p_ui, kMapInterior, TYPE_SPINNER, EDITTYPE_INT, 1099, 1100, 0.1, p_end,
+    kRemoveInterior, L"removeInterior", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapInterior, TYPE_SINGLECHEKBOX, 1074, p_end,
+    kFractureInterior, L"fractureInterior", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapInterior, TYPE_SINGLECHEKBOX, 1075, p_end,
+    kOptimizeInterior, L"optimizeInterior", TYPE_BOOL, kFixed, 0, p_default, 1,
+        p_ui, kMapInterior, TYPE_SINGLECHEKBOX, 1031, p_end,
+    kFractureCount, L"fractureCount", TYPE_INT, kAnim, 0, p_default, 30, p_range, 1, 999999,
+        p_ui, kMapInterior, TYPE_SPINNER, EDITTYPE_INT, 1077, 1078, 0.1, p_end,
+    kFractureCountVar, L"fractureCountVar", TYPE_INT, kAnim, 0, p_default, 30, p_range, 0, 1000,
+        p_ui, kMapInterior, TYPE_SPINNER, EDITTYPE_INT, 1087, 1088, 0.1, p_end,
+    kRemoveExterior, L"removeExterior", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapExterior, TYPE_SINGLECHEKBOX, 1103, p_end,
+    kOptimizeExterior, L"optimizeExterior", TYPE_BOOL, kFixed, 0, p_default, 1,
+        p_ui, kMapExterior, TYPE_SINGLECHEKBOX, 1032, p_end,
+    kSeed, L"seed", TYPE_INT, kAnim, 0, p_default, 12345, p_range, 0, 9999999,
+        p_ui, kMapAdvanced, TYPE_SPINNER, EDITTYPE_INT, 1089, 1090, 0.1, p_end,
+    kOptimizeBias, L"optimizeBias", TYPE_FLOAT, kAnim, 0, p_default, 0.1, p_range, 0.0, 1.0,
+        p_ui, kMapAdvanced, TYPE_SPINNER, EDITTYPE_FLOAT, 1037, 1038, 0.01, p_end,
+    kOptimizeAutoEdge, L"optimizeAutoEdge", TYPE_BOOL, kFixed, 0, p_default, 1,
+        p_ui, kMapAdvanced, TYPE_SINGLECHEKBOX, 1041, p_end,
+    kOptimizeRemoveCollinear, L"optimizeRemoveCollinear", TYPE_BOOL, kFixed, 0, p_default, 1,
+        p_ui, kMapAdvanced, TYPE_SINGLECHEKBOX, 1140, p_end,
+    kExtend, L"extend", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapProcess, TYPE_SINGLECHEKBOX, 1066, p_end,
+    kExtendMode, L"extendMode", TYPE_INT, kFixed, 0, p_default, 0, p_range, 0, 1,
+        p_ui, kMapProcess, TYPE_RADIO, 2, 1073, 1072, p_vals, 0, 1, p_end,
+    kExtendTop, L"extendTop", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, 0.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1058, 1059, SPIN_AUTOSCALE, p_end,
+    kExtendRight, L"extendRight", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, 0.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1060, 1061, SPIN_AUTOSCALE, p_end,
+    kExtendBottom, L"extendBottom", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, 0.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1062, 1063, SPIN_AUTOSCALE, p_end,
+    kExtendLeft, L"extendLeft", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, 0.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1064, 1065, SPIN_AUTOSCALE, p_end,
+    kShellInterior, L"shellInterior", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapProcess, TYPE_SINGLECHEKBOX, 1091, p_end,
+    kShellExterior, L"shellExterior", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapProcess, TYPE_SINGLECHEKBOX, 1092, p_end,
+    kShellInteriorAmount, L"shellInteriorAmount", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, -999999.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1093, 1094, SPIN_AUTOSCALE, p_end,
+    kShellInteriorVar, L"shellInteriorVar", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, -999999.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1129, 1130, SPIN_AUTOSCALE, p_end,
+    kShellExteriorAmount, L"shellExteriorAmount", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, -999999.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1095, 1096, SPIN_AUTOSCALE, p_end,
+    kShellExteriorVar, L"shellExteriorVar", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, -999999.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1126, 1127, SPIN_AUTOSCALE, p_end,
+    kShellLock, L"shellLock", TYPE_BOOL, kFixed, 0, p_default, 1,
+        p_ui, kMapProcess, TYPE_SINGLECHEKBOX, 1097, p_end,
+    kShellMapSize, L"shellMapSize", TYPE_WORLD, kAnim, 0, p_default, 10.0, p_range, 0.001, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1101, 1102, SPIN_AUTOSCALE, p_end,
+    kOffsetExterior, L"offsetExterior", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, -999999.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1107, 1108, SPIN_AUTOSCALE, p_end,
+    kOffsetExteriorVar, L"offsetExteriorVar", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, -999999.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1109, 1110, SPIN_AUTOSCALE, p_end,
+    kOffsetInterior, L"offsetInterior", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, -999999.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1111, 1112, SPIN_AUTOSCALE, p_end,
+    kOffsetInteriorVar, L"offsetInteriorVar", TYPE_WORLD, kAnim, 0, p_default, 0.0, p_range, -999999.0, 999999.0,
+        p_ui, kMapProcess, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1113, 1114, SPIN_AUTOSCALE, p_end,
+    kSelectExteriorFront, L"selectExteriorFront", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapSelection, TYPE_SINGLECHEKBOX, 1117, p_end,
+    kSelectExteriorSide, L"selectExteriorSide", TYPE_BOOL, kFixed, 0, p_default, 1,
+        p_ui, kMapSelection, TYPE_SINGLECHEKBOX, 1118, p_end,
+    kSelectExteriorBack, L"selectExteriorBack", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapSelection, TYPE_SINGLECHEKBOX, 1119, p_end,
+    kSelectInteriorFront, L"selectInteriorFront", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapSelection, TYPE_SINGLECHEKBOX, 1120, p_end,
+    kSelectInteriorSide, L"selectInteriorSide", TYPE_BOOL, kFixed, 0, p_default, 1,
+        p_ui, kMapSelection, TYPE_SINGLECHEKBOX, 1121, p_end,
+    kSelectInteriorBack, L"selectInteriorBack", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapSelection, TYPE_SINGLECHEKBOX, 1122, p_end,
+    kDemolitionFrame, L"kvDemolitionFrame", TYPE_INT, kFixed, 0, p_default, 0, p_range, -999999, 999999,
+        p_ui, kMapKestrov, TYPE_SPINNER, EDITTYPE_INT, 1123, 1124, 0.1, p_end,
+    kEnableAtDemolition, L"kvEnableAtDemolition", TYPE_BOOL, kFixed, 0, p_default, 0,
+        p_ui, kMapKestrov, TYPE_SINGLECHEKBOX, 1125, p_end,
+    kEnabled, L"enabled", TYPE_BOOL, kAnim, 0, p_default, 1,
+        p_ui, kMapMain, TYPE_CHECKBUTTON, 1104, p_end,
+    p_end);
+
+constexpr ParamBlockDescID kLegacyLayout[] = {
+    {TYPE_BOOL, nullptr, FALSE, 0},   {TYPE_BOOL, nullptr, FALSE, 2},   {TYPE_RGBA, nullptr, TRUE, 3},
+    {TYPE_FLOAT, nullptr, TRUE, 4},   {TYPE_FLOAT, nullptr, TRUE, 5},   {TYPE_FLOAT, nullptr, TRUE, 6},
+    {TYPE_BOOL, nullptr, TRUE, 7},    {TYPE_BOOL, nullptr, TRUE, 8},    {TYPE_FLOAT, nullptr, TRUE, 9},
+    {TYPE_FLOAT, nullptr, TRUE, 10},  {TYPE_INT, nullptr, FALSE, 11},   {TYPE_FLOAT, nullptr, TRUE, 12},
+    {TYPE_FLOAT, nullptr, TRUE, 13},  {TYPE_INT, nullptr, TRUE, 14},    {TYPE_INT, nullptr, TRUE, 15},
+    {TYPE_BOOL, nullptr, FALSE, 16},  {TYPE_FLOAT, nullptr, TRUE, 17},  {TYPE_INT, nullptr, FALSE, 18},
+    {TYPE_FLOAT, nullptr, TRUE, 19},  {TYPE_FLOAT, nullptr, TRUE, 20},  {TYPE_FLOAT, nullptr, TRUE, 21},
+    {TYPE_FLOAT, nullptr, TRUE, 22},  {TYPE_BOOL, nullptr, FALSE, 23},  {TYPE_FLOAT, nullptr, TRUE, 24},
+    {TYPE_BOOL, nullptr, FALSE, 25},  {TYPE_BOOL, nullptr, FALSE, 26},  {TYPE_BOOL, nullptr, FALSE, 27},
+    {TYPE_INT, nullptr, TRUE, 28},    {TYPE_BOOL, nullptr, FALSE, 29},  {TYPE_BOOL, nullptr, FALSE, 30},
+    {TYPE_INT, nullptr, FALSE, 31},   {TYPE_BOOL, nullptr, FALSE, 32},  {TYPE_INT, nullptr, FALSE, 33},
+    {TYPE_BOOL, nullptr, FALSE, 34},  {TYPE_BOOL, nullptr, FALSE, 35},  {TYPE_BOOL, nullptr, FALSE, 36},
+    {TYPE_BOOL, nullptr, FALSE, 37},  {TYPE_BOOL, nullptr, FALSE, 38},  {TYPE_BOOL, nullptr, FALSE, 39},
+    {TYPE_BOOL, nullptr, FALSE, 40},  {TYPE_FLOAT, nullptr, TRUE, 41},  {TYPE_FLOAT, nullptr, TRUE, 42},
+    {TYPE_BOOL, nullptr, FALSE, 43},  {TYPE_FLOAT, nullptr, TRUE, 44},  {TYPE_FLOAT, nullptr, TRUE, 45},
+    {TYPE_BOOL, nullptr, FALSE, 46},  {TYPE_FLOAT, nullptr, TRUE, 47},  {TYPE_FLOAT, nullptr, TRUE, 48},
+    {TYPE_INT, nullptr, TRUE, 50},    {TYPE_FLOAT, nullptr, TRUE, 51},  {TYPE_INT, nullptr, TRUE, 52},
+    {TYPE_BOOL, nullptr, FALSE, 53},  {TYPE_BOOL, nullptr, FALSE, 54},  {TYPE_FLOAT, nullptr, TRUE, 55},
+};
+static_assert(sizeof kLegacyLayout / sizeof kLegacyLayout[0] == 54);
+
+const ParamVersionDesc kLegacyVersions[kLegacyTraceVersionCount] = {
+    ParamVersionDesc(kLegacyLayout, 54, 0),
+};
+
+}  // namespace
+
+ParamBlockDesc2* TraceBlockDesc() { return &g_traceBlock; }
+std::span<const ParamBlockDescID> LegacyTraceLayout() { return kLegacyLayout; }
+const ParamVersionDesc* LegacyTraceVersions() { return kLegacyVersions; }
+
+}  // namespace trace
