@@ -97,6 +97,7 @@ const char* kHelp =
     "and Plane); a\n"
     "modifier is applied with addModifier node mod. $Name finds a node;\n"
     "nodes have .name .pos .rotation .scale .transform .wirecolor .modifiers\n"
+    ".showVertexColors (pictures shade the node by its vertex colours)\n"
     ".baseObject, and the parameters of their base object by internal name\n"
     "($Box001.modifiers[1].fragment_go = true); objects and modifiers answer\n"
     "their parameters and their published mixin functions and properties\n"

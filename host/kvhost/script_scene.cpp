@@ -241,6 +241,7 @@ class CoreScene : public SceneBinding {
       return true;
     }
     if (Is(name, L"wirecolor")) { out = ColorValue(n->GetWireColor()); return true; }
+    if (Is(name, L"showVertexColors")) { out = FPValue::Bool(n->GetCVertMode() != 0); return true; }
     if (Is(name, L"baseObject")) { out = RefValue(BaseObject(n)); return true; }
     if (Is(name, L"modifiers")) {
       std::vector<FPValue> mods;
@@ -259,6 +260,11 @@ class CoreScene : public SceneBinding {
       return true;
     }
     if (Is(name, L"wirecolor")) { n->SetWireColor(ToWireColor(v)); return true; }
+    if (Is(name, L"showVertexColors")) {
+      if (v.type != TYPE_BOOL) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Boolean");
+      n->SetCVertMode(v.i != 0);
+      return true;
+    }
     if (Is(name, L"transform")) {
       if (v.type != TYPE_MATRIX3) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Matrix3");
       for (int r = 0; r < 4; ++r)

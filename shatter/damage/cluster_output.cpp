@@ -182,6 +182,21 @@ void ApplyPreviewScale(uint32_t mask, Mesh& mesh, float singleScale, float previ
   mesh.InvalidateGeomCache();
 }
 
+std::vector<int32_t> FaceClusters(const Mesh& mesh, uint32_t mask, ClusterLevel& root, const TetrahedronVector& tets) {
+  std::vector<int32_t> out(size_t(mesh.getNumFaces()), -1);
+  const FaceDataChanel* channel = GetFaceDataChanel(const_cast<Mesh&>(mesh));
+  if (!channel) return out;
+  ClusterLevel* final = root.FindLevel(mask, false);
+  std::unordered_map<const Cluster*, int32_t> place;
+  for (const Cluster& c : final->GetClusters()) place.emplace(&c, int32_t(place.size()));
+  for (int f = 0, n = RecordedFaces(mesh, *channel); f < n; ++f) {
+    const Tetrahedron* t = TetOfFace(*channel, f, tets);
+    const auto at = t ? place.find(t->GetCluster(final->GetLevel())) : place.end();
+    if (at != place.end()) out[size_t(f)] = at->second;
+  }
+  return out;
+}
+
 void ApplyPreviewColors(uint32_t mask, Mesh& mesh, int32_t seed, ClusterLevel& root, const TetrahedronVector& tets) {
   const FaceDataChanel* channel = GetFaceDataChanel(mesh);
   if (!channel) return;

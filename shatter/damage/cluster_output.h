@@ -6,6 +6,7 @@
 // level (FindLevel of the mask without creation). Nothing here touches the
 // host's interface: callers show the failure text.
 #include <cstdint>
+#include <vector>
 
 #include "host/geom/box3.h"
 #include "host/mesh/mesh.h"
@@ -45,6 +46,10 @@ bool TessellateDebris(TimeValue t, uint32_t mask, Mesh& mesh, ClusterLevel& root
 // except debris that carries input surface, which keeps previewScale.
 void ApplyPreviewScale(uint32_t mask, Mesh& mesh, float singleScale, float previewScale, ClusterLevel& root,
                        const TetrahedronVector& tets);
+
+// The place in the final level's list of the cluster each face lies on
+// (-1 for a face without one).
+std::vector<int32_t> FaceClusters(const Mesh& mesh, uint32_t mask, ClusterLevel& root, const TetrahedronVector& tets);
 
 // Gives every cluster of the final level a colour (drawn for each cluster
 // in order from the seed, kept by a cluster that has one) and writes it to

@@ -121,6 +121,7 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   using Modifier::GetInterface;
   void* GetInterface(ULONG id) override;
   bool WriteLattice(ModContext* mc, const char* tablePath, const char* objPath) override;
+  int FaceClusters(ModContext* mc, int* out, int count) override;
 
   Control* Gizmo(int ref) const { return ref >= 1 && ref <= 6 ? gizmos_[size_t(ref - 1)] : nullptr; }
 
