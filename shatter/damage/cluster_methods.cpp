@@ -256,7 +256,7 @@ StepResult ClusterByPointCloud(const ClusteringScene& scene, const ClusteringSet
     for (const PCloudPoint& pt : L.points)
       if (p.BBox().Contains(pt.object)) near.push_back(pt);
     const std::vector<Tetrahedron*>& members = p.Tetras();
-    ParallelOver(members.size(), [&](size_t k) {
+    ParallelOverLarge(members.size(), [&](size_t k) {
       if (members[k]->id < cellOf.size()) cellOf[members[k]->id] = PointInGizmoBox(L, *members[k], near);
     });
     for (Tetrahedron* t : members) {

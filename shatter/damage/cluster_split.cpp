@@ -64,7 +64,7 @@ ClusterIter BuildClustersFromTetras(Cluster& src, const SplitSurface& surface, C
   // Sides of the members' centres, in parallel (each member its own entry).
   const std::vector<Tetrahedron*> members = src.Tetras();
   std::vector<int8_t> memberSide(members.size());
-  ParallelOver(members.size(), [&](size_t i) { memberSide[i] = int8_t(surface.Side(members[i]->centre, false)); });
+  ParallelOverLarge(members.size(), [&](size_t i) { memberSide[i] = int8_t(surface.Side(members[i]->centre, false)); });
   BitArray above(static_cast<int>(tetCount)), below(static_cast<int>(tetCount));
   for (size_t i = 0; i < members.size(); ++i) {
     const uint32_t id = members[i]->id;

@@ -48,14 +48,14 @@ Point3 NoiseDisplacePoint(const PlaneNoiseParams& noise, const Point3& p) {
 void NoisePoints(Mesh& mesh, const PlaneNoiseParams& noise) {
   if (mesh.verts.empty()) return;
   Point3* v = mesh.verts.data();
-  ParallelOver(mesh.verts.size(), [&](size_t i) { v[i] = NoiseDisplacePoint(noise, v[i]); });
+  ParallelOverLarge(mesh.verts.size(), [&](size_t i) { v[i] = NoiseDisplacePoint(noise, v[i]); });
   mesh.InvalidateGeomCache();
 }
 
 void TransformPoints(Mesh& mesh, const Matrix3& tm) {
   if (mesh.verts.empty()) return;
   Point3* v = mesh.verts.data();
-  ParallelOver(mesh.verts.size(), [&](size_t i) { v[i] = tm.PointTransform(v[i]); });
+  ParallelOverLarge(mesh.verts.size(), [&](size_t i) { v[i] = tm.PointTransform(v[i]); });
   mesh.InvalidateGeomCache();
 }
 
@@ -110,12 +110,14 @@ SplitPlane SplitPlane::Place(const SplitPlane& source, const Box3& clip, const P
   NoisePoints(p.mesh, noise);
   TransformPoints(p.mesh, tm);
   p.normal = VectorTransform(tm, source.normal).Normalize();
+  // A face stays when its box reaches into the clip box: a face larger than
+  // the box can cross it with every corner outside.
   BitArray outside(p.mesh.getNumFaces());
   for (int f = 0; f < p.mesh.getNumFaces(); ++f) {
     const Face& face = p.mesh.faces[size_t(f)];
-    if (!clip.Contains(p.mesh.verts[face.v[0]]) && !clip.Contains(p.mesh.verts[face.v[1]]) &&
-        !clip.Contains(p.mesh.verts[face.v[2]]))
-      outside.Set(f);
+    Box3 box;
+    for (DWORD v : face.v) box += p.mesh.verts[v];
+    if (!box.Intersects(clip)) outside.Set(f);
   }
   if (outside.NumberSet() > 0) {
     BitArray unused;

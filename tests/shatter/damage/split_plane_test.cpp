@@ -123,6 +123,13 @@ TEST(SplitPlane, PlaceMovesTurnsAndClips) {
   for (const Face& f : part.mesh.faces)
     for (DWORD v : f.v) EXPECT_LT(v, DWORD(part.mesh.getNumVerts()));
 
+  // A face larger than the clip box crosses it with every corner outside: it stays.
+  const SplitPlane coarse(10, 10, 20);
+  ASSERT_EQ(coarse.mesh.getNumFaces(), 2);
+  const SplitPlane crossing = SplitPlane::Place(coarse, Box3(Point3(-1, -1, 2), Point3(1, 1, 4)), still, tm);
+  EXPECT_GE(crossing.mesh.getNumFaces(), 1);
+  EXPECT_EQ(crossing.HitAlongNormal(Point3(0, crossing.normal.y > 0 ? -1.0f : 1.0f, 3)), 1);
+
   const SplitPlane none = SplitPlane::Place(base, Box3(Point3(50, 50, 50), Point3(60, 60, 60)), still, tm);
   EXPECT_EQ(none.mesh.getNumFaces(), 0);
   EXPECT_EQ(none.mesh.getNumVerts(), 0);
