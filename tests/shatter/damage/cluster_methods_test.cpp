@@ -181,9 +181,16 @@ TEST(PointCloud, MorePointsKeepTheExistingOnesAndEqualAFreshSet) {
     ByPCloudParams fresh;
     GenerateRandomPointsInBox(fresh, ByPCloudParams(8, bias, 3, false, centre, gizmo), true);
     EXPECT_EQ(fresh.points, level.points) << bias;
+    Box3 spread;
     for (const PCloudPoint& p : level.points) {
       EXPECT_TRUE(fresh.box.Contains(p.local)) << bias;
       EXPECT_TRUE(p.object.Equals(p.local * gizmo, 1e-5f));
+      spread += p.local;
+    }
+    // The draws span the generator's whole range: the points fill the box.
+    if (bias == 0.0f) {
+      const Point3 w = spread.Width();
+      EXPECT_GT(std::min({w.x, w.y, w.z}), 0.5f);
     }
     // Fewer points cut the list; a moved gizmo without bias moves them along.
     GenerateRandomPointsInBox(level, ByPCloudParams(4, bias, 3, false, centre, gizmo), true);

@@ -103,8 +103,11 @@ TEST(ClusterOutput, ColoursAreDrawnPerClusterAndKept) {
   ASSERT_TRUE(m.mapSupport(0));
   ASSERT_EQ(m.getNumMapVerts(0), m.getNumVerts());
   std::vector<Color> first;
+  float lo = 1, hi = 0;
   for (const Cluster& c : s.level->GetClusters()) {
     first.push_back(c.color);
+    lo = std::min(lo, c.color.r);
+    hi = std::max(hi, c.color.r);
     for (float v : {c.color.r, c.color.g, c.color.b}) {
       EXPECT_GE(v, 0.15f);
       EXPECT_LT(v, 0.85f);
@@ -113,6 +116,7 @@ TEST(ClusterOutput, ColoursAreDrawnPerClusterAndKept) {
   for (int f = 0; f < m.getNumFaces(); ++f)
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(Color(m.mapVerts(0)[m.mapFaces(0)[f].t[k]]), s.TetOf(m, f).GetCluster(65)->color) << f;
+  EXPECT_GT(hi - lo, 0.3f);  // the draws span the generator's whole range
 
   // A cluster made later gets the colour of its place; the others keep theirs.
   Cluster* late = s.level->AddCluster(nullptr);

@@ -43,6 +43,11 @@ INT_PTR CALLBACK RecordingProc(HWND, UINT msg, WPARAM wp, LPARAM lp) {
 class SplitMap : public Texmap {
  public:
   SplitMap(float low, float high) : low_(low), high_(high) {}
+  // The map's own setting changes, as its parameter block would tell it.
+  void SetHigh(float high) {
+    high_ = high;
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  }
   AColor EvalColor(ShadeContext& sc) override {
     ++samples;
     const float g = sc.UVW(1).x < 0.5f ? low_ : high_;
@@ -227,6 +232,25 @@ TEST_F(ClusterScene, EscCancelsTheStageAndTheNextRunRebuildsOnlyThatLevel) {
   EXPECT_EQ(Runs().levels[4], first.levels[4]);  // the texture level above it stays
   EXPECT_EQ(Runs().levels[8], first.levels[8] + 1);
   EXPECT_GT(map->samples, 0);
+}
+
+TEST_F(ClusterScene, AChangeInsideTheMapRebuildsTheTextureLevel) {
+  auto* map = new SplitMap(0.9f, 0.9f);  // all white: one cluster
+  mod->pblock->SetValue(ParamID(kTexmap), 0, map);
+  Set(kTexmapOn, 1);
+  Set(kClustersGo, 1);
+  Output();
+  ASSERT_EQ(mod->levelMask, 5u);
+  EXPECT_EQ(Final()->NumClusters(), 1);
+  map->SetHigh(0.1f);  // half of it black: the black half is absorbed by the white one
+  Set(kBlackAsDebris, 1);
+  Output();
+  EXPECT_EQ(Runs().levels[4], 2);
+  EXPECT_GT(Final()->NumClusters(), 1);  // the black half as single debris
+  map->SetHigh(0.9f);
+  Output();
+  EXPECT_EQ(Runs().levels[4], 3);  // the same map, its content changed
+  EXPECT_EQ(Final()->NumClusters(), 1);
 }
 
 TEST_F(ClusterScene, RemovingSingleDebrisAndTurningItBackRestoresTheResult) {
