@@ -43,17 +43,8 @@ class BlobMap : public Texmap {
   }
 };
 
-struct Fragmented {
-  LatticeData lattice = bench_sphere::MakeLattice();
-  ClusterLevel root;
-  FragmentResult result = Fragment(bench_sphere::Settings(), bench_sphere::Input(), lattice, root, {});
-  RelaxCache relax;
-};
-
-Fragmented& Scene() {
-  static Fragmented f;
-  return f;
-}
+using bench_sphere::Fragmented;
+using bench_sphere::Scene;
 
 ClusteringScene MakeScene(Fragmented& f) {
   ClusteringScene s(f.root, f.lattice.tetrahedra);

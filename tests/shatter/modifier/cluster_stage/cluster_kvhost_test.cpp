@@ -12,40 +12,16 @@
 #include <sstream>
 #include <string>
 
-#include "host/kvhost/obj_io.h"
 #include "tests/fixtures/kvhost_run.h"
+#include "tests/fixtures/obj_result.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kvtest::Closed;
+using kvtest::Slurp;
 
 std::string Scratch(const std::string& name) { return (fs::path(KV_TEST_SCRATCH_DIR) / name).string(); }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool Closed(const Mesh& m) {
-  std::map<std::pair<DWORD, DWORD>, int> balance;
-  for (const Face& f : m.faces)
-    for (int k = 0; k < 3; ++k) {
-      ++balance[{f.v[k], f.v[(k + 1) % 3]}];
-      --balance[{f.v[(k + 1) % 3], f.v[k]}];
-    }
-  for (const auto& [e, n] : balance)
-    if (n != 0) return false;
-  return !m.faces.empty();
-}
-
-Mesh Read(const std::string& path) {
-  std::vector<NamedMesh> meshes;
-  std::string error;
-  EXPECT_TRUE(ReadObj(path, meshes, &error)) << error;
-  return meshes.empty() ? Mesh() : meshes.front().mesh;
-}
 
 const std::string kSphere =
     "s = Sphere radius:20 segs:24 name:\"S\"\n"
@@ -86,7 +62,7 @@ TEST(ClusteringInKvhost, ClustersSurviveUndoDebrisRemovalAndASceneReload) {
           "exportFile \"" + file("f") + "\"\n",
       &status);
   EXPECT_EQ(status, 0) << out;
-  const Mesh a = Read(file("a")), b = Read(file("b")), d = Read(file("d"));
+  const Mesh a = kvtest::ReadObjMesh(file("a")), b = kvtest::ReadObjMesh(file("b")), d = kvtest::ReadObjMesh(file("d"));
   EXPECT_TRUE(Closed(a));
   EXPECT_TRUE(Closed(b));
   EXPECT_TRUE(Closed(d));
@@ -114,7 +90,7 @@ TEST(ClusteringInKvhost, TheEarlierVersionClustersWithoutTextureMaps) {
           "print m.clusters_by_texture_map_enable\n",
       &status);
   EXPECT_NE(out.find("Unknown property: \"clusters_by_texture_map_enable\""), std::string::npos) << out;
-  EXPECT_TRUE(Closed(Read(clustered)));
+  EXPECT_TRUE(Closed(kvtest::ReadObjMesh(clustered)));
   fs::remove(clustered);
 }
 

@@ -28,16 +28,8 @@ constexpr int kFragmentGo = 1001, kClustersGo = 1022, kClustersUpdate = 1023, kR
               kMaterialId = 1067, kDamageGo = 1076, kRandom = 1080, kDamageSeed = 1120, kCrumbMin = 1157,
               kCrumbMax = 1159, kTexmapOn = 1176, kBlackAsDebris = 1177, kTexmap = 1181;
 
-struct SentCommand {
-  WPARAM wParam;
-  LPARAM lParam;
-};
-std::vector<SentCommand> g_sent;
-
-INT_PTR CALLBACK RecordingProc(HWND, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_COMMAND) g_sent.push_back({wp, lp});
-  return TRUE;
-}
+using kvtest::g_sent;
+using kvtest::RecordingProc;
 
 // One grey below the plane x = 0 of the object box's middle, another above.
 class SplitMap : public Texmap {
@@ -88,18 +80,8 @@ struct ClusterScene : kvtest::ShatterScene {
   }
   shatter::ClusterRuns Runs() { return Data()->clusters.runs; }
   ClusterLevel* Final() { return Data()->clusters.root.FindLevel(mod->levelMask, false); }
-  const PromptEvent* LastTemp() {
-    const PromptEvent* last = nullptr;
-    for (const PromptEvent& e : ip->PromptHistory())
-      if (e.kind == PromptEvent::Temp) last = &e;
-    return last;
-  }
-  bool ButtonReleased() {
-    if (g_sent.size() != 2) return false;
-    for (const SentCommand& s : g_sent)
-      if (s.wParam != WPARAM(kClustersGo) || s.lParam != 1623) return false;
-    return true;
-  }
+  const PromptEvent* LastTemp() { return kvtest::LastTempPrompt(ip); }
+  bool ButtonReleased() { return kvtest::ButtonReleased(kClustersGo); }
   // The faces of the output on each cluster of the final level.
   std::map<const Cluster*, std::vector<int>> FacesByCluster(Mesh& out) {
     std::map<const Cluster*, std::vector<int>> faces;
