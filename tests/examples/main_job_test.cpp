@@ -1,7 +1,9 @@
 // The main job end to end, as `scripts/demo` runs it: the sample sphere is
-// shattered and its fragments fall under the physics extension, and a
-// picture drawn by the job is traced; the test reads back what the job wrote.
+// shattered, its fragments fall under the physics extension and are recorded
+// into a cache that a fresh scene plays, and a picture drawn by the job is
+// traced; the test reads back what the job wrote.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -18,6 +20,7 @@
 #include <stb/stb_image.h>
 
 #include "host/geom/matrix3.h"
+#include "host/gfx/graphics_window.h"
 #include "host/gfx/picture.h"
 #include "host/mesh/mesh.h"
 #include "host/mesh/primitives.h"
@@ -54,7 +57,7 @@ void ExpectEveryResult(const fs::path& out) {
                            "fragments_exploded.png", "damaged.obj", "damaged.png", "clustered.obj", "clustered.png",
                            "fall_00.png", "fall_90.png", "cracks.obj",
                            "cracks_sample.png", "cracks.png", "cracks_open_exploded.png", "trace_source.png", "trace.obj",
-                           "trace.png"})
+                           "trace.png", "demo.kvc", "play_00.png", "play_90.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -225,6 +228,23 @@ void ExpectCrackedSample(const fs::path& out) {
     if (group[i] == shell) continue;
     for (int v : faces[i]) ASSERT_LT((verts[size_t(v)] - gizmo).Length(), reach);
   }
+  // The picture shows the gizmo in the selected gizmo's colour (its level
+  // is open in the panel), to the right of the sphere's centre.
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "cracks.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  const Point3 sel = GetUIColor(COLOR_SEL_GIZMOS) * 255.f;
+  int gizmoPixels = 0;
+  double sumX = 0;
+  for (int i = 0; i < w * h; ++i)
+    if (std::abs(rgb[3 * i] - sel.x) < 1.5f && std::abs(rgb[3 * i + 1] - sel.y) < 1.5f &&
+        std::abs(rgb[3 * i + 2] - sel.z) < 1.5f) {
+      ++gizmoPixels;
+      sumX += i % w;
+    }
+  stbi_image_free(rgb);
+  EXPECT_GT(gizmoPixels, 200);
+  EXPECT_GT(sumX / std::max(gizmoPixels, 1), w * 0.5);
   // Fewer faces than the fragments had.
   std::istringstream frag(Slurp(out / "fragments.obj"));
   size_t fragmentFaces = 0;
@@ -258,6 +278,55 @@ void ExpectSamplePictureShowsTheObject(const fs::path& out) {
   }
   EXPECT_GT(object, shown.size() / 20);  // the sphere fills a good part of the frame
   EXPECT_LT(differ, object / 100) << differ << " of " << object;
+}
+
+// The cache recorded the simulation: played in a fresh scene, each picture of
+// the playback shows the fragments where the simulation's picture of that
+// frame shows them.
+void ExpectPlaybackPicturesMatchTheSimulation(const fs::path& out) {
+  const std::string listener = Slurp(out / "listener.txt");
+  EXPECT_NE(listener.find("cache recorded: true"), std::string::npos) << listener;
+  for (const char* frame : {"00", "12", "24", "48", "90"}) {
+    int w = 0, h = 0, n = 0, w2 = 0, h2 = 0;
+    uint8_t* fall = stbi_load((out / (std::string("fall_") + frame + ".png")).c_str(), &w, &h, &n, 3);
+    uint8_t* play = stbi_load((out / (std::string("play_") + frame + ".png")).c_str(), &w2, &h2, &n, 3);
+    ASSERT_TRUE(fall && play) << frame;
+    ASSERT_EQ(w, w2);
+    ASSERT_EQ(h, h2);
+    const std::vector<bool> a = ObjectMask(fall, w, h), b = ObjectMask(play, w, h);
+    stbi_image_free(fall);
+    stbi_image_free(play);
+    size_t object = 0, differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      object += a[i];
+      differ += a[i] != b[i];
+    }
+    EXPECT_GT(object, 0u) << frame;
+    EXPECT_LT(differ, object / 200 + 1) << frame << ": " << differ << " of " << object;
+  }
+}
+
+// The bomb at the sample's centre shows on the sample's picture in its
+// wire colour: its range sphere (radius 20) and icon, over the shaded
+// sphere, so they change none of the object's pixels above.
+void ExpectSamplePictureShowsTheBomb(const fs::path& out) {
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "sample.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  int bomb = 0, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = rgb + 3 * (size_t(y) * size_t(w) + size_t(x));
+      if (p[0] != 255 || p[1] != 255 || p[2] != 0) continue;
+      ++bomb;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  stbi_image_free(rgb);
+  EXPECT_GT(bomb, 500);
+  // Two thirds of the sphere's width across, about the picture's middle.
+  EXPECT_GT(right - left, w / 8);
+  EXPECT_LT(std::abs((left + right) / 2 - w / 2), w / 10);
 }
 
 // The trace mesh holds two faces per pixel of the picture the job drew,
@@ -302,6 +371,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
     ExpectSamplePictureShowsTheObject(out);
   }
   {
+    SCOPED_TRACE("bomb on the sample picture");
+    ExpectSamplePictureShowsTheBomb(out);
+  }
+  {
     SCOPED_TRACE("damaged sample");
     ExpectDamagedSample(out);
   }
@@ -316,6 +389,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("trace");
     ExpectTraceOfTheDrawnImage(out);
+  }
+  {
+    SCOPED_TRACE("cache playback pictures");
+    ExpectPlaybackPicturesMatchTheSimulation(out);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "host/mesh/primitive_objects.h"
 #include "host/win/dialog.h"
 #include "tests/fixtures/ui/ui_fixture.h"
+#include "tests/fixtures/ui/ui_scene.h"
 
 namespace {
 
@@ -31,27 +32,10 @@ std::string Show(const Matrix3& m) {
   return s;
 }
 
-class SubObjects : public ::testing::Test {
+// The box stands at x = 100.
+class SubObjects : public UIScene {
  protected:
-  void SetUp() override {
-    module_ = kv::CreateModuleHandle(UIFixtureResources());
-    SetUIFixtureModule(module_);
-    node_ = ip_->CreateObjectNode(new PrimitiveObject(PrimitiveKind::Box), L"Box001");
-    node_->SetNodeTM(0, TransMatrix(Point3(100, 0, 0)));
-    mod_ = new UIFixture();
-    IDerivedObject* d = CreateDerivedObject(node_->GetObjectRef());
-    node_->SetObjectRef(d);
-    d->AddModifier(mod_);
-    ip_->SelectNode(node_);
-    ip_->BeginEditing(mod_);
-    theHold.Reset();
-  }
-  void TearDown() override {
-    ip_->EndEditing();
-    ip_->ResetScene();
-    SetUIFixtureModule(nullptr);
-    kv::DestroyModuleHandle(module_);
-  }
+  SubObjects() : UIScene(Point3(100, 0, 0)) {}
   Matrix3 Gizmo() {
     Matrix3 m;
     Interval iv = FOREVER;
@@ -66,10 +50,6 @@ class SubObjects : public ::testing::Test {
     d.local = local;
     return d;
   }
-  Interface* ip_ = GetCOREInterface();
-  HINSTANCE module_ = nullptr;
-  INode* node_ = nullptr;
-  UIFixture* mod_ = nullptr;
 };
 
 TEST_F(SubObjects, LevelsOfferTheirModesAndRefuseOthers) {

@@ -134,6 +134,22 @@ TEST_F(SceneViews, CreationByMouseFollowsTheClicksAndDragsAndAbortsOnARightClick
   EXPECT_EQ(ip_->GetINodeByName(L"Ring002"), nullptr);
 }
 
+// An array item is a drag through its points with the click at the last;
+// an empty one is refused before anything is made.
+TEST_F(SceneViews, CreationByMouseDragsThroughTheArraysPoints) {
+  EXPECT_EQ(Run("r = mouseCreate #KVUIFixtureHelper #(#([9,9,0], [10,5,0]), #([12,5,0], [16,5,0], [11,5,0])) "
+                "view:#top\nprint r.pos; print r.radius\n"),
+            "[10,5,0]\n1.0\n");
+  auto* helper = dynamic_cast<UIHelper*>(ip_->GetINodeByName(L"Ring001")->GetObjectRef());
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(helper->mouseLog, (std::vector<std::wstring>{L"freemove 0", L"freemove 0", L"point 0", L"move 1",
+                                                          L"move 1", L"move 1", L"point 1"}));
+  kv::ListenerCapture cap;
+  EXPECT_FALSE(in_.Run(L"mouseCreate #KVUIFixtureHelper #([0,0,0], #()) view:#top", L"t"));
+  EXPECT_NE(cap.Text().find("mouseCreate: a drag wants at least one point"), std::string::npos) << cap.Text();
+  EXPECT_EQ(int(ip_->AllNodes().size()), 1);
+}
+
 // A pick mode's callbacks see the viewport: HitTest asks PickNode, Pick
 // reads the closest hit.
 TEST_F(SceneViews, APickGoesThroughTheViewportsHit) {
@@ -153,6 +169,32 @@ TEST_F(SceneViews, APickGoesThroughTheViewportsHit) {
   kv::ListenerCapture cap;
   EXPECT_FALSE(in_.Run(L"pickNode $Box001", L"t"));
   EXPECT_NE(cap.Text().find("pickNode: no pick mode is active"), std::string::npos);
+}
+
+// What the fixture's Display draws, read back in order with its colours:
+// the gizmo's twelve edges, then at level 2 its four points, the selected
+// one in the sub-selection colour.
+TEST_F(SceneViews, TheDisplayPassRecordsTheFixturesPrimitivesInOrder) {
+  Run("b = Box length:20 width:20 height:20\nm = KVUIFixture size:10\naddModifier b m\nselect b\n"
+      "max modify mode\nsubobjectLevel = 2\n");
+  Fixture()->pointSel.Set(1);
+  std::unique_ptr<ViewExp> vpt = kvhost::SceneViewport(*ip_, 0, L"top", 400, 400);
+  kvhost::DisplayScene(*ip_, 0, *vpt);
+  const auto& prims = vpt->getGW()->Primitives();
+  ASSERT_EQ(prims.size(), 16u);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(prims[size_t(i)].kind, GraphicsWindow::Primitive::Polyline);
+    EXPECT_EQ(prims[size_t(i)].pts.size(), 2u);
+    EXPECT_EQ(prims[size_t(i)].color, Color(GetUIColor(COLOR_GIZMOS)));
+  }
+  EXPECT_EQ(prims[0].pts[0], Point3(-5, -5, -5));
+  for (int i = 0; i < 4; ++i) {
+    const auto& m = prims[size_t(12 + i)];
+    EXPECT_EQ(m.kind, GraphicsWindow::Primitive::Marker);
+    EXPECT_EQ(m.marker, DIAMOND_MRKR);
+    EXPECT_EQ(m.color, Color(GetUIColor(i == 1 ? COLOR_SUBSELECTION : COLOR_GIZMOS))) << i;
+  }
+  EXPECT_EQ(prims[13].pts[0], Point3(5, -5, 0));
 }
 
 }  // namespace

@@ -16,33 +16,14 @@
 #include "host/win/user_input.h"
 #include "tests/fixtures/params/param_fixture.h"
 #include "tests/fixtures/ui/ui_fixture.h"
+#include "tests/fixtures/ui/ui_scene.h"
 
 namespace {
 
 using namespace kvuifix;
 
-class ParamMapTest : public ::testing::Test {
+class ParamMapTest : public UIScene {
  protected:
-  void SetUp() override {
-    ip_ = GetCOREInterface();
-    module_ = kv::CreateModuleHandle(UIFixtureResources());
-    SetUIFixtureModule(module_);
-    node_ = ip_->CreateObjectNode(new PrimitiveObject(PrimitiveKind::Box), L"Box001");
-    mod_ = new UIFixture();
-    IDerivedObject* d = CreateDerivedObject(node_->GetObjectRef());
-    node_->SetObjectRef(d);
-    d->AddModifier(mod_);
-    ip_->SelectNode(node_);
-    UILog().clear();
-    ip_->BeginEditing(mod_);
-    theHold.Reset();
-  }
-  void TearDown() override {
-    ip_->EndEditing();
-    ip_->ResetScene();
-    SetUIFixtureModule(nullptr);
-    kv::DestroyModuleHandle(module_);
-  }
   HWND Rollout(int i) { return ip_->GetCommandPanelRollup()->GetPanelDlg(i); }
   HWND Ctl(int id) {
     HWND c = GetDlgItem(Rollout(0), id);
@@ -50,11 +31,6 @@ class ParamMapTest : public ::testing::Test {
   }
   std::wstring Shown(int id) { return kv::ViewControl(Ctl(id)).value; }
   IParamBlock2* Pb() { return mod_->pblock; }
-
-  Interface* ip_ = nullptr;
-  HINSTANCE module_ = nullptr;
-  INode* node_ = nullptr;
-  UIFixture* mod_ = nullptr;
 };
 
 TEST_F(ParamMapTest, RolloutsOpenFromTheTemplatesWithTheirTitlesAndStates) {
