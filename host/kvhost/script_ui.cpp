@@ -25,6 +25,7 @@
 #include "host/win/dialog.h"
 #include "host/win/msgbox.h"
 #include "host/win/rollup.h"
+#include "host/win/keys.h"
 #include "host/win/user_input.h"
 
 namespace kvhost::script {
@@ -136,13 +137,17 @@ std::wstring ClassOf(HWND h) { return kv::WindowClassName(h); }
 
 FPValue Done() { return FPValue::Bool(true); }
 
-// uiPress r id
+// uiPress r id [shift:true]: with SHIFT held down during the click.
 FPValue Press(Interpreter& in, const CallArgs& a) {
   Count(in, a, 2, 2, L"uiPress");
   HWND c = Control(in, a, L"uiPress");
+  bool shift = false;
+  if (const FPValue* k = Key(a, L"shift")) shift = BoolOf(in, *k, L"uiPress shift:");
   std::wstring error;
   bool ok = false;
+  if (shift) kv::PressKey(VK_SHIFT);
   AsUser(in, [&] { ok = kv::Click(c, &error); });
+  if (shift) kv::ReleaseKey(VK_SHIFT);
   Check(in, ok, L"uiPress", error);
   return Done();
 }

@@ -32,6 +32,13 @@ const MCHAR* WindowStream::puts(const MCHAR* s) {
 
 void WindowStream::flush() {
   std::lock_guard lock(mutex_);
+  if (log_ && dropped_ + text_.size() > logged_) {
+    const size_t skip = logged_ > dropped_ ? logged_ - dropped_ : 0;
+    std::string out = kv::ToUTF8(std::wstring_view(text_).substr(skip));
+    std::fwrite(out.data(), 1, out.size(), log_);
+    std::fflush(log_);
+    logged_ = dropped_ + text_.size();
+  }
   if (!echo_ || text_.empty()) return;
   std::string out = kv::ToUTF8(text_);
   std::fwrite(out.data(), 1, out.size(), echo_);
@@ -68,6 +75,12 @@ void WindowStream::SetEcho(std::FILE* f) {
   // What was written before the echo began stays out of the file.
   dropped_ += f ? text_.size() : 0;
   if (f) text_.clear();
+}
+
+void WindowStream::SetLog(std::FILE* f) {
+  std::lock_guard lock(mutex_);
+  log_ = f;
+  logged_ = dropped_ + text_.size();
 }
 
 namespace kv {

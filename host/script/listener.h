@@ -51,12 +51,17 @@ class WindowStream : public CharStream {
   // Writes every flushed character to f as UTF-8 and then drops it, so a
   // long session does not grow the buffer (null: keep everything).
   void SetEcho(std::FILE* f);
+  // The listener log (the host's openLog): from now on every flushed
+  // character is also written to f as UTF-8 (null: no log).
+  void SetLog(std::FILE* f);
 
  private:
   mutable std::mutex mutex_;
   std::wstring text_;
   size_t dropped_ = 0;  // characters written before text_ begins
   std::FILE* echo_ = nullptr;
+  std::FILE* log_ = nullptr;
+  size_t logged_ = 0;  // characters written so far that the log has had
 };
 
 class Listener {

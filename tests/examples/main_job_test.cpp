@@ -57,7 +57,7 @@ void ExpectEveryResult(const fs::path& out) {
                            "fragments_exploded.png", "damaged.obj", "damaged.png", "clustered.obj", "clustered.png",
                            "fall_00.png", "fall_90.png", "cracks.obj",
                            "cracks_sample.png", "cracks.png", "cracks_open_exploded.png", "trace_source.png", "trace.obj",
-                           "trace.png", "demo.kvc", "play_00.png", "play_90.png"})
+                           "trace.png", "trace_shape.obj", "trace_shape.png", "demo.kvc", "play_00.png", "play_90.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -329,29 +329,53 @@ void ExpectSamplePictureShowsTheBomb(const fs::path& out) {
   EXPECT_LT(std::abs((left + right) / 2 - w / 2), w / 10);
 }
 
-// The trace mesh holds two faces per pixel of the picture the job drew,
-// the interior group exactly two per dark pixel, the exterior the rest.
+// The trace of the picture the job drew, through every stage: the mesh
+// has faces of every final class (interior, exterior and extension, each
+// front, back and wall) as usemtl groups; the shape's outlines are closed
+// polylines, as many as the listener said; both have pictures.
 void ExpectTraceOfTheDrawnImage(const fs::path& out) {
   int w = 0, h = 0, n = 0;
   uint8_t* rgb = stbi_load((out / "trace_source.png").c_str(), &w, &h, &n, 3);
   ASSERT_NE(rgb, nullptr);
-  int dark = 0;
-  for (int i = 0; i < w * h; ++i) dark += rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2] < 3 * 128;
   stbi_image_free(rgb);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 160);
-  EXPECT_GT(dark, w * h / 8);
   std::map<std::string, int> faces;
-  std::string group;
+  std::string mtl;
   std::istringstream obj(Slurp(out / "trace.obj"));
   for (std::string line; std::getline(obj, line);) {
-    if (line.rfind("g ", 0) == 0) group = line.substr(2);
-    if (line.rfind("f ", 0) == 0) ++faces[group];
+    if (line.rfind("usemtl ", 0) == 0) mtl = line.substr(7);
+    if (line.rfind("f ", 0) == 0) ++faces[mtl];
   }
-  EXPECT_EQ(faces.size(), 2u);
-  EXPECT_EQ(faces["Trace_interior"], 2 * dark);
-  EXPECT_EQ(faces["Trace_exterior"], 2 * (w * h - dark));
-  EXPECT_NE(Slurp(out / "listener.txt").find("trace classes: 2"), std::string::npos);
+  EXPECT_EQ(faces.size(), 9u);
+  for (int id = 0; id <= 8; ++id) EXPECT_GT(faces["mat_" + std::to_string(id)], 0) << id;
+  const std::string listener = Slurp(out / "listener.txt");
+  EXPECT_NE(listener.find("trace classes: 9"), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("trace outlines: ([0-9]+)")));
+  const int outlines = std::stoi(m[1]);
+  EXPECT_GT(outlines, 5);  // every fracture piece has its outline
+  int lines = 0;
+  std::istringstream shape(Slurp(out / "trace_shape.obj"));
+  for (std::string line; std::getline(shape, line);) {
+    if (line.rfind("l ", 0) != 0) continue;
+    ++lines;
+    std::istringstream idx(line.substr(2));
+    std::vector<int> v;
+    for (int i; idx >> i;) v.push_back(i);
+    ASSERT_GE(v.size(), 4u);
+    EXPECT_EQ(v.front(), v.back()) << "a closed outline";
+  }
+  EXPECT_EQ(lines, outlines);
+  // The shaded mesh fills a good part of its picture, the shape's lines a
+  // little of theirs.
+  for (auto [picture, part] : {std::pair{"trace.png", 20}, std::pair{"trace_shape.png", 200}}) {
+    rgb = stbi_load((out / picture).c_str(), &w, &h, &n, 3);
+    ASSERT_NE(rgb, nullptr) << picture;
+    const std::vector<bool> shown = ObjectMask(rgb, w, h);
+    stbi_image_free(rgb);
+    EXPECT_GT(std::count(shown.begin(), shown.end(), true), long(shown.size()) / part) << picture;
+  }
 }
 
 // One run of the job (it takes seconds), then what it wrote.

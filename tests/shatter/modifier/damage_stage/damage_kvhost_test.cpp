@@ -59,7 +59,7 @@ TEST(DamageInKvhost, ADamagedSphereIsClosedSmallerAndSurvivesASceneReload) {
   EXPECT_LT(b.getNumFaces(), a.getNumFaces());
   EXPECT_LT(Volume(b), 0.95 * Volume(a));
   EXPECT_GT(Volume(b), 0.2 * Volume(a));
-  EXPECT_EQ(Slurp(reloaded), Slurp(damaged));
+  EXPECT_EQ(kvtest::ReadTextFile(reloaded), kvtest::ReadTextFile(damaged));
   for (const std::string& f : {fragments, damaged, reloaded, scene}) fs::remove(f);
 }
 
