@@ -222,7 +222,21 @@ class CoreScene : public SceneBinding {
     return true;
   }
 
-  bool GetGlobal(const std::wstring& name, FPValue& out) override { return GetUIGlobal(name, out); }
+  bool GetGlobal(const std::wstring& name, FPValue& out) override {
+    if (Is(name, L"selection")) {
+      // The selected nodes, in the scene's order.
+      std::vector<FPValue> nodes;
+      for (INode* n : Ip()->AllNodes())
+        if (n->Selected()) {
+          FPValue v;
+          v.Load(TYPE_INODE, n);
+          nodes.push_back(v);
+        }
+      out = FPValue::Array(std::move(nodes));
+      return true;
+    }
+    return GetUIGlobal(name, out);
+  }
   bool SetGlobal(const std::wstring& name, const FPValue& v) override { return SetUIGlobal(name, v); }
   TimeValue SliderTime() override { return Ip()->GetTime(); }
   void SetSliderTime(TimeValue t) override { Ip()->SetTime(t); }

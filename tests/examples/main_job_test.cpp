@@ -51,9 +51,9 @@ std::vector<bool> ObjectMask(const uint8_t* rgb, int w, int h) {
 
 // Runs the main job once into OUT (emptied first) with the extra
 // arguments; the exit status.
-int RunMainJob(const fs::path& out, std::vector<std::string> extra = {}) {
+int RunMainJob(const fs::path& out, std::vector<std::string> extra = {}, bool empty = true) {
   std::error_code ec;
-  fs::remove_all(out, ec);
+  if (empty) fs::remove_all(out, ec);
   std::vector<std::string> args{KV_BUILD_DIR, out.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   return kvtest::RunProgram(KV_MAIN_JOB, args, out.string() + ".log", out.string() + ".err");
@@ -455,7 +455,8 @@ void ExpectShotChecksPageAndTimes(const fs::path& out) {
   }
   // Long steps report their progress on standard error.
   const std::string err = Slurp(out.string() + ".err");
-  for (const char* step : {"shatter: Fragment process ", "simulate: Simulation 100% ", "record: Writing Cache "})
+  for (const char* step : {"shatter: Fragment process ", "simulate: Simulation 100% ", "record: Writing Cache ",
+                           "playback: Playback 100% ", "trace: Trace 100% "})
     EXPECT_NE(err.find(step), std::string::npos) << step << "\n" << err;
 }
 
@@ -515,11 +516,20 @@ void WriteBoxObj(const fs::path& path, bool closed) {
 }
 
 // The shot on the user's own closed mesh, with a short fall: every act
-// runs and checks what it made.
+// runs and checks what it made. The folder held an earlier shot: the files
+// its page linked are gone, others stay.
 TEST(MainJob, ShattersTheUsersOwnMesh) {
   const fs::path input = Scratch("own-box.obj"), out = Scratch("own-out");
   WriteBoxObj(input, true);
-  ASSERT_EQ(RunMainJob(out, {"--input", input.string(), "--frames", "6"}), 0) << Slurp(out.string() + ".err");
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  fs::create_directories(out);
+  std::ofstream(out / "index.html") << "<img src=\"fall_77.png\"><a href=\"demo.kvc\">x</a>";
+  std::ofstream(out / "fall_77.png") << "an earlier, longer fall";
+  std::ofstream(out / "notes.txt") << "the user's";
+  ASSERT_EQ(RunMainJob(out, {"--input", input.string(), "--frames", "6"}, false), 0) << Slurp(out.string() + ".err");
+  EXPECT_FALSE(fs::exists(out / "fall_77.png"));
+  EXPECT_TRUE(fs::exists(out / "notes.txt"));
   const std::string checks = Slurp(out / "checks.txt");
   EXPECT_EQ(checks.find("FAILED"), std::string::npos) << checks;
   // The box, scaled to the sample's size: 40 x 20 x 60 units.
