@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,8 +101,9 @@ void ExpectPageNamesOnlyItsFiles(const fs::path& out) {
 void ExpectEveryResult(const fs::path& out) {
   for (const char* name :
        {"plugins.txt", "listener.txt", "index.html", "checks.txt", "sample.png", "shatter_gizmo.png", "lattice.txt",
-        "lattice.obj", "fragments.obj", "fragments_exploded.png", "damaged.obj", "damaged.png", "exploded.obj",
-        "exploded.png", "cracks_sample.png", "cracks.obj", "cracks.png", "cracks_open_exploded.png", "fall_00.png",
+        "lattice.obj", "fragments.obj", "fragments_exploded.png", "damaged.obj", "damaged.png", "clustered.obj",
+        "clustered.png", "clustered_exploded.png", "exploded.obj", "exploded.png", "cracks_sample.png", "cracks.obj",
+        "cracks.png", "cracks_open_exploded.png", "fall_00.png",
         "fall_00.obj", "fall_48.obj", "fall_90.png", "fall_90.obj", "demo.kvc", "demo.mat", "play_00.png", "play_48.png",
         "play_90.png", "objects_00.png", "objects_90.png", "trace_source.png", "trace.obj", "trace.png", "trace_shape.obj", "trace_shape.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
@@ -155,6 +157,61 @@ void ExpectDamagedSample(const fs::path& out) {
   EXPECT_EQ(count(damaged, "g "), pieces);
   EXPECT_GT(count(damaged, "f "), 0);
   EXPECT_LT(count(damaged, "f "), count(fragments, "f "));
+}
+
+// The clustered sample: one group per cluster, each a closed shell (every
+// edge used twice), and the picture in the clusters' colours.
+void ExpectClusteredSample(const fs::path& out) {
+  std::smatch m;
+  const std::string listener = Slurp(out / "listener.txt");
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("clusters: ([0-9]+)"))) << listener;
+  const int clusters = std::stoi(m[1]);
+  EXPECT_GE(clusters, 8);  // six wedges and four halvings, less what damage took
+  std::istringstream obj(Slurp(out / "clustered.obj"));
+  int groups = 0;
+  std::map<std::pair<int, int>, int> edges;
+  const auto closed = [&] {
+    for (const auto& [e, n] : edges)
+      if (n != 0) return false;
+    return !edges.empty();
+  };
+  for (std::string line; std::getline(obj, line);) {
+    if (line.rfind("g ", 0) == 0) {
+      if (groups > 0) {
+        EXPECT_TRUE(closed()) << "group " << groups;
+      }
+      edges.clear();
+      ++groups;
+    }
+    if (line.rfind("f ", 0) == 0) {
+      std::istringstream f(line.substr(2));
+      std::vector<int> v;
+      for (std::string c; f >> c;) v.push_back(std::stoi(c));
+      for (size_t k = 0; k < v.size(); ++k) {
+        ++edges[{v[k], v[(k + 1) % v.size()]}];
+        --edges[{v[(k + 1) % v.size()], v[k]}];
+      }
+    }
+  }
+  EXPECT_TRUE(closed()) << "group " << groups;
+  EXPECT_EQ(groups, clusters);
+
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "clustered.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  // Preview colours: many distinct hues where the wire colour gives one.
+  std::set<int> hues;
+  const std::vector<bool> shown = ObjectMask(rgb, w, h);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (!shown[i]) continue;
+    const int r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+    const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    if (mx - mn < 24) continue;
+    const int hue = mx == r ? (g - b) * 60 / (mx - mn) : mx == g ? 120 + (b - r) * 60 / (mx - mn) : 240 + (r - g) * 60 / (mx - mn);
+    hues.insert(((hue + 360) % 360) / 30);
+  }
+  stbi_image_free(rgb);
+  EXPECT_GE(hues.size(), 4u);
 }
 
 // The cracked sample: the fragments joined into one closed shell (no edge
@@ -428,6 +485,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("damaged sample");
     ExpectDamagedSample(out);
+  }
+  {
+    SCOPED_TRACE("clustered sample");
+    ExpectClusteredSample(out);
   }
   {
     SCOPED_TRACE("cracked sample");
