@@ -1,5 +1,6 @@
 #include "bomb/engine/bomb_gizmo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace bomb {
@@ -66,7 +67,10 @@ void DrawPlaneGizmo(float r, Polylines& out) {
 }
 
 void DrawSphereGizmo(float r, float b, Polylines& out) {
-  if (!(r > 0.f)) return;
+  if (!(r > 0.f) || std::isnan(b)) return;
+  // The block's range binds only its spinner: an opening beyond a full turn
+  // (set by a script) draws the full sphere, with a bounded elevation list.
+  b = std::clamp(b, 0.f, kTwoPi);
   const float h = b * 0.5f;
   const float bottom = kHalfPi - h, top = kHalfPi + h;
   const std::vector<float> e = Elevations(bottom, top);

@@ -22,7 +22,8 @@ void DrawCylinder(float radius, float height, int segments, const Point3& centre
 // A square of half-size r in the XY plane with an arrow along +Z to r/2.
 void DrawPlaneGizmo(float r, Polylines& out);
 // A sphere of radius r (opening angle of a full turn) or a cap of opening
-// angle b around +Z with its rim rings and cone sides; nothing for r <= 0.
+// angle b around +Z with its rim rings and cone sides; nothing for r <= 0
+// or an angle that is no number. Angles beyond 0 .. 2 pi count as those.
 void DrawSphereGizmo(float r, float b, Polylines& out);
 
 // What the drawing reads of a bomb's parameters at one time.

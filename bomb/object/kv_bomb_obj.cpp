@@ -1,10 +1,12 @@
 #include "bomb/object/kv_bomb_obj.h"
 
 #include "bomb/object/bomb_classdesc.h"
+#include "bomb/object/bomb_create.h"
 #include "bomb/object/bomb_ids.h"
 #include "bomb/object/bomb_pblock.h"
 #include "bomb/object/bomb_strings.h"
 #include "host/core/hold.h"
+#include "host/paramblk2/plcb.h"
 #include "host/win/custcont.h"
 #include "host/win/window.h"
 
@@ -17,8 +19,8 @@ namespace {
 kvBomb_obj* g_edited = nullptr;
 IObjParam* g_ip = nullptr;
 
-// The parameters ObjectValidity reads, in its order; rangeType changes only
-// the rollout, so it does not enter it.
+// The parameters ObjectValidity reads, in its order; rangeType is not
+// animatable, so it could not narrow it and is left out.
 constexpr ParamID kValidityParams[] = {kIconType, kIconSize, kShowIcon, kShowRange, kConstantScreenSize, kRange,
                                        kAngle,    kFrame,    kStrength, kChaos,     kSpin,               kShockwave};
 
@@ -40,6 +42,7 @@ kvBomb_obj::kvBomb_obj() {
 }
 
 kvBomb_obj::~kvBomb_obj() {
+  CreationCallback().Forget(this);
   if (g_edited == this) {
     g_edited = nullptr;
     g_ip = nullptr;
@@ -93,17 +96,7 @@ RefResult kvBomb_obj::NotifyRefChanged(const Interval&, RefTargetHandle target, 
 
 Interval kvBomb_obj::ObjectValidity(TimeValue t) {
   Interval valid = FOREVER;
-  if (!pblock) return valid;
-  for (ParamID id : kValidityParams) {
-    const ParamType2 type = pblock->GetParameterType(id);
-    if (type == TYPE_INT || type == TYPE_BOOL) {
-      int v = 0;
-      pblock->GetValue(id, t, v, valid);
-    } else {
-      float v = 0.f;
-      pblock->GetValue(id, t, v, valid);
-    }
-  }
+  if (pblock) pblock->GetValidity(t, valid, kValidityParams);
   return valid;
 }
 
@@ -114,7 +107,17 @@ ReferenceTarget* kvBomb_obj::Clone(RemapDir& remap) {
   return clone;
 }
 
-IOResult kvBomb_obj::Load(ILoad* iload) { return HelperObject::Load(iload); }
+CreateMouseCallBack* kvBomb_obj::GetCreateMouseCallBack() {
+  CreationCallback().SetObj(this);
+  return &CreationCallback();
+}
+
+IOResult kvBomb_obj::Load(ILoad* iload) {
+  const IOResult r = HelperObject::Load(iload);
+  // The block has had one layout only: nothing older to convert.
+  iload->RegisterPostLoadCallback(new ParamBlock2PLCB(nullptr, 0, BombBlockDesc(), this, kRefBlock));
+  return r;
+}
 
 BombShape kvBomb_obj::Shape(TimeValue t) {
   Interval ignored = FOREVER;

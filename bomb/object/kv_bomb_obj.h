@@ -38,10 +38,18 @@ class kvBomb_obj : public HelperObject {
                              BOOL propagate) override;
   ReferenceTarget* Clone(RemapDir& remap) override;
 
+  int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) override;
+  int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
+  void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+  void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+  CreateMouseCallBack* GetCreateMouseCallBack() override;
   const MCHAR* GetObjectName() override;
   void InitNodeName(MSTR& s) override;
   Interval ObjectValidity(TimeValue t) override;
 
+  // Draws the icon and range gizmo of the bomb at t into the viewport's
+  // window in the node's colours (the hit test runs it in pick mode).
+  void DrawGizmo(TimeValue t, INode* node, ViewExp* vpt);
   // Enables the angle spinner for the spherical range and the range spinner
   // for a limited range (only while this bomb is edited).
   void UpdateControlEnables();
@@ -55,6 +63,7 @@ class kvBomb_obj : public HelperObject {
  private:
   // The drawing's parameters at t.
   BombShape Shape(TimeValue t);
+  bool ConstantScreenSize(TimeValue t);
 };
 
 // The bomb being edited in the command panel, if any (one at a time).

@@ -100,7 +100,9 @@ float DeformationStream::NormalisedTime(float frameTime) const {
 Neighbours DeformationStream::FindNeighbours(float e) const {
   Neighbours n;
   if (K_ <= 0) return n;
-  const float x = float(T_) * e;
+  // Our recorder analyses every sample (T = sampleCount), so instant k is
+  // sample k; files that analysed one instant less map by T x e as well.
+  const float x = T_ == sampleCount_ ? e * float(sampleCount_ - 1) : float(T_) * e;
   const float lower = std::floor(x), upper = std::ceil(x);
   // Last kept index <= floor(x), first kept index >= ceil(x).
   auto lo = std::upper_bound(kept_.begin(), kept_.end(), lower, [](float v, int32_t k) { return v < float(k); });

@@ -13,6 +13,12 @@ struct ElementSpans {
   bool IsAlive(size_t element, TimeValue t) const {
     return element >= spans.size() || (t >= spans[element].Start() && t <= spans[element].End());
   }
+  // t moved into the element's span (its start when before, its end when after).
+  TimeValue ClampToSpan(size_t element, TimeValue t) const {
+    if (element >= spans.size()) return t;
+    const Interval& s = spans[element];
+    return t < s.Start() ? s.Start() : (t < s.End() ? t : s.End());
+  }
 };
 
 }  // namespace KestrovTools

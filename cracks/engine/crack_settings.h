@@ -36,9 +36,13 @@ struct CrackLimits {
   bool Protects() const { return angleLimit >= 0.0001f && radius >= 0.0001f; }
 };
 
-CrackLimits DeriveLimits(const CrackSettings& s);
-
 // The largest value of the distance parameters.
 inline constexpr float kMaxDistance = 999999.f;
+
+CrackLimits DeriveLimits(const CrackSettings& s);
+
+// A distance parameter in its range 0 .. kMaxDistance (NaN gives 0); the
+// centre gizmo is drawn with its radius brought in so.
+float ClampDistance(float d);
 
 }  // namespace cracks

@@ -22,11 +22,4 @@ GizmoCircles MakeGizmoCircles(float r) {
   return out;
 }
 
-Box3 GizmoCirclesBox(float r, const Matrix3& tm) {
-  Box3 box;
-  for (const GizmoSegment& s : MakeGizmoCircles(r))
-    for (const Point3& p : s) box += p * tm;
-  return box;
-}
-
 }  // namespace cracks

@@ -1,11 +1,9 @@
 #pragma once
 // The centre gizmo's drawing: three circles of radius r around the origin
-// (in the XY, YZ and XZ planes), each of 16 segments, as 48 two-point lines,
-// and the box of their points under a transform.
+// (in the XY, YZ and XZ planes), each of 16 segments, as 48 two-point lines.
 #include <array>
 
-#include "host/geom/box3.h"
-#include "host/geom/matrix3.h"
+#include "host/geom/point.h"
 
 namespace cracks {
 
@@ -16,8 +14,5 @@ using GizmoCircles = std::array<GizmoSegment, 48>;
 // XY (r cos a, r sin a, 0) from (r, 0, 0); YZ (0, r cos a, r sin a) from
 // (0, r, 0); XZ (r sin a, 0, r cos a) from (0, 0, r).
 GizmoCircles MakeGizmoCircles(float r);
-
-// The box of the circles' points transformed by tm (a point for r = 0).
-Box3 GizmoCirclesBox(float r, const Matrix3& tm);
 
 }  // namespace cracks

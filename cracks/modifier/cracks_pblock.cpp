@@ -71,6 +71,25 @@ ParamBlockDesc2 g_block(
         p_ui, kMapParameters, TYPE_SINGLECHEKBOX, IDC_HIDE_EDGES, p_end,
     p_end);
 
+// Older layouts: parameter i has id i; the distances, the percentage and
+// the angle are animatable floats, seed and frame integers, the switches
+// booleans.
+constexpr ParamBlockDescID kVersion1Layout[] = {
+    {TYPE_FLOAT, nullptr, TRUE, kRadius},        {TYPE_FLOAT, nullptr, TRUE, kProbability},
+    {TYPE_FLOAT, nullptr, TRUE, kThreshold},     {TYPE_BOOL, nullptr, FALSE, kUseThreshold},
+    {TYPE_BOOL, nullptr, FALSE, kOpposite},      {TYPE_INT, nullptr, FALSE, kSeed},
+    {TYPE_FLOAT, nullptr, TRUE, kDemolitionRadius}, {TYPE_BOOL, nullptr, FALSE, kStackSelection},
+    {TYPE_FLOAT, nullptr, TRUE, kFilterAngle},   {TYPE_BOOL, nullptr, FALSE, kWeld},
+    {TYPE_FLOAT, nullptr, TRUE, kWeldThreshold}, {TYPE_FLOAT, nullptr, TRUE, kFaceArea},
+    {TYPE_BOOL, nullptr, FALSE, kUseFaceArea},   {TYPE_INT, nullptr, FALSE, kFrame},
+    {TYPE_BOOL, nullptr, FALSE, kDetachByElement}, {TYPE_BOOL, nullptr, FALSE, kHideEdges},
+};
+
+const ParamVersionDesc kOlderVersions[kOlderCracksVersionCount] = {
+    ParamVersionDesc(kVersion1Layout, 15, 0),  // version 0 had no hideEdges
+    ParamVersionDesc(kVersion1Layout, 16, 1),
+};
+
 float Float(IParamBlock2* pb, ParamID id, TimeValue t, Interval& valid) {
   float v = 0.f;
   pb->GetValue(id, t, v, valid);
@@ -86,6 +105,7 @@ int Int(IParamBlock2* pb, ParamID id, TimeValue t, Interval& valid) {
 }  // namespace
 
 ParamBlockDesc2* CracksBlockDesc() { return &g_block; }
+const ParamVersionDesc* OlderCracksVersions() { return kOlderVersions; }
 
 CrackSettings ReadSettings(IParamBlock2* pb, TimeValue t, Interval& valid, int& stackSelection) {
   CrackSettings s;

@@ -17,6 +17,7 @@ namespace {
 // interface of that edit and the move mode made for it (at most one edited
 // cracks modifier at a time).
 IObjParam* g_ip = nullptr;
+
 MoveModBoxCMode* g_moveMode = nullptr;
 
 // The "Center" level and the types naming the selection level passed up
@@ -53,6 +54,8 @@ void EnableSpinner(HWND rollout, int id, bool on) {
 
 }  // namespace
 
+IObjParam* EditedCracksInterface() { return g_ip; }
+
 kvCracks_mod::kvCracks_mod() {
   CracksBlockDesc();  // registers the block with the descriptor
   GetCracksDesc()->MakeAutoParamBlocks(this);
@@ -86,7 +89,7 @@ BOOL kvCracks_mod::AssignController(Animatable* control, int subAnim) {
 IParamBlock2* kvCracks_mod::GetParamBlockByID(BlockID id) { return pblock && pblock->ID() == id ? pblock : nullptr; }
 
 RefTargetHandle kvCracks_mod::GetReference(int i) {
-  if (i == kRefBlock) return pblock;
+  if (i == kRefBlock) return blockRef_;
   if (i == kRefCenter) return center;
   return nullptr;
 }
@@ -98,7 +101,10 @@ bool kvCracks_mod::AcceptsReference(int which, RefTargetHandle t) {
 }
 
 void kvCracks_mod::SetReference(int i, RefTargetHandle target) {
-  if (i == kRefBlock) pblock = dynamic_cast<IParamBlock2*>(target);
+  if (i == kRefBlock) {
+    blockRef_ = target;
+    pblock = dynamic_cast<IParamBlock2*>(target);
+  }
   if (i == kRefCenter) center = dynamic_cast<Control*>(target);
 }
 
@@ -161,7 +167,12 @@ ReferenceTarget* kvCracks_mod::Clone(RemapDir& remap) {
   return clone;
 }
 
-IOResult kvCracks_mod::Load(ILoad* iload) { return Modifier::Load(iload); }
+IOResult kvCracks_mod::Load(ILoad* iload) {
+  const IOResult r = Modifier::Load(iload);
+  iload->RegisterPostLoadCallback(
+      new ParamBlock2PLCB(OlderCracksVersions(), kOlderCracksVersionCount, CracksBlockDesc(), this, kRefBlock));
+  return r;
+}
 
 Matrix3 kvCracks_mod::GetGizmoTM(TimeValue t, INode* node, ModContext* mc) {
   Matrix3 tm;

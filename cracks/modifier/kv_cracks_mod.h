@@ -45,6 +45,13 @@ class kvCracks_mod : public Modifier {
                              BOOL propagate) override;
   ReferenceTarget* Clone(RemapDir& remap) override;
 
+  // The centre gizmo in the viewports (kv_cracks_gizmo.cpp): its circles
+  // (and, drawn, a centre mark) in the gizmo's space.
+  int Display(TimeValue t, INode* node, ViewExp* vpt, int flags, ModContext* mc) override;
+  int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+              ModContext* mc) override;
+  void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box, ModContext* mc) override;
+
   // The centre gizmo's sub-object level.
   void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
   void ActivateSubobjSel(int level, XFormModes& modes) override;
@@ -70,17 +77,27 @@ class kvCracks_mod : public Modifier {
   // Enables the controls of the "Parameters" rollout from their switches
   // (only while the modifier is edited).
   void UpdateControlEnables();
+  // The gizmo's radius at t as drawn (brought into its range).
+  float GizmoRadius(TimeValue t);
 
   // Topology, geometry, texture map, selection, sub-object selection type
   // and vertex colour.
   static constexpr ChannelMask kCracksChannels = 0xB7;
 
-  IParamBlock2* pblock = nullptr;
+  IParamBlock2* pblock = nullptr;  // null while reference 0 holds an older block
   Control* center = nullptr;
   HWND rolloutWnd = nullptr;
 
  protected:
   void SetReference(int i, RefTargetHandle target) override;
+
+ private:
+  // What reference 0 holds: the block, or an older block until it is converted.
+  ReferenceTarget* blockRef_ = nullptr;
 };
+
+// The host interface while a cracks modifier is edited in the command panel
+// (there is at most one at a time), else null.
+IObjParam* EditedCracksInterface();
 
 }  // namespace cracks

@@ -207,7 +207,10 @@ MSTR INode::SubAnimName(int i) {
   return i >= 0 && i < 4 ? MSTR(names[i]) : MSTR();
 }
 
+// A dependency test that reaches a node marks it, so the sender can tell
+// which nodes depend on it (the flag is cleared by whoever tests).
 RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle, PartID& partID, RefMessage message, BOOL) {
+  if (message == REFMSG_TEST_DEPENDENCY) SetAFlag(A_DEPENDENCY_TEST);
   if (message == REFMSG_GET_NODE_HANDLE) {
     auto* handle = reinterpret_cast<ULONG*>(partID);
     if (handle && *handle == 0) *handle = GetHandle();

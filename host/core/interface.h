@@ -265,6 +265,11 @@ class Interface {
   // and for the host's own shutdown.
   void ClearScene();
 
+  // True when the host runs as a network rendering server; the stand-in is
+  // one only when told so.
+  BOOL IsNetServer() { return netServer_ ? TRUE : FALSE; }
+  void SetNetServer(bool on) { netServer_ = on; }
+
  private:
   friend struct NodeCreateRestore;
   TimeValue time_ = 0;
@@ -287,6 +292,7 @@ class Interface {
   int subObjLevel_ = 0;
   int redraws_ = 0;
   int accelOff_ = 0;
+  bool netServer_ = false;
   IRollupWindow* rollup_ = nullptr;
 };
 

@@ -74,6 +74,11 @@ class Modifier : public BaseObject {
   // The contexts and their nodes.
   void GetIDerivedObjects(Tab<IDerivedObject*>& out);
 
+  // Told before and after the stack under node is collapsed into one
+  // object (the modifier at index of the derived object goes with it).
+  virtual void NotifyPreCollapse(INode*, IDerivedObject*, int) {}
+  virtual void NotifyPostCollapse(INode*, Object*, IDerivedObject*, int) {}
+
   virtual int Display(TimeValue, INode*, ViewExp*, int, ModContext*) { return 0; }
   int HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) override { return 0; }
   virtual void GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box, ModContext*) { box.Init(); }

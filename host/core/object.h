@@ -74,6 +74,11 @@ class BaseObject : public ReferenceTarget {
                       ModContext*) {
     return 0;
   }
+  // Mapping coordinates the object or modifier makes itself: whether it has
+  // them, and the request to make them (for every channel, or one).
+  virtual BOOL HasUVW() { return FALSE; }
+  virtual void SetGenUVW(BOOL) {}
+  virtual void SetGenUVW(int /*mapChannel*/, BOOL) {}
   virtual void ClearSelection(int) {}
   virtual void SelectAll(int) {}
   virtual void InvertSelection(int) {}

@@ -1,6 +1,7 @@
 #include "host/core/reference.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "host/core/classdirectory.h"
 #include "host/core/hold.h"
@@ -241,4 +242,17 @@ void SingleRefMaker::SetRef(RefTargetHandle t) {
   theHold.Suspend();
   ReplaceReference(0, t);
   theHold.Resume();
+}
+
+RefResult ReferenceMaker::TestForLoop(const Interval&, RefMakerHandle hmaker) {
+  std::vector<ReferenceMaker*> todo{this};
+  std::unordered_set<ReferenceMaker*> seen;
+  while (!todo.empty()) {
+    ReferenceMaker* m = todo.back();
+    todo.pop_back();
+    if (!m || !seen.insert(m).second) continue;
+    if (m == hmaker) return REF_FAIL;
+    for (int i = 0; i < m->NumRefs(); ++i) todo.push_back(m->GetReference(i));
+  }
+  return REF_SUCCEED;
 }

@@ -64,6 +64,10 @@ class ReferenceMaker : public Animatable {
   virtual bool TakesSavedReferences(int savedCount, std::string* why) { return savedCount == NumRefs(); }
   virtual int RemapRefOnLoad(int iref) { return iref; }
   virtual BOOL IsRealDependency(ReferenceTarget*) { return TRUE; }
+  // Called around a render of the scene: an object may evaluate for the
+  // render between them. Both answer 0.
+  virtual int RenderBegin(TimeValue, ULONG /*flags*/ = 0) { return 0; }
+  virtual int RenderEnd(TimeValue) { return 0; }
   virtual BOOL CanTransferReference(int) { return TRUE; }
   virtual void RescaleWorldUnits(float) {}
 
@@ -73,6 +77,11 @@ class ReferenceMaker : public Animatable {
   virtual IOResult Load(ILoad*) { return IO_OK; }
 
   virtual BOOL IsRefTarget() { return FALSE; }
+  // REF_FAIL when hmaker is this maker or is reached from it through its
+  // references (directly or through what they refer to), so that hmaker
+  // referring to this would close a loop; REF_SUCCEED otherwise. The stand-in
+  // keeps no time-dependent references, so the interval does not matter.
+  RefResult TestForLoop(const Interval& refInterval, RefMakerHandle hmaker);
   // Index of target among this maker's references, or -1.
   int FindRef(RefTargetHandle target);
 

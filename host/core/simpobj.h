@@ -37,7 +37,7 @@ class SimpleObject2 : public GeomObject {
   void GetCollapseTypes(Tab<Class_ID>& clist, Tab<MSTR*>& nlist) override;
   BOOL HasUVW() { return TRUE; }
   void SetGenUVW(BOOL) {}
-  int IntersectRay(TimeValue, class Ray&, float&, Point3&) { return 0; }
+  int IntersectRay(TimeValue, struct Ray&, float&, Point3&) { return 0; }
   const MCHAR* GetObjectName() override { return L"Object"; }
 
   int NumPoints() override { return mesh.getNumVerts(); }

@@ -23,6 +23,7 @@
 #include "host/script/listener.h"
 #include "host/win/dialog.h"
 #include "host/win/msgbox.h"
+#include "host/win/shell.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ const char* kHelp =
     "calls with positional and key:value arguments on one line\n"
     "(kvbp.simulate 1.0 1 1; f()), ( ... ) blocks, if ... then ... else,\n"
     "for i = 1 to 10 by 2 do ..., for x in arr collect ..., while ... do ...,\n"
-    "at time 10f ..., sliderTime, print v, format \"x=%\\n\" v, color r g b,\n"
+    "at time 10f ..., animate on ... (keys where values change), sliderTime,\n"
+    "print v, format \"x=%\\n\" v, color r g b,\n"
     "quat x y z w, eulerAngles x y z. Published core interfaces are globals by\n"
     "their names (e.g. kvbp.simulate 1.0 1 1).\n"
     "\n"
@@ -96,12 +98,14 @@ const char* kHelp =
     "pos:[0,0,100]; the host's own primitives are Box, Sphere, Cylinder, Torus\n"
     "and Plane); a\n"
     "modifier is applied with addModifier node mod. $Name finds a node;\n"
-    "nodes have .name .pos .rotation .scale .transform .wirecolor .modifiers\n"
+    "nodes have .name .pos .rotation .scale .transform .wirecolor .isHidden\n"
+    ".modifiers "
     ".baseObject, and the parameters of their base object by internal name\n"
     "($Box001.modifiers[1].fragment_go = true); objects and modifiers answer\n"
     "their parameters and their published mixin functions and properties\n"
     "($c.record \"a.kvc\"). Also getNodeByName, delete, select,\n"
-    "clearSelection, redrawViews, saveMaxFile path, loadMaxFile path,\n"
+    "clearSelection, redrawViews (evaluates every shown node, as a\n"
+    "viewport redraw does), saveMaxFile path, loadMaxFile path,\n"
     "importFile/exportFile path (Wavefront OBJ, one group per node, world\n"
     "space; shape nodes as polylines), writePicture path [width: height:\n"
     "explode: texture:map filter:#nearest|#bilinear view:#top] (a PNG picture:\n"
@@ -136,7 +140,9 @@ const char* kHelp =
     "thresholdLow: thresholdHigh:. renderMap map [size:[w,h]] [scale:]\n"
     "[filter:] [display:] [fileName:path] renders a map over a square into a\n"
     "picture. A bitmap shown in a frame-buffer window appears on the\n"
-    "listener as -- Frame buffer \"<title>\": <width> x <height>;\n"
+    "listener as -- Frame buffer \"<title>\": <width> x <height>, and a\n"
+    "program a plug-in asks the shell to start (not started here) as\n"
+    "-- Shell \"<operation>\" <program> <parameters>;\n"
     "saveFrameBuffer path [index:n] writes the last (or n-th) window's\n"
     "picture as a PNG file, and reloadChangedBitmaps() tells the plug-ins\n"
     "and maps whose bitmap files changed on disk and returns how many.\n"
@@ -151,7 +157,8 @@ const char* kHelp =
     "number (1 is the first), their controls by id: uiRollouts() lists the\n"
     "titles, uiRolloutOpen r tells and uiOpenRollout r true|false sets\n"
     "whether one is rolled out; uiPress r id clicks a button, check box,\n"
-    "radio button, check button or toolbar tool, uiRightClick r id right-\n"
+    "radio button, check button or toolbar tool (shift:true holds SHIFT\n"
+    "down meanwhile), uiRightClick r id right-\n"
     "clicks one; uiCheck r id true|false checks or unchecks; uiType r id\n"
     "\"text\" [enter:false] types into an edit (then Enter); uiSetValue r id v\n"
     "gives a spinner a number (typed into its edit), a combo or list box an\n"
@@ -195,10 +202,13 @@ const char* kHelp =
     "[params] makes an object as the creation tool does: a click at the\n"
     "first world point, then a drag to each next point with a click there,\n"
     "until the object's creation callback is done (a right click when the\n"
-    "points run out, which aborts it); it returns the node, or undefined\n"
-    "when aborted, and is one undo step. All take view:#top|#front|#left|\n"
-    "#perspective, width: and height: (default: the default picture's\n"
-    "camera, 800 x 600), the same framing as the pictures.\n"
+    "points run out, which aborts it); an item that is an array of points\n"
+    "is a drag through them with the click at the last (#(p1, #(p2, p3,\n"
+    "p4)) presses at p1, drags through p2 and p3 and lets go at p4). It\n"
+    "returns the node, or undefined when aborted, and is one undo step.\n"
+    "All take view:#top|#front|#left|#perspective, width: and height:\n"
+    "(default: the default picture's camera, 800 x 600), the same framing\n"
+    "as the pictures.\n"
     "writeRollouts path writes the open rollouts: \"Editing <class>\", then\n"
     "per rollout 'Rollout \"<title>\" open|closed' and one line per control in\n"
     "dialog order: id, kind, \"caption\", value \"<value>\", enabled|disabled\n"
@@ -308,6 +318,14 @@ void PrintFrameBuffer(const FrameBufferWindow& w) {
   the_listener->edit_stream->flush();
 }
 
+// Programs the plug-ins ask the shell to start are not started headless;
+// the listener shows what was asked.
+void PrintShellExecute(const kv::ShellExecuteRecord& r) {
+  the_listener->edit_stream->printf(L"-- Shell \"%ls\" %ls %ls\n", r.operation.c_str(), r.file.c_str(),
+                                    r.parameters.c_str());
+  the_listener->edit_stream->flush();
+}
+
 // The published interfaces the libraries registered, for --list.
 std::string DescribeInterfaces() {
   std::vector<FPInterfaceDesc*> all;
@@ -347,6 +365,7 @@ int main(int argc, char** argv) {
   kv::SetMessageBoxObserver(PrintMessageBox);
   kv::SetDialogObserver(PrintDialog);
   TheManager->SetWindowObserver(PrintFrameBuffer);
+  kv::SetShellExecuteObserver(PrintShellExecute);
   int status = 0;
   {
     kvhost::PluginLoader loader;

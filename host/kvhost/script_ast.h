@@ -25,6 +25,7 @@ enum class Kind {
   For,       // name; kids: from, to, [by], body (op "in": kids: source, body); collect
   While,     // kids: cond, body
   AtTime,    // kids: time, body
+  Animate,   // op: "on" or "off"; kids: body
   Local,     // name; kids: [init]
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "host/core/control.h"
 #include "host/kvhost/script_parser.h"
 #include "host/script/listener.h"
 #include "host/script/runtime_error.h"
@@ -315,6 +316,7 @@ FPValue Interpreter::Eval(const Node& n) {
       while (Truthy(Eval(*n.kids[0]))) Eval(*n.kids[1]);
       break;
     case Kind::AtTime: v = EvalAtTime(n); break;
+    case Kind::Animate: v = EvalAnimate(n); break;
     case Kind::Local:
       v = n.kids.empty() ? FPValue() : Eval(*n.kids[0]);
       scopes_.back().vars[Lower(n.name)] = v;
@@ -576,6 +578,23 @@ FPValue Interpreter::EvalAtTime(const Node& n) {
   }
   time_ = savedTime;
   atTime_ = savedAt;
+  return v;
+}
+
+// The animate switch for the body: on, changes of animatable values at the
+// evaluation time set keys there.
+FPValue Interpreter::EvalAnimate(const Node& n) {
+  const bool was = Animating() != 0;
+  const auto set = [](bool on) { on ? AnimateOn() : AnimateOff(); };
+  set(kv::EqualNoCase(MSTR(n.op), MSTR(L"on")));
+  FPValue v;
+  try {
+    v = Eval(*n.kids[0]);
+  } catch (...) {
+    set(was);
+    throw;
+  }
+  set(was);
   return v;
 }
 

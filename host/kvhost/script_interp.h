@@ -102,6 +102,7 @@ class Interpreter {
   FPValue EvalAssign(const Node& n);
   FPValue EvalFor(const Node& n);
   FPValue EvalAtTime(const Node& n);
+  FPValue EvalAnimate(const Node& n);
   FPValue PropertyOf(const FPValue& obj, const std::wstring& name);
   FPValue IndexOf(const FPValue& obj, const FPValue& index);
   void Store(const Node& target, const FPValue& v);

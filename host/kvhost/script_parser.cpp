@@ -107,6 +107,7 @@ class Parser {
     if (IsWord(L"for")) return For();
     if (IsWord(L"while")) return While();
     if (IsWord(L"at") && IsWord(L"time", 1)) return AtTime();
+    if (IsWord(L"animate") && (IsWord(L"on", 1) || IsWord(L"off", 1))) return Animate();
     if (IsWord(L"local") || IsWord(L"global")) {
       ++i_;
       if (Peek().kind != Tok::Ident || IsKeyword(Peek().text)) Fail(L"expected a variable name");
@@ -188,6 +189,13 @@ class Parser {
     NodePtr n = Make(Kind::AtTime, Next());
     ++i_;  // time
     n->kids.push_back(Operand());
+    n->kids.push_back(Expr());
+    return n;
+  }
+
+  NodePtr Animate() {
+    NodePtr n = Make(Kind::Animate, Next());
+    n->op = Next().text;  // on or off
     n->kids.push_back(Expr());
     return n;
   }

@@ -116,6 +116,9 @@ class CoreScene : public SceneBinding {
   bool Call(Interpreter& in, const std::wstring& name, const CallArgs& a, TimeValue t, FPValue& out) override {
     if (Is(name, L"getNodeByName")) return NodeByPath(Text(a, 0, name), out);
     if (Is(name, L"redrawViews")) {
+      // A redraw evaluates what the viewports show, as the host's does.
+      for (INode* n : Ip()->AllNodes())
+        if (!n->IsHidden()) n->EvalWorldState(t);
       Ip()->RedrawViews(t);
       out = FPValue();
       return true;
@@ -241,6 +244,7 @@ class CoreScene : public SceneBinding {
       return true;
     }
     if (Is(name, L"wirecolor")) { out = ColorValue(n->GetWireColor()); return true; }
+    if (Is(name, L"isHidden")) { out = FPValue::Bool(n->IsHidden() != 0); return true; }
     if (Is(name, L"baseObject")) { out = RefValue(BaseObject(n)); return true; }
     if (Is(name, L"modifiers")) {
       std::vector<FPValue> mods;
@@ -259,6 +263,11 @@ class CoreScene : public SceneBinding {
       return true;
     }
     if (Is(name, L"wirecolor")) { n->SetWireColor(ToWireColor(v)); return true; }
+    if (Is(name, L"isHidden")) {
+      if (v.type != TYPE_BOOL) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Boolean");
+      n->Hide(v.i ? TRUE : FALSE);
+      return true;
+    }
     if (Is(name, L"transform")) {
       if (v.type != TYPE_MATRIX3) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Matrix3");
       for (int r = 0; r < 4; ++r)

@@ -25,6 +25,7 @@
 #include "host/win/dialog.h"
 #include "host/win/msgbox.h"
 #include "host/win/rollup.h"
+#include "host/win/keys.h"
 #include "host/win/user_input.h"
 
 namespace kvhost::script {
@@ -136,13 +137,17 @@ std::wstring ClassOf(HWND h) { return kv::WindowClassName(h); }
 
 FPValue Done() { return FPValue::Bool(true); }
 
-// uiPress r id
+// uiPress r id [shift:true]: with SHIFT held down during the click.
 FPValue Press(Interpreter& in, const CallArgs& a) {
   Count(in, a, 2, 2, L"uiPress");
   HWND c = Control(in, a, L"uiPress");
+  bool shift = false;
+  if (const FPValue* k = Key(a, L"shift")) shift = BoolOf(in, *k, L"uiPress shift:");
   std::wstring error;
   bool ok = false;
+  if (shift) kv::PressKey(VK_SHIFT);
   AsUser(in, [&] { ok = kv::Click(c, &error); });
+  if (shift) kv::ReleaseKey(VK_SHIFT);
   Check(in, ok, L"uiPress", error);
   return Done();
 }
@@ -660,8 +665,18 @@ FPValue MouseCreate(Interpreter& in, const CallArgs& a) {
       cd->SuperClassID() != SHAPE_CLASS_ID)
     in.Fail(L"mouseCreate: " + name + L" is not an object made in the viewports");
   if (!IsList(a.positional[1]) || a.positional[1].tab.empty()) in.Fail(L"mouseCreate wants an array of points");
-  std::vector<Point3> points;
-  for (const FPValue& v : a.positional[1].tab) points.push_back(PointOf(in, v, L"mouseCreate"));
+  // Each item is where the mouse clicks next, or an array of points the
+  // mouse moves through (a drag) before it clicks at the last.
+  std::vector<std::vector<Point3>> points;
+  for (const FPValue& v : a.positional[1].tab) {
+    std::vector<Point3>& path = points.emplace_back();
+    if (!IsList(v)) {
+      path.push_back(PointOf(in, v, L"mouseCreate"));
+      continue;
+    }
+    if (v.tab.empty()) in.Fail(L"mouseCreate: a drag wants at least one point");
+    for (const FPValue& p : v.tab) path.push_back(PointOf(in, p, L"mouseCreate"));
+  }
   std::unique_ptr<ViewExp> vpt = ViewportOf(in, a, L"mouseCreate");
   FPValue out;
   std::wstring error;
@@ -702,14 +717,13 @@ FPValue MouseCreate(Interpreter& in, const CallArgs& a) {
       result = cb->proc(vpt.get(), msg, pointIndex, 0, m, mat);
       node->SetNodeTM(in.Time(), mat);
     };
-    send(MOUSE_FREEMOVE, 0, points[0]);
-    if (result == CREATE_CONTINUE) send(MOUSE_POINT, 0, points[0]);
-    for (size_t i = 1; i < points.size() && result == CREATE_CONTINUE; ++i) {
-      send(MOUSE_MOVE, int(i), points[i]);
-      if (result == CREATE_CONTINUE) send(MOUSE_POINT, int(i), points[i]);
+    for (size_t i = 0; i < points.size() && result == CREATE_CONTINUE; ++i) {
+      for (size_t k = 0; k < points[i].size() && result == CREATE_CONTINUE; ++k)
+        send(i == 0 ? MOUSE_FREEMOVE : MOUSE_MOVE, int(i), points[i][k]);
+      if (result == CREATE_CONTINUE) send(MOUSE_POINT, int(i), points[i].back());
     }
     // The points ran out before the object was done: a right click.
-    if (result == CREATE_CONTINUE) send(MOUSE_ABORT, int(points.size()), points.back());
+    if (result == CREATE_CONTINUE) send(MOUSE_ABORT, int(points.size()), points.back().back());
     Ip()->SetActiveViewExp(before == vpt.get() ? nullptr : before);
     Ip()->EndEditing();
     if (result == CREATE_ABORT) {

@@ -11,6 +11,7 @@
 
 #include "host/mesh/adjacency.h"
 #include "host/mesh/mesh.h"
+#include "host/mnmath/point_grid.h"
 #include "host/mnmath/polygon_triangulate.h"
 
 namespace {
@@ -192,16 +193,31 @@ void Mesh::Optimize(float normThresh, float, float, float, DWORD flags, MeshOpPr
     }
     if (!clean || std::fabs(newArea - area) > 1e-5 * area) continue;
     // No outline corner may sit inside a new diagonal: that would leave a
-    // crack against the faces around that corner.
-    for (size_t t = 0; t < tris.size() && clean; t += 3)
-      for (int k = 0; k < 3 && clean; ++k) {
-        const int a = tris[t + size_t(k)], b = tris[t + size_t((k + 1) % 3)];
-        if (b == (a + 1) % n || a == (b + 1) % n) continue;
-        const Point3 &pa = verts[corner(a).v], &pb = verts[corner(b).v];
-        for (const auto& loop : loops)
-          for (const OutlineCorner& c : loop)
-            if (InsideSegment(verts[c.v], pa, pb)) clean = false;
-      }
+    // crack against the faces around that corner. The corners are bucketed
+    // in the region's plane, so each diagonal meets only those near it.
+    {
+      const int ax = r.normal.MaxComponent(), u = (ax + 1) % 3, w = (ax + 2) % 3;
+      std::vector<double> cu, cw;
+      std::vector<DWORD> cv;
+      for (const auto& loop : loops)
+        for (const OutlineCorner& c : loop) {
+          cu.push_back(verts[c.v][u]);
+          cw.push_back(verts[c.v][w]);
+          cv.push_back(c.v);
+        }
+      const kv::PointGrid2 grid(cu, cw);
+      for (size_t t = 0; t < tris.size() && clean; t += 3)
+        for (int k = 0; k < 3 && clean; ++k) {
+          const int a = tris[t + size_t(k)], b = tris[t + size_t((k + 1) % 3)];
+          if (b == (a + 1) % n || a == (b + 1) % n) continue;
+          const Point3 &pa = verts[corner(a).v], &pb = verts[corner(b).v];
+          // InsideSegment takes corners within 1e-6 of the diagonal's length.
+          const double margin = 2e-6 * double((pb - pa).Length()) + 1e-30;
+          grid.ForEachNearSegment(pa[u], pa[w], pb[u], pb[w], margin, [&](int i) {
+            if (clean && InsideSegment(verts[cv[size_t(i)]], pa, pb)) clean = false;
+          });
+        }
+    }
     if (!clean) continue;
 
     for (int f : r.faces)

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "host/core/classdirectory.h"
+#include "host/core/light_objects.h"
 #include "host/mesh/primitives.h"
 #include "host/paramblk2/classdesc2.h"
 #include "host/script/runtime_error.h"
@@ -212,4 +213,5 @@ void RegisterPrimitiveClasses() {
   for (PrimitiveKind k : {PrimitiveKind::Box, PrimitiveKind::Sphere, PrimitiveKind::Cylinder, PrimitiveKind::Torus,
                           PrimitiveKind::Plane})
     if (!dir.Find(GEOMOBJECT_CLASS_ID, Desc(k).ClassID())) dir.Add(&Desc(k));
+  RegisterLightClasses();
 }

@@ -41,5 +41,6 @@ class PrimitiveObject : public SimpleObject2 {
 
 // The descriptor of a primitive class.
 ClassDesc* GetPrimitiveDesc(PrimitiveKind kind);
-// Adds the five primitive classes to the class directory (once).
+// Adds the five primitive classes, and the host's lights (light_objects.h),
+// to the class directory (once).
 void RegisterPrimitiveClasses();

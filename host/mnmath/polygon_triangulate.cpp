@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/mnmath/point_grid.h"
+
 namespace {
 
 struct P2 {
@@ -46,9 +48,18 @@ constexpr double kRelativeTolerance = 1e-6;
 
 double Dist(const P2& a, const P2& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
+std::vector<double> Coordinates(const std::vector<P2>& p, bool y) {
+  std::vector<double> c;
+  c.reserve(p.size());
+  for (const P2& q : p) c.push_back(y ? q.y : q.x);
+  return c;
+}
+
 class EarClipper {
  public:
-  explicit EarClipper(std::vector<P2> p) : p_(std::move(p)), n_(int(p_.size())) {
+  explicit EarClipper(std::vector<P2> p)
+      : p_(std::move(p)), n_(int(p_.size())), grid_(Coordinates(p_, false), Coordinates(p_, true)),
+        alive_(size_t(n_), 1) {
     prev_.resize(size_t(n_));
     next_.resize(size_t(n_));
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -83,15 +94,36 @@ class EarClipper {
   // Left of the side a -> b, or within the tolerance of it.
   bool NotRightOf(const P2& a, const P2& b, const P2& q) const { return Orient(a, b, q) >= -tol_ * Dist(a, b); }
 
+  // No other corner left lies in the ear or within the tolerance of it.
+  // Only corners near the ear can: the tolerance widens the triangle by tol
+  // on every side, which scales it about its incentre, and the corners in
+  // the box of that wider triangle are the ones tested.
   bool IsEar(int i) const {
     int a = prev_[size_t(i)], c = next_[size_t(i)];
-    if (Turn(i) <= tol_ * Dist(At(a), At(c))) return false;
-    for (int j = next_[size_t(c)]; j != a; j = next_[size_t(j)]) {
-      const P2& q = At(j);
-      if (q == At(a) || q == At(i) || q == At(c)) continue;  // bridge copies
-      if (NotRightOf(At(a), At(i), q) && NotRightOf(At(i), At(c), q) && NotRightOf(At(c), At(a), q)) return false;
+    const double turn = Turn(i);
+    if (turn <= tol_ * Dist(At(a), At(c))) return false;
+    const P2 &pa = At(a), &pi = At(i), &pc = At(c);
+    const double la = Dist(pi, pc), li = Dist(pc, pa), lc = Dist(pa, pi), perimeter = la + li + lc;
+    const double r = turn / perimeter;
+    const double s = (r + tol_) / r * (1 + 1e-9);
+    const P2 centre{(la * pa.x + li * pi.x + lc * pc.x) / perimeter, (la * pa.y + li * pi.y + lc * pc.y) / perimeter};
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const P2* v : {&pa, &pi, &pc}) {
+      const double x = centre.x + (v->x - centre.x) * s, y = centre.y + (v->y - centre.y) * s;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
     }
-    return true;
+    const double pad = tol_ + 1e-12 * (std::fabs(x1 - x0) + std::fabs(y1 - y0));
+    bool ear = true;
+    grid_.ForEachInBox(x0 - pad, y0 - pad, x1 + pad, y1 + pad, [&](int j) {
+      if (!ear || !alive_[size_t(j)] || j == a || j == i || j == c) return;
+      const P2& q = At(j);
+      if (q == pa || q == pi || q == pc) return;  // bridge copies
+      if (NotRightOf(pa, pi, q) && NotRightOf(pi, pc, q) && NotRightOf(pc, pa, q)) ear = false;
+    });
+    return ear;
   }
 
   int FindEar(int from, int left) const {
@@ -122,12 +154,15 @@ class EarClipper {
   void Unlink(int i) {
     next_[size_t(prev_[size_t(i)])] = next_[size_t(i)];
     prev_[size_t(next_[size_t(i)])] = prev_[size_t(i)];
+    alive_[size_t(i)] = 0;
   }
 
   std::vector<P2> p_;
   int n_;
   double tol_ = 0;
   std::vector<int> prev_, next_;
+  kv::PointGrid2 grid_;
+  std::vector<char> alive_;
 };
 
 }  // namespace

@@ -597,15 +597,27 @@ BOOL IParamBlock2::KeyFrameAtTime(ParamID id, TimeValue t, int tab) {
   return c && c->IsKeyAtTime(t, 0) ? TRUE : FALSE;
 }
 
+namespace {
+void NarrowByControllers(std::vector<IParamBlock2::Cell>& cells, TimeValue t, Interval& valid) {
+  for (IParamBlock2::Cell& c : cells)
+    if (c.ctrl) {
+      Point3 scratch;
+      Interval iv = FOREVER;
+      c.ctrl->GetValue(t, &scratch, iv, CTRL_ABSOLUTE);
+      valid &= iv;
+    }
+}
+}  // namespace
+
 void IParamBlock2::GetValidity(TimeValue t, Interval& valid) {
-  for (Param& p : params_)
-    for (Cell& c : p.cells)
-      if (c.ctrl) {
-        Point3 scratch;
-        Interval iv = FOREVER;
-        c.ctrl->GetValue(t, &scratch, iv, CTRL_ABSOLUTE);
-        valid &= iv;
-      }
+  for (Param& p : params_) NarrowByControllers(p.cells, t, valid);
+}
+
+void IParamBlock2::GetValidity(TimeValue t, Interval& valid, std::span<const ParamID> ids) {
+  for (ParamID id : ids) {
+    int idx = -1;
+    if (Def(id, idx)) NarrowByControllers(params_[size_t(idx)].cells, t, valid);
+  }
 }
 
 void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL, BOOL) {

@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <memory>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "host/core/control.h"
@@ -254,8 +255,10 @@ class IParamBlock2 : public ReferenceTarget {
   BOOL SetController(ParamID id, int tabIndex, Control* c, BOOL preserveValue = TRUE);
   BOOL IsAnimated(ParamID id, int tabIndex = 0);
   BOOL KeyFrameAtTime(ParamID id, TimeValue t, int tabIndex = 0);
-  // The intersection of every parameter's validity at t.
+  // The intersection of every parameter's validity at t (into valid).
   void GetValidity(TimeValue t, Interval& valid);
+  // The same over the parameters ids only (ids the block lacks are skipped).
+  void GetValidity(TimeValue t, Interval& valid, std::span<const ParamID> ids);
 
   // Notifications to the owner.
   void EnableNotifications(BOOL onOff) { notify_ = onOff != 0; }

@@ -46,7 +46,7 @@ class FPTab {
   void push_back(FPValue v);
   const std::vector<FPValue>& Items() const;
   // Items of its own, shared with nothing.
-  FPTab Copy() const { return FPTab(Items()); }
+  FPTab Copy() const;
   bool Shares(const FPTab& o) const { return items_ && items_ == o.items_; }
   // The same for every value sharing these items (null for none).
   const void* Id() const { return items_.get(); }
@@ -119,6 +119,9 @@ class FPValue {
   static FPValue Array(std::vector<FPValue> items) { FPValue x; x.Load(TYPE_VALUE_TAB, std::move(items)); return x; }
   static FPValue Bits(const BitArray& v) { FPValue x; x.Load(TYPE_BITARRAY, v); return x; }
 };
+
+// Defined here, where FPValue is complete.
+inline FPTab FPTab::Copy() const { return FPTab(Items()); }
 
 inline size_t FPTab::size() const { return items_ ? items_->size() : 0; }
 inline const FPValue& FPTab::operator[](size_t i) const { return (*items_)[i]; }

@@ -71,3 +71,28 @@ void BitArray::DeleteBits(const BitArray& mask) {
     if (!mask[j]) Set(out++, (*this)[j]);
   SetSize(out, true);
 }
+
+IOResult BitArray::Save(ISave* isave) const {
+  uint8_t head[4];
+  for (int b = 0; b < 4; ++b) head[b] = uint8_t(uint32_t(size_) >> (8 * b));
+  if (isave->Write(head, 4) != IO_OK) return IO_ERROR;
+  std::vector<uint8_t> bytes(4 * ((size_t(size_) + 31) / 32), 0);
+  for (int i = 0; i < size_; ++i)
+    if ((*this)[i]) bytes[size_t(i) / 8] |= uint8_t(1u << (i % 8));
+  return bytes.empty() ? IO_OK : isave->Write(bytes.data(), ULONG(bytes.size()));
+}
+
+IOResult BitArray::Load(ILoad* iload) {
+  SetSize(0);
+  uint8_t head[4];
+  if (iload->Read(head, 4) != IO_OK) return IO_ERROR;
+  const int32_t n = int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24);
+  const uint64_t words = (uint64_t(n < 0 ? 0 : n) + 31) / 32;
+  if (n < 0 || 4 * words > iload->Remaining()) return IO_ERROR;
+  std::vector<uint8_t> bytes(size_t(4 * words));
+  if (!bytes.empty() && iload->Read(bytes.data(), ULONG(bytes.size())) != IO_OK) return IO_ERROR;
+  SetSize(n);
+  for (int i = 0; i < n; ++i)
+    if (bytes[size_t(i) / 8] >> (i % 8) & 1) Set(i);
+  return IO_OK;
+}

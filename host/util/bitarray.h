@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/util/storage.h"
+
 class BitArray {
  public:
   BitArray() = default;
@@ -30,6 +32,13 @@ class BitArray {
   void DeleteBit(int i);
   // Removes every bit set in mask (same size), compacting the rest.
   void DeleteBits(const BitArray& mask);
+
+  // The host's bit-array save format: the size as int32, then the bits in
+  // 32-bit little-endian words, bit i in word i / 32 at position i % 32.
+  IOResult Save(ISave* isave) const;
+  // Reads what Save wrote; a size that is negative or larger than the data
+  // left in the chunk is IO_ERROR, and the array is then left empty.
+  IOResult Load(ILoad* iload);
 
  private:
   void Trim();

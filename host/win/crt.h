@@ -11,5 +11,13 @@ constexpr int CRT_RAND_MAX = 0x7fff;
 void crt_srand(unsigned int seed);
 int crt_rand();
 
-// Calendar time in whole seconds since 1970 (also stored in *t when given).
+// Calendar time in whole seconds since 1970 (also stored in *t when given),
+// plus the host's clock offset.
 int64_t _time64(int64_t* t);
+
+namespace kv {
+// Moves the host's calendar clock by seconds (tests: a long operation that
+// passes the one-second mark without waiting for it). Safe from any thread.
+void AdvanceClock(int64_t seconds);
+void ResetClock();
+}  // namespace kv

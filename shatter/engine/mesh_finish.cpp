@@ -10,46 +10,14 @@
 
 namespace {
 
-// One face-connected component of a glued cluster: its members in walk
-// order and a membership bit per tetrahedron id.
-struct Component {
-  std::vector<const Tetrahedron*> tets;
-  BitArray members;
-};
-
-// The members of c split into face-connected components (breadth first over
-// the neighbours inside c), in the order of each component's first member.
-std::vector<Component> Components(const Cluster& c, size_t tetCount) {
-  std::vector<Component> out;
-  BitArray visited{int(tetCount)};
-  for (const Tetrahedron* start : c.Tetras()) {
-    if (start->id >= tetCount || visited[int(start->id)]) continue;
-    Component comp;
-    comp.members.SetSize(int(tetCount));
-    comp.tets.push_back(start);
-    comp.members.Set(int(start->id));
-    visited.Set(int(start->id));
-    for (size_t i = 0; i < comp.tets.size(); ++i)
-      for (int f = 0; f < 4; ++f) {
-        const Tetrahedron* nb = comp.tets[i]->GetNeighbour(f);
-        if (!nb || nb->id >= tetCount || !nb->IsInCluster(&c) || comp.members[int(nb->id)]) continue;
-        comp.tets.push_back(nb);
-        comp.members.Set(int(nb->id));
-        visited.Set(int(nb->id));
-      }
-    out.push_back(std::move(comp));
-  }
-  return out;
-}
-
-bool InComponent(const Component& comp, const FaceRecord& r) {
+bool InComponent(const ClusterComponent& comp, const FaceRecord& r) {
   return r.tetrahedron < uint32_t(comp.members.GetSize()) && comp.members[int(r.tetrahedron)];
 }
 
 // Joins the corners of the component's whole inside tetrahedra that share a
 // lattice point: the first listed corner's vertex stands for the key; the
 // replaced vertices go into `replaced`.
-void WeldByKeys(Mesh& mesh, const FaceDataChanel& channel, const Component& comp, BitArray& replaced) {
+void WeldByKeys(Mesh& mesh, const FaceDataChanel& channel, const ClusterComponent& comp, BitArray& replaced) {
   std::unordered_map<int32_t, std::vector<std::pair<int, int>>> byKey(8);  // key -> (corner, face)
   std::vector<int32_t> order;  // keys in first-seen order, for a fixed result
   const size_t n = std::min<size_t>(channel.Count(), mesh.faces.size());
@@ -79,6 +47,29 @@ void WeldByKeys(Mesh& mesh, const FaceDataChanel& channel, const Component& comp
 
 }  // namespace
 
+std::vector<ClusterComponent> ClusterComponents(const Cluster& c, size_t tetCount) {
+  std::vector<ClusterComponent> out;
+  BitArray visited{int(tetCount)};
+  for (const Tetrahedron* start : c.Tetras()) {
+    if (start->id >= tetCount || visited[int(start->id)]) continue;
+    ClusterComponent comp;
+    comp.members.SetSize(int(tetCount));
+    comp.tets.push_back(start);
+    comp.members.Set(int(start->id));
+    visited.Set(int(start->id));
+    for (size_t i = 0; i < comp.tets.size(); ++i)
+      for (int f = 0; f < 4; ++f) {
+        const Tetrahedron* nb = comp.tets[i]->GetNeighbour(f);
+        if (!nb || nb->id >= tetCount || !nb->IsInCluster(&c) || comp.members[int(nb->id)]) continue;
+        comp.tets.push_back(nb);
+        comp.members.Set(int(nb->id));
+        visited.Set(int(nb->id));
+      }
+    out.push_back(std::move(comp));
+  }
+  return out;
+}
+
 bool GlueClusterFaces(Mesh& mesh, const std::vector<Cluster*>& remove, const std::vector<Cluster*>& glue,
                       size_t tetCount, float absErr) {
   if (remove.empty() && glue.empty()) return true;
@@ -90,17 +81,17 @@ bool GlueClusterFaces(Mesh& mesh, const std::vector<Cluster*>& remove, const std
   BitArray gone;
   mesh.DeleteFaceSet(faces, &gone);
 
-  std::vector<Component> components;
+  std::vector<ClusterComponent> components;
   for (const Cluster* c : glue)
-    for (Component& comp : Components(*c, tetCount)) components.push_back(std::move(comp));
+    for (ClusterComponent& comp : ClusterComponents(*c, tetCount)) components.push_back(std::move(comp));
 
   // The deletion kept the channel in step with the faces.
   FaceDataChanel* channel = GetFaceDataChanel(mesh);
-  for (const Component& comp : components) WeldByKeys(mesh, *channel, comp, gone);
+  for (const ClusterComponent& comp : components) WeldByKeys(mesh, *channel, comp, gone);
   mesh.DeleteVertSet(gone);
 
   channel = GetFaceDataChanel(mesh);
-  for (const Component& comp : components) {
+  for (const ClusterComponent& comp : components) {
     if (comp.tets.size() < 2) continue;
     BitArray set(mesh.getNumVerts());
     const size_t n = std::min<size_t>(channel->Count(), mesh.faces.size());

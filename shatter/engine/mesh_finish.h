@@ -13,13 +13,28 @@
 
 #include "host/mesh/mesh.h"
 
+#include "host/util/bitarray.h"
+
 class Cluster;
 class MNMesh;
 class FaceDataChanel;
+struct Tetrahedron;
 
 inline constexpr DWORD kNewFaceFlag = 0x8000;          // face flag: an inner face
 inline constexpr DWORD kNormalsTransferred = 0x2000000;  // mesh flag bit 25
 inline constexpr const wchar_t* kOptimizeFailedText = L"OptimizeMesh failed";  // 10000 ms
+
+// One face-connected part of a cluster: its members in walk order and a
+// membership bit per tetrahedron id.
+struct ClusterComponent {
+  std::vector<const Tetrahedron*> tets;
+  BitArray members;
+};
+// The members of c split into face-connected parts: each member not yet
+// taken starts one, which grows breadth first through faces 0 to 3 to the
+// neighbours inside c. In the order of each part's first member; members
+// with ids at or above tetCount are left out.
+std::vector<ClusterComponent> ClusterComponents(const Cluster& c, size_t tetCount);
 
 // Deletes every face of the clusters in `remove`, then glues each cluster of
 // `glue`: its members split into face-connected components, and within each

@@ -54,21 +54,6 @@ KestrovShatter::~KestrovShatter() {
   theHold.Resume();
 }
 
-void KestrovShatter::BeginEditParams(IObjParam* objParam, ULONG flags, Animatable* prev) {
-  ip = objParam;
-  GetKestrovShatterDesc()->BeginEditParams(objParam, this, flags, prev);
-  for (size_t i = 0; i < rollouts.size(); ++i)
-    if (IParamMap2* map = GetKestrovShatterDesc()->GetParamMap(GetShatterBlockDesc(), MapID(i)))
-      rollouts[i] = map->GetHWnd();
-  GetShatterBlockDesc()->SetUserDlgProc(0, new ModDlgProcMain(this));
-}
-
-void KestrovShatter::EndEditParams(IObjParam* objParam, ULONG flags, Animatable* next) {
-  ip = nullptr;
-  GetKestrovShatterDesc()->EndEditParams(objParam, this, flags, next);
-  rollouts.fill(nullptr);
-}
-
 void KestrovShatter::GetClassName(MSTR& s) { s = GetString(IDS_CLASS_NAME); }
 const MCHAR* KestrovShatter::GetObjectName() { return GetString(IDS_CLASS_NAME); }
 

@@ -13,6 +13,7 @@
 #include "host/paramblk2/paramblock2.h"
 #include "shatter/engine/finish_chain.h"
 #include "shatter/engine/lattice_fit.h"
+#include "shatter/modifier/shatter_gizmo_figures.h"
 #include "shatter/modifier/shatter_ids.h"
 #include "shatter/modifier/shatter_lattice_dump.h"
 #include "shatter/modifier/shatter_moddata.h"
@@ -33,9 +34,36 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   Class_ID ClassID() override { return kShatterClassID; }
   const MCHAR* GetObjectName() override;
 
-  // The rollouts: the block's parameter maps while the modifier is edited.
+  // The rollouts: the block's parameter maps with the modifier's own dialog
+  // procedures, and the gizmos' command modes, while the modifier is edited.
   void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
   void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+
+  // The nodes' display of the cluster preview colours: shown (vertex
+  // colours on) when preview > 0, the modifier is enabled and Fragment and
+  // Cluster are pressed, else each node's own display put back (saved the
+  // first time it is needed). Uses the modifier's interface, else ipArg;
+  // false when there is neither or no node was handled.
+  bool UpdateRolloutState(TimeValue t, int preview, Interface* ipArg);
+  // The Lattice rollout's statistics: lattice tetrahedra (cells x 5 or 12),
+  // tetrahedra with faces (while Fragment is pressed) and debris, summed over
+  // the contexts that exist now.
+  void UpdateStatistics(TimeValue t);
+  // The cube-count or the density controls of the Lattice rollout, by fragment type.
+  void UpdateLatticeControls(TimeValue t);
+  // The Damage rollout's frequency, low and high controls (types 1 to 4)
+  // and roughness controls (types 1 to 3).
+  void EnableNoiseControls(int noiseType);
+  // The Mesh rollout's weld and cap controls, by mesh_pre_shatter.
+  void EnablePreShatterControls(bool on);
+  // Writes value as "%d" into a status field of the Lattice rollout.
+  void SetStatisticsField(int value, int controlId);
+  // lockRatios from the count (or density) triple of the spinner's axis:
+  // 1 for that axis, each other value divided by that axis's value.
+  void RecordLockRatios(TimeValue t, int spinnerId);
+  // The block reports the value a released spinner left (all time, topology
+  // and geometry) as a change of lastParamId.
+  void NotifySpinnerRelease();
 
   // Sub-animatables and references: the block (0) and the gizmos (1..6).
   int NumSubs() override { return kNumReferences; }
@@ -105,8 +133,44 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   // PreserveNormals unless the mesh already carries transferred normals; then
   // releases the normal record's link to its mesh. Whether the mesh has one.
   bool ApplyPreserveNormals(TimeValue t, Mesh& mesh, ShatterModData* data);
+  // One scene node per piece of every cluster on the last level built (or
+  // per face-connected part of each), placed where the piece was; the
+  // counts on the prompt line. Nothing while the rollouts are closed.
+  void Explode(TimeValue t);
+  // One scene node per context with a copy of its output mesh, placed as
+  // the source node. Nothing while the rollouts are closed.
+  void Snapshot(TimeValue t);
   // The matrix a gizmo is drawn and edited with.
   Matrix3& GizmoMatrix(Matrix3& result, TimeValue t, INode* node, ModContext* mc, Control* gizmo);
+
+  // Gizmos as sub-object levels (1 Lattice, 2 Mapping, 3 Damage, 4 Clusters,
+  // 5 Center, 6 Map; level 0 shows the lattice box): each level's controller
+  // is moved, rotated and scaled (the Center never scaled), reported, drawn,
+  // hit-tested and bounded while the rollouts are open.
+  int NumSubObjTypes() override { return kNumGizmoLevels; }
+  ISubObjType* GetSubObjType(int i) override;
+  void ActivateSubobjSel(int level, XFormModes& modes) override;
+  void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE) override;
+  void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void TransformStart(TimeValue t) override;
+  void TransformFinish(TimeValue t) override;
+  void TransformCancel(TimeValue t) override;
+  void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  int Display(TimeValue t, INode* node, ViewExp* vpt, int flags, ModContext* mc) override;
+  int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+              ModContext* mc) override;
+  void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box, ModContext* mc) override;
+  // The node's own vertex-colour display back (or off) before a collapse.
+  void NotifyPreCollapse(INode* node, IDerivedObject* derObj, int index) override;
+  BOOL HasUVW() override { return TRUE; }
+  void SetGenUVW(BOOL) override {}
+  void SetGenUVW(int, BOOL) override {}
+  // The figure of a level in its gizmo's frame, and its point-cloud markers.
+  Figure LevelFigure(TimeValue t, ShatterModData& d, int level, std::vector<Point3>* markers);
+  // The gizmo a level draws with: the Lattice gizmo for levels 0 and 1.
+  Control* LevelGizmo(int level) const;
 
   // The lattice dump for the host program (kShatterLatticeDumpID).
   using Modifier::GetInterface;
@@ -132,12 +196,30 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   Box3 objectBox, gizmoBox, latticeBox;
   Point3 latticeSize, cellSize;
   std::array<float, 3> lockRatios{0, 0, 0};
+  // The gizmo levels' command modes while the rollouts are open: move,
+  // rotate, non-uniform scale, uniform scale, squash, select.
+  std::array<CommandMode*, 6> gizmoModes{};
 
  protected:
   void SetReference(int i, RefTargetHandle target) override;
 
  private:
-  std::optional<RefResult> NotifyDamageChange(int id, TimeValue t);
+  // Stage invalidation (kestrov_shatter_notify.cpp).
+  struct Switches;
+  Switches ReadSwitches(TimeValue t);
+  RefResult NotifyGizmoChange(Control* gizmo, const Switches& s, TimeValue t);
+  std::optional<RefResult> NotifyCodedChange(int id, const Switches& s, TimeValue t);
+  // The other two counts (or densities) of the triple in proportion to id's.
+  void LockCounts(int id, TimeValue t);
+  // The noise band and the crumb sizes keep their order.
+  void KeepOrder(int id, TimeValue t);
+  bool HasTexmapClusters(TimeValue t);
+  // Removes the single-tetrahedron debris from the cluster stage's result.
+  void RemoveDebris(TimeValue t);
+  // Debris of a context's last clustering, for the statistics.
+  int32_t DebrisCount(ShatterModData& d) const;
+  // The points of the context's point-cloud clustering, in the Clusters gizmo's space.
+  std::vector<Point3> PointCloudMarkers(ShatterModData& d) const;
   friend class ResetRestore;
   friend class ShatterLatticeHost;
   void RefreshObjectBox();
@@ -148,7 +230,8 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   Matrix3 GizmoValue(int ref, TimeValue t);
 
   std::array<Control*, 6> gizmos_{};  // by reference number 1..6
-  bool mapFromClusters_ = false;       // a scene of version 1.00 was loaded: place the Map gizmo
+  bool spinnerRelease_ = false;       // the block's report of a released spinner is on its way
+  bool mapFromClusters_ = false;      // a scene of version 1.00 was loaded: place the Map gizmo
 };
 
 // The object of the pipeline slot as a triangle object: itself, a converted

@@ -17,7 +17,7 @@ constexpr const MCHAR* kNotGeometric = L"The object is not geometric!";
 constexpr const MCHAR* kNoSelection = L"Sub-object selection: No selected items";
 constexpr const MCHAR* kInputInvalid = L"PreShatter: Input mesh invalid";
 constexpr const MCHAR* kReady = L"Kestrov Shatter Ready";
-constexpr ParamID kFragmentGo = 1001, kDamageGo = 1076, kPreserveNormals = 1074;
+constexpr ParamID kFragmentGo = 1001, kDamageGo = 1076, kPreserveNormals = 1074, kPreviewColor = 1058;
 constexpr int kFragmentButton = 1001;
 
 void ReplacePrompt(const MCHAR* text) {
@@ -106,6 +106,7 @@ void KestrovShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
     // on as it came.
     if (!candidate.Empty() && candidate.InInterval(t)) tri->GetMesh() = data->inputMesh;
     UpdateChannels(tri, DISP_ATTRIB_CHAN_NUM, data->outputValidity);
+    UpdateStatistics(t);
     return;
   }
 
@@ -117,6 +118,9 @@ void KestrovShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   data->outputMesh = damaged ? &data->damage.resultMesh : fragmented ? &data->fragmentMesh : &data->inputMesh;
   if (PeekIntParam(kPreserveNormals, t)) ApplyPreserveNormals(t, *data->outputMesh, data);
   tri->GetMesh() = *data->outputMesh;
+  UpdateRolloutState(t, PeekIntParam(kPreviewColor, t), nullptr);
+  UpdateStatistics(t);
+  UpdateLatticeControls(t);
   if (fragmented) {
     std::wstring done = L"Fragment";
     if (damaged) done += L", Damage";

@@ -1,6 +1,7 @@
 // The string table of the shatter modifier: names, rollout titles, undo names,
 // parameter labels and tooltips. The label and tooltip of damage_go (80, 81)
 // have no entry.
+#include "shatter/modifier/shatter_resources.h"
 #include "shatter/modifier/shatter_strings.h"
 
 namespace shatter {
@@ -18,6 +19,8 @@ const KvStringResource kStrings[] = {
     {IDS_ROLL_ABOUT, L"About"},
     {IDS_ROLL_EXPLODE, L"Explode"},
     {IDS_RESET_UNDO, L"KVShatter Reset"},
+    {60, L"First type"},
+    {61, L"Second type"},
     {112, L"None"},
     {114, L"Value"},
     {116, L"Gradient"},
@@ -215,7 +218,16 @@ const KvStringResource kStrings[] = {
 
 }  // namespace shatter
 
-// Published to the host, which binds the module handle to it.
-KV_MODULE_RESOURCES(shatter::kStrings)
+// Published to the host, which binds the module handle to it: the strings,
+// the rollout templates and the button bitmaps.
+extern "C" __attribute__((visibility("default"))) const KvResourceTable* KvModuleResources() {
+  static const KvResourceTable table{shatter::kStrings,
+                                     KV_RESOURCE_COUNT(shatter::kStrings),
+                                     shatter::ShatterDialogs().data(),
+                                     int(shatter::ShatterDialogs().size()),
+                                     shatter::ShatterBitmaps().data(),
+                                     int(shatter::ShatterBitmaps().size())};
+  return &table;
+}
 
 const KvResourceTable* shatter::ShatterStringTable() { return KvModuleResources(); }

@@ -1,7 +1,9 @@
 // The main job end to end, as `scripts/demo` runs it: the sample sphere is
-// shattered and its fragments fall under the physics extension, and a
-// picture drawn by the job is traced; the test reads back what the job wrote.
+// shattered, its fragments fall under the physics extension and are recorded
+// into a cache that a fresh scene plays, and a picture drawn by the job is
+// traced; the test reads back what the job wrote.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -17,6 +19,7 @@
 #include <stb/stb_image.h>
 
 #include "host/geom/matrix3.h"
+#include "host/gfx/graphics_window.h"
 #include "host/gfx/picture.h"
 #include "host/mesh/mesh.h"
 #include "host/mesh/primitives.h"
@@ -52,7 +55,7 @@ void ExpectEveryResult(const fs::path& out) {
   for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
                            "fragments_exploded.png", "damaged.obj", "damaged.png", "fall_00.png", "fall_90.png", "cracks.obj",
                            "cracks_sample.png", "cracks.png", "cracks_open_exploded.png", "trace_source.png", "trace.obj",
-                           "trace.png"})
+                           "trace.png", "trace_shape.obj", "trace_shape.png", "demo.kvc", "play_00.png", "play_90.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -168,6 +171,23 @@ void ExpectCrackedSample(const fs::path& out) {
     if (group[i] == shell) continue;
     for (int v : faces[i]) ASSERT_LT((verts[size_t(v)] - gizmo).Length(), reach);
   }
+  // The picture shows the gizmo in the selected gizmo's colour (its level
+  // is open in the panel), to the right of the sphere's centre.
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "cracks.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  const Point3 sel = GetUIColor(COLOR_SEL_GIZMOS) * 255.f;
+  int gizmoPixels = 0;
+  double sumX = 0;
+  for (int i = 0; i < w * h; ++i)
+    if (std::abs(rgb[3 * i] - sel.x) < 1.5f && std::abs(rgb[3 * i + 1] - sel.y) < 1.5f &&
+        std::abs(rgb[3 * i + 2] - sel.z) < 1.5f) {
+      ++gizmoPixels;
+      sumX += i % w;
+    }
+  stbi_image_free(rgb);
+  EXPECT_GT(gizmoPixels, 200);
+  EXPECT_GT(sumX / std::max(gizmoPixels, 1), w * 0.5);
   // Fewer faces than the fragments had.
   std::istringstream frag(Slurp(out / "fragments.obj"));
   size_t fragmentFaces = 0;
@@ -203,29 +223,102 @@ void ExpectSamplePictureShowsTheObject(const fs::path& out) {
   EXPECT_LT(differ, object / 100) << differ << " of " << object;
 }
 
-// The trace mesh holds two faces per pixel of the picture the job drew,
-// the interior group exactly two per dark pixel, the exterior the rest.
+// The cache recorded the simulation: played in a fresh scene, each picture of
+// the playback shows the fragments where the simulation's picture of that
+// frame shows them.
+void ExpectPlaybackPicturesMatchTheSimulation(const fs::path& out) {
+  const std::string listener = Slurp(out / "listener.txt");
+  EXPECT_NE(listener.find("cache recorded: true"), std::string::npos) << listener;
+  for (const char* frame : {"00", "12", "24", "48", "90"}) {
+    int w = 0, h = 0, n = 0, w2 = 0, h2 = 0;
+    uint8_t* fall = stbi_load((out / (std::string("fall_") + frame + ".png")).c_str(), &w, &h, &n, 3);
+    uint8_t* play = stbi_load((out / (std::string("play_") + frame + ".png")).c_str(), &w2, &h2, &n, 3);
+    ASSERT_TRUE(fall && play) << frame;
+    ASSERT_EQ(w, w2);
+    ASSERT_EQ(h, h2);
+    const std::vector<bool> a = ObjectMask(fall, w, h), b = ObjectMask(play, w, h);
+    stbi_image_free(fall);
+    stbi_image_free(play);
+    size_t object = 0, differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      object += a[i];
+      differ += a[i] != b[i];
+    }
+    EXPECT_GT(object, 0u) << frame;
+    EXPECT_LT(differ, object / 200 + 1) << frame << ": " << differ << " of " << object;
+  }
+}
+
+// The bomb at the sample's centre shows on the sample's picture in its
+// wire colour: its range sphere (radius 20) and icon, over the shaded
+// sphere, so they change none of the object's pixels above.
+void ExpectSamplePictureShowsTheBomb(const fs::path& out) {
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "sample.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  int bomb = 0, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = rgb + 3 * (size_t(y) * size_t(w) + size_t(x));
+      if (p[0] != 255 || p[1] != 255 || p[2] != 0) continue;
+      ++bomb;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  stbi_image_free(rgb);
+  EXPECT_GT(bomb, 500);
+  // Two thirds of the sphere's width across, about the picture's middle.
+  EXPECT_GT(right - left, w / 8);
+  EXPECT_LT(std::abs((left + right) / 2 - w / 2), w / 10);
+}
+
+// The trace of the picture the job drew, through every stage: the mesh
+// has faces of every final class (interior, exterior and extension, each
+// front, back and wall) as usemtl groups; the shape's outlines are closed
+// polylines, as many as the listener said; both have pictures.
 void ExpectTraceOfTheDrawnImage(const fs::path& out) {
   int w = 0, h = 0, n = 0;
   uint8_t* rgb = stbi_load((out / "trace_source.png").c_str(), &w, &h, &n, 3);
   ASSERT_NE(rgb, nullptr);
-  int dark = 0;
-  for (int i = 0; i < w * h; ++i) dark += rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2] < 3 * 128;
   stbi_image_free(rgb);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 160);
-  EXPECT_GT(dark, w * h / 8);
   std::map<std::string, int> faces;
-  std::string group;
+  std::string mtl;
   std::istringstream obj(Slurp(out / "trace.obj"));
   for (std::string line; std::getline(obj, line);) {
-    if (line.rfind("g ", 0) == 0) group = line.substr(2);
-    if (line.rfind("f ", 0) == 0) ++faces[group];
+    if (line.rfind("usemtl ", 0) == 0) mtl = line.substr(7);
+    if (line.rfind("f ", 0) == 0) ++faces[mtl];
   }
-  EXPECT_EQ(faces.size(), 2u);
-  EXPECT_EQ(faces["Trace_interior"], 2 * dark);
-  EXPECT_EQ(faces["Trace_exterior"], 2 * (w * h - dark));
-  EXPECT_NE(Slurp(out / "listener.txt").find("trace classes: 2"), std::string::npos);
+  EXPECT_EQ(faces.size(), 9u);
+  for (int id = 0; id <= 8; ++id) EXPECT_GT(faces["mat_" + std::to_string(id)], 0) << id;
+  const std::string listener = Slurp(out / "listener.txt");
+  EXPECT_NE(listener.find("trace classes: 9"), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("trace outlines: ([0-9]+)")));
+  const int outlines = std::stoi(m[1]);
+  EXPECT_GT(outlines, 5);  // every fracture piece has its outline
+  int lines = 0;
+  std::istringstream shape(Slurp(out / "trace_shape.obj"));
+  for (std::string line; std::getline(shape, line);) {
+    if (line.rfind("l ", 0) != 0) continue;
+    ++lines;
+    std::istringstream idx(line.substr(2));
+    std::vector<int> v;
+    for (int i; idx >> i;) v.push_back(i);
+    ASSERT_GE(v.size(), 4u);
+    EXPECT_EQ(v.front(), v.back()) << "a closed outline";
+  }
+  EXPECT_EQ(lines, outlines);
+  // The shaded mesh fills a good part of its picture, the shape's lines a
+  // little of theirs.
+  for (auto [picture, part] : {std::pair{"trace.png", 20}, std::pair{"trace_shape.png", 200}}) {
+    rgb = stbi_load((out / picture).c_str(), &w, &h, &n, 3);
+    ASSERT_NE(rgb, nullptr) << picture;
+    const std::vector<bool> shown = ObjectMask(rgb, w, h);
+    stbi_image_free(rgb);
+    EXPECT_GT(std::count(shown.begin(), shown.end(), true), long(shown.size()) / part) << picture;
+  }
 }
 
 // One run of the job (it takes seconds), then what it wrote.
@@ -245,6 +338,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
     ExpectSamplePictureShowsTheObject(out);
   }
   {
+    SCOPED_TRACE("bomb on the sample picture");
+    ExpectSamplePictureShowsTheBomb(out);
+  }
+  {
     SCOPED_TRACE("damaged sample");
     ExpectDamagedSample(out);
   }
@@ -255,6 +352,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("trace");
     ExpectTraceOfTheDrawnImage(out);
+  }
+  {
+    SCOPED_TRACE("cache playback pictures");
+    ExpectPlaybackPicturesMatchTheSimulation(out);
   }
 }
 

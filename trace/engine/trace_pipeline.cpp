@@ -1,7 +1,12 @@
 #include "trace/engine/trace_pipeline.h"
 
 #include "host/win/crt.h"
+#include "trace/engine/trace_extend.h"
+#include "trace/engine/trace_fracture.h"
 #include "trace/engine/trace_grid.h"
+#include "trace/engine/trace_loops.h"
+#include "trace/engine/trace_optimize.h"
+#include "trace/engine/trace_shell.h"
 
 namespace trace {
 
@@ -27,7 +32,7 @@ class Driver {
                     Stage(kStageRelax, &Driver::Relax) && Stage(kStageFracture, &Driver::Fracture) &&
                     Stage(kStageOptimize, &Driver::Optimize) && Stage(kStageExtend, &Driver::Extend) &&
                     Stage(kStageShell, &Driver::Shell) && Stage(kStageOffsets, &Driver::Offsets) &&
-                    Stage(kStageOutput, &Driver::Output) && Stage(kStageSelection, &Driver::Selection);
+                    Stage(kStageOutput, &Driver::Output) && Corners() && Stage(kStageSelection, &Driver::Selection);
     if (!ok) {
       ResetOutputMesh(out_, s_.width, s_.length);
       esc_.RestoreCursor();
@@ -79,25 +84,64 @@ class Driver {
     c.thresholds.hue = s_.colorThresholdH;
     c.thresholds.saturation = s_.colorThresholdS;
     c.thresholds.value = s_.colorThresholdV;
-    return ClassifyPixels(w_, c, Usable(), esc_);
+    if (!ClassifyPixels(w_, c, Usable(), esc_)) return false;
+    if (Usable() && s_.relax) GridBoundaryLoops(w_, w_.boundaryLoops);
+    return true;
   }
 
-  // The stages between the grid and the shell hand their input on.
+  // A stage with nothing to change hands its input on; the others work on
+  // a copy of it.
   bool Relax() {
-    w_.relaxMesh = w_.gridMesh;
+    const bool relax = s_.relax && s_.relaxIterations > 0 && !w_.boundaryLoops.empty();
+    if (!Usable() || (!relax && !w_.interiorFaces.AnyBitSet())) {
+      w_.relaxMesh = w_.gridMesh;
+      return true;
+    }
+    auto m = std::make_shared<Mesh>(*w_.gridMesh);
+    if (relax && !RelaxBoundaries(*m, w_.boundaryLoops, w_.frameVerts, s_.relaxIterations, esc_)) return false;
+    DetachFaceSet(*m, w_.interiorFaces);
+    w_.relaxMesh = std::move(m);
     return true;
   }
+
   bool Fracture() {
     crt_srand(unsigned(s_.seed));
-    w_.fractureMesh = w_.relaxMesh;
+    if (!Usable() || !s_.fractureInterior) {
+      for (auto& row : w_.pixelRows)
+        for (PixelRecord& px : row) px.pieceId = -1;
+      w_.fractureMesh = w_.relaxMesh;
+      return true;
+    }
+    auto m = std::make_shared<Mesh>(OrEmpty(w_.relaxMesh.get()));
+    if (!FractureInterior(w_, *m, s_.fractureCount, s_.fractureCountVar, esc_)) return false;
+    w_.fractureMesh = std::move(m);
     return true;
   }
+
   bool Optimize() {
-    w_.optimizeMesh = w_.fractureMesh;
+    OptimizeSettings o;
+    o.removeInterior = s_.removeInterior != 0;
+    o.removeExterior = s_.removeExterior != 0;
+    o.optimizeInterior = s_.optimizeInterior != 0;
+    o.optimizeExterior = s_.optimizeExterior != 0;
+    o.bias = s_.optimizeBias;
+    o.autoEdge = s_.optimizeAutoEdge != 0;
+    o.removeCollinear = s_.optimizeRemoveCollinear != 0;
+    const bool work = o.removeInterior || o.removeExterior || o.optimizeInterior || o.optimizeExterior;
+    if (!Usable() || !work) {
+      w_.optimizeMesh = w_.fractureMesh;
+      return true;
+    }
+    auto m = std::make_shared<Mesh>(OrEmpty(w_.fractureMesh.get()));
+    if (!RemoveAndOptimize(*m, w_.interiorFaces, w_.exteriorFaces, o, esc_)) return false;
+    w_.optimizeMesh = std::move(m);
     return true;
   }
+
   bool Extend() {
-    w_.extendMesh = w_.optimizeMesh;
+    auto m = std::make_shared<Mesh>(OrEmpty(w_.optimizeMesh.get()));
+    ExtendSides(*m, w_, s_.extend != 0, Amounts(), s_.extendMode);
+    w_.extendMesh = std::move(m);
     return true;
   }
 
@@ -107,20 +151,30 @@ class Driver {
     const Mesh& input = OrEmpty(w_.extendMesh.get());
     if (w_.shellMesh && w_.shellMesh.use_count() == 1) *w_.shellMesh = input;
     else w_.shellMesh = std::make_shared<Mesh>(input);
-    w_.interiorRegions.clear();
-    w_.exteriorRegions.clear();
-    w_.wallMapPairs.clear();
-    w_.cornerWallMaps.clear();
-    w_.cornerBackVerts = {-1, -1, -1, -1};
-    RemapFinalMaterialIds(*w_.shellMesh);
+    if (!ShellStage(*w_.shellMesh, w_, s_, esc_)) return false;
     p_.prev.shellMask = uint32_t(p_.effective.shellMask);
     return true;
   }
 
   bool Offsets() {
-    crt_srand(unsigned(s_.seed));
+    if (w_.shellMesh) ApplyShellOffsets(*w_.shellMesh, w_, s_, p_.effective.offsetMask);
+    else crt_srand(unsigned(s_.seed));
     p_.prev.shellMask = uint32_t(p_.effective.shellMask);
     return true;
+  }
+
+  ExtendAmounts Amounts() const {
+    return s_.extend ? ExtendAmounts{s_.extendTop, s_.extendLeft, s_.extendBottom, s_.extendRight} : ExtendAmounts{};
+  }
+
+  // The outer corners follow the amounts and the size on every build. An
+  // abort leaves the two-face rectangle, which lacks the corners' vertices:
+  // the output is made again from the shell mesh at the next build.
+  bool Corners() {
+    if (!s_.extend) return true;
+    if (PlaceCorners(out_, w_, s_.width, s_.length, Amounts(), esc_)) return true;
+    p_.dirty |= kStageOutput | kStageSelection;
+    return false;
   }
 
   bool Output() {

@@ -118,6 +118,12 @@ TraceSettings OptionsInForce(TraceSettings s) {
     s.extendMode = 0;
   }
   if (!On(s.enabled)) s.fractureInterior = s.shellInterior = s.removeInterior = s.optimizeInterior = s.optimizeExterior = 0;
+  // Locked, the interior shell takes the exterior's amount and variation, as
+  // the effective state reads them (the block normally holds them already).
+  if (s.shellLock == 1) {
+    s.shellInteriorAmount = s.shellExteriorAmount;
+    s.shellInteriorVar = s.shellExteriorVar;
+  }
   return s;
 }
 

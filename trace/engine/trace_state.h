@@ -98,7 +98,8 @@ uint32_t DirtyMaskForParam(int id, uint32_t dirty, const TraceSettings& s, const
                            const TracePreviousState& prev);
 
 // The options a build works with: removing a class switches off what would
-// act on it, and a disabled object acts on nothing.
+// act on it, a disabled object acts on nothing, and a locked interior shell
+// takes the exterior's amount and variation.
 TraceSettings OptionsInForce(TraceSettings s);
 
 // The selection class (a bit of selectionMask) of a face with the final

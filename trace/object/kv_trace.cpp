@@ -8,6 +8,7 @@
 #include "trace/object/trace_classdesc.h"
 #include "trace/object/trace_ids.h"
 #include "trace/object/trace_pblock.h"
+#include "trace/object/trace_rollouts.h"
 #include "trace/object/trace_strings.h"
 
 namespace trace {
@@ -55,7 +56,10 @@ kvTrace_obj::kvTrace_obj(BOOL loading) {
   SetAFlag(A_OBJ_CREATING);
 }
 
-kvTrace_obj::~kvTrace_obj() { ForgetNotifyBitmap(); }
+kvTrace_obj::~kvTrace_obj() {
+  ForgetNotifyBitmap();
+  ForgetShownMap();
+}
 
 void kvTrace_obj::GetClassName(MSTR& s) { s = Text(IDS_CLASS_NAME); }
 Class_ID kvTrace_obj::ClassID() { return kTraceClassID; }
@@ -75,6 +79,8 @@ void kvTrace_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) 
     IParamMap2* map = pblock2 ? pblock2->GetMap(i) : nullptr;
     rolloutWindows_[size_t(i)] = map ? map->GetHWnd() : nullptr;
   }
+  InstallRolloutProcs(this);
+  UpdateControlEnables(true);
 }
 
 void kvTrace_obj::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {

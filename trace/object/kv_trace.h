@@ -55,6 +55,24 @@ class kvTrace_obj : public SimpleObject2, public BitmapNotify {
 
   // Reloads the image and rebuilds everything (Reload / Update).
   void ReloadSource();
+
+  // The rollouts' commands (held SHIFT read at the moment of the command):
+  // shows the current image in a frame-buffer window (with SHIFT in
+  // bitmap mode: Explorer on its file);
+  void ShowCurrent();
+  // sets the width (or the length) from the image's aspect ratio and the
+  // other side, as one undo step;
+  void SetSizeFromAspect(bool width);
+  // makes a spline shape node from the interior's outlines, corner knots
+  // or with SHIFT smooth ones, as one undo step.
+  void CreateShapeFromInterior();
+  // Enables the open rollouts' controls from the switches (and gives
+  // Create Shape its tooltip when asked).
+  void UpdateControlEnables(bool tooltips);
+  // The rollout window of map id while the rollouts are open, else null.
+  HWND RolloutWindow(int map) const {
+    return map >= 0 && map < int(rolloutWindows_.size()) ? rolloutWindows_[size_t(map)] : nullptr;
+  }
   // Recomputes the effective state from the parameters at t.
   void UpdateEffectiveState(TimeValue t);
 
@@ -84,6 +102,10 @@ class kvTrace_obj : public SimpleObject2, public BitmapNotify {
   // (so a later bitmap at the same address is told apart).
   Bitmap* notifyBitmap_ = nullptr;
   uint64_t notifyBitmapSerial_ = 0;
+  // The texture map Show Current rendered last (its window shows it).
+  Bitmap* shownMap_ = nullptr;
+  uint64_t shownMapSerial_ = 0;
+  void ForgetShownMap();
 };
 
 // Interactive creation: the first click places the object, the drag to the

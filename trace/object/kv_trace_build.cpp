@@ -104,6 +104,16 @@ RefResult kvTrace_obj::NotifyRefChanged(const Interval& changeInt, RefTargetHand
   if (message != REFMSG_CHANGE || !pblock2 || hTarget != pblock2) return r;
   const TimeValue t = GetCOREInterface()->GetTime();
   const ParamID id = pblock2->LastNotifyParamID();
+  switch (id) {
+    case kEnabled: case kExtend: case kFractureInterior: case kMode: case kRelax: case kRemoveExterior:
+    case kRemoveInterior: case kShellExterior: case kShellInterior: case kShellLock: case kUseColorThresholdH:
+    case kUseColorThresholdS:
+    // The exterior selection's label also follows whether a side is extended.
+    case kExtendTop: case kExtendLeft: case kExtendBottom: case kExtendRight:
+      UpdateControlEnables(false);
+      break;
+    default: break;
+  }
   // While locked, the interior shell takes the exterior's amount and
   // variation (each set notifies again, for the interior ids).
   if (pblock2->GetInt(kShellLock, t) != 0) {

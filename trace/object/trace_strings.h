@@ -33,7 +33,8 @@ HINSTANCE ModuleInstance();
 // string is missing.
 const MCHAR* GetString(UINT id);
 
-// The module's own table (also published to the host as its resources).
-const KvResourceTable* TraceStringTable();
+// The module's resources: its string table and rollout templates (also
+// published to the host).
+const KvResourceTable* TraceResources();
 
 }  // namespace trace

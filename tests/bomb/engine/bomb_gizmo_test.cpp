@@ -91,6 +91,25 @@ TEST(BombSphere, TheArcEndsAtTheTopEvenOffTheTenDegreeSteps) {
   }
 }
 
+TEST(BombSphere, AnglesOutsideTheRangeAreBounded) {
+  // Scripts can set any finite angle: beyond a full turn it is the full
+  // sphere (not an elevation list without end), below 0 a cap of 0.
+  struct Case {
+    float angle;
+    size_t lines;
+  };
+  for (const Case& c : {Case{1e30f, 111}, Case{7.f, 111}, Case{-3.f, 2 + 42 + 2}, Case{0.f, 2 + 42 + 2}}) {
+    Polylines out;
+    DrawSphereGizmo(10.f, c.angle, out);
+    EXPECT_EQ(out.size(), c.lines) << c.angle;
+    for (const Polyline& l : out)
+      for (const Point3& p : l) EXPECT_LE(p.Length(), 10.001f) << c.angle;
+  }
+  Polylines none;
+  DrawSphereGizmo(10.f, std::nanf(""), none);
+  EXPECT_TRUE(none.empty());
+}
+
 TEST(BombSphere, NoRadiusDrawsNothing) {
   for (float r : {0.f, -5.f, std::nanf("")}) {
     Polylines out;

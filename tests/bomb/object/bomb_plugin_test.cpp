@@ -13,10 +13,14 @@
 #include "host/core/hold.h"
 #include "host/core/inode.h"
 #include "host/core/interface.h"
+#include "host/gfx/graphics_window.h"
 #include "host/kvhost/plugin_loader.h"
+#include "host/kvhost/scene_picture.h"
+#include "host/kvhost/scene_view.h"
 #include "host/paramblk2/paramblock2.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_scene.h"
+#include "host/mesh/primitive_objects.h"
 #include "host/script/listener.h"
 #include "host/win/imagelist.h"
 
@@ -69,6 +73,7 @@ TEST(BombPlugin, LoadsWithItsEntryPointsAndOneClass) {
 class BombScript : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterPrimitiveClasses();
     ASSERT_TRUE(loader_.LoadLibrary(std::string(KV_PLUGIN_DIR) + "/" + kBombFile));
     scene_ = kvhost::script::MakeSceneBinding();
     in_.SetScene(scene_.get());
@@ -138,6 +143,87 @@ TEST_F(BombScript, UndoPutsParametersBack) {
   EXPECT_EQ(Run("print b.chaos"), "100\n");
   Run("max redo");
   EXPECT_EQ(Run("print b.chaos"), "3\n");
+}
+
+TEST_F(BombScript, CreationByMouseSetsTheRangeByTheDragOrMovesTheBomb) {
+  struct Case {
+    const char* points;
+    const char* keys;
+    const char* result;  // position, range, wire colour
+  };
+  const Case cases[] = {
+      // rangeType 0: the drag moves the bomb and the range stays.
+      {"#([10,0,0], [40,30,0])", "rangeType:0", "[40,30,0] 20.0 (color 0 191 255)"},
+      // rangeType 1: a 4-unit drag leaves the range, a longer one sets it,
+      // and once past 5 it follows the mouse back under 5.
+      {"#([10,0,0], [14,0,0])", "", "[10,0,0] 20.0 (color 0 191 255)"},
+      {"#([10,0,0], [10,7,0])", "", "[10,0,0] 7.0 (color 0 191 255)"},
+      {"#([10,0,0], #([14,0,0], [18,0,0], [13,0,0]))", "", "[10,0,0] 3.0 (color 0 191 255)"},
+      {"#([10,0,0], #([12,0,0], [13,0,0]))", "rangeType:2 range:50", "[10,0,0] 50.0 (color 0 191 255)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string("b = mouseCreate #KV_Bomb ") + c.points + " view:#top " + c.keys +
+                  "\nformat \"% % %\\n\" b.pos b.range b.wirecolor"),
+              std::string(c.result) + "\n")
+        << c.points;
+    Run("delete b");
+  }
+}
+
+TEST_F(BombScript, ACreationIsOneUndoStepAndARightClickLeavesNoBomb) {
+  EXPECT_EQ(Run("b = mouseCreate #KV_Bomb #([0,0,0], [0,9,0]) view:#top\nprint b.name"), "\"KV_Bomb001\"\n");
+  // The points run out before the release: the host's right click aborts.
+  EXPECT_EQ(Run("print (mouseCreate #KV_Bomb #([5,5,0]) view:#top)"), "undefined\n");
+  EXPECT_EQ(Run("print (getNodeByName \"KV_Bomb002\")"), "undefined\n");
+  Run("max undo");
+  EXPECT_EQ(Run("print (getNodeByName \"KV_Bomb001\")"), "undefined\n");
+  Run("max redo");
+  EXPECT_EQ(Run("print (getNodeByName \"KV_Bomb001\").range"), "9.0\n");
+  // The edit it opened for the creation is closed again.
+  EXPECT_EQ(GetCOREInterface()->GetEditObject(), nullptr);
+}
+
+// Bombs of every icon type and range type over a shaded ground slab, seen
+// from the top: each shows its range gizmo's lines in its wire colour.
+TEST_F(BombScript, ThePictureShowsEveryKindOfBombOverTheShadedScene) {
+  Run("g = Box length:200 width:300 height:4 pos:[0,0,-10] wirecolor:(color 0 0 200)\n"
+      "b1 = KV_Bomb pos:[-100,40,0] wirecolor:(color 255 0 0)\n"
+      "b2 = KV_Bomb pos:[0,40,0] iconType:1 range:30 wirecolor:(color 0 255 0)\n"
+      "b3 = KV_Bomb pos:[100,40,0] iconType:2 range:30 wirecolor:(color 255 255 0)\n"
+      "b4 = KV_Bomb pos:[-100,-40,0] rangeType:0 range:50 wirecolor:(color 255 0 255)\n"
+      "b5 = KV_Bomb pos:[0,-40,0] rangeType:2 range:35 showIcon:false wirecolor:(color 0 255 255)\n"
+      "b6 = KV_Bomb pos:[100,-40,0] showRange:false iconSize:50 wirecolor:(color 255 128 0)");
+  PictureOptions o;
+  o.width = 600;
+  o.height = 400;
+  Picture pic;
+  ASSERT_TRUE(RenderScenePicture(*GetCOREInterface(), 0, o, pic, L"top"));
+  std::unique_ptr<ViewExp> vpt = kvhost::SceneViewport(*GetCOREInterface(), 0, L"top", o.width, o.height);
+  const auto at = [&](const Point3& w) {
+    IPoint2 p = vpt->ToScreen(w);
+    return pic.At(p.x, p.y).toRGB();
+  };
+  // Icon size 50: sticks of radius 50/7 about (w, w).
+  const float stick = 50.f / 7.f, w = stick * 0.9239978f;
+  const float stickX = w + stick * 0.9238795f, stickY = w + stick * 0.38268346f;
+  struct Probe {
+    Point3 world;
+    COLORREF color;
+  };
+  const Probe probes[] = {
+      {{-100, 40 + 20, 0}, RGB(255, 0, 0)},      // the sphere's meridian (range 20)
+      {{0 + 30, 40 + 15, 0}, RGB(0, 255, 0)},    // the plane's square, half-size 30
+      {{100, 40 + 30, 0}, RGB(255, 255, 0)},     // the cylinder, radius 30 (its rim reaches y 30 at 90 degrees)
+      {{-100 + 20, -40, 0}, RGB(255, 0, 255)},   // unlimited: drawn at the icon size 20
+      {{0 - 35, -40, 0}, RGB(0, 255, 255)},      // exponential range 35
+      {{100 + stickX, -40 + stickY, 0}, RGB(255, 128, 0)},  // the icon alone: a stick's first rim point
+  };
+  for (const Probe& p : probes) EXPECT_EQ(at(p.world), p.color) << p.world.x << " " << p.world.y;
+  // Not at the range unlimited leaves out, and the slab shows between.
+  const COLORREF slab = at(Point3(-100 + 35, -40, 0));
+  EXPECT_NE(slab, RGB(255, 0, 255));
+  EXPECT_GT(GetBValue(slab), 100);
+  EXPECT_EQ(GetRValue(slab), 0);
 }
 
 }  // namespace

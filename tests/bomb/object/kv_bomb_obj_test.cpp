@@ -13,32 +13,13 @@
 #include "host/core/inode.h"
 #include "host/core/interface.h"
 #include "host/win/window.h"
+#include "tests/bomb/object/bomb_scene.h"
 
 namespace {
 
 using namespace bomb;
 
-struct BombScene : ::testing::Test {
-  Interface* ip = GetCOREInterface();
-  HINSTANCE module = kv::CreateModuleHandle(BombResources());
-  kvBomb_obj* bomb = nullptr;
-  INode* node = nullptr;
-
-  BombScene() {
-    SetModuleInstance(module);
-    bomb = new kvBomb_obj();
-    node = ip->CreateObjectNode(bomb);
-    theHold.Reset();
-  }
-  ~BombScene() override {
-    ip->EndEditing();
-    theHold.Reset();
-    ip->ResetScene();
-    SetModuleInstance(nullptr);
-    kv::DestroyModuleHandle(module);
-  }
-  IParamBlock2* pb() { return bomb->pblock; }
-};
+using bombtest::BombScene;
 
 TEST_F(BombScene, TheBlockTable) {
   ParamBlockDesc2* d = pb()->GetDesc();

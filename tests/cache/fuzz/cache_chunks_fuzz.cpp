@@ -1,5 +1,6 @@
-// libFuzzer target for the scene-side records: element-group chunks and
-// material libraries. The first byte picks which one reads the rest.
+// libFuzzer target for the scene-side records: element-group chunks, the
+// element-selection chunk (a bit array) and material libraries. The first
+// byte picks which one reads the rest.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "cache/engine/cache_group_list.h"
 #include "cache/engine/material_library.h"
+#include "host/util/bitarray.h"
 #include "host/util/strings.h"
 
 using namespace KestrovTools;
@@ -23,6 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     groups.TrimElements(7);
     ISave out;
     groups.Save(out);
+    return 0;
+  }
+  if (data[0] & 2) {
+    BitArray selection;
+    ILoad in(rest);
+    if (selection.Load(&in) == IO_OK) {
+      ISave out;
+      selection.Save(&out);
+    }
     return 0;
   }
   const std::string path = "/tmp/kvcache-fuzz-" + std::to_string(::getpid()) + ".mat";

@@ -1,31 +1,18 @@
 #include "tests/cracks/engine/crack_fixtures.h"
 
+#include "tests/host/mnmath/mn_fixtures.h"
+
 #include <functional>
-#include <map>
 #include <numeric>
 
 namespace crackstest {
-
-MNMesh FromPolys(const std::vector<Point3>& pts, const std::vector<std::vector<int>>& polys) {
-  MNMesh m;
-  m.setNumVerts(int(pts.size()));
-  for (size_t i = 0; i < pts.size(); ++i) m.P(int(i)) = pts[i];
-  m.setNumFaces(int(polys.size()));
-  for (size_t i = 0; i < polys.size(); ++i) {
-    MNFace* fc = m.F(int(i));
-    fc->SetDeg(int(polys[i].size()));
-    for (size_t k = 0; k < polys[i].size(); ++k) fc->vtx[int(k)] = polys[i][k];
-  }
-  m.FillInMesh();
-  return m;
-}
 
 void AddBox(MNMesh& m, const Point3& lo, const Point3& hi) {
   std::vector<Point3> pts;
   for (int i = 0; i < 8; ++i) pts.emplace_back(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
   const std::vector<std::vector<int>> quads = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                                {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  m += FromPolys(pts, quads);
+  m += mntest::FromPolys(pts, quads);
 }
 
 MNMesh BoxRow(int n) {
@@ -38,15 +25,6 @@ MNMesh BoxRow(int n) {
 void SelectAll(MNMesh& m) {
   for (int i = 0; i < m.FNum(); ++i)
     if (m.FaceUsable(i)) m.F(i)->SetFlag(MN_SEL);
-}
-
-bool IsClosed(const MNMesh& m) {
-  for (int i = 0; i < m.ENum(); ++i) {
-    const MNEdge& e = *m.E(i);
-    if (e.GetFlag(MN_DEAD)) continue;
-    if (e.f1 < 0 || e.f2 < 0) return false;
-  }
-  return true;
 }
 
 int Elements(const MNMesh& m) {

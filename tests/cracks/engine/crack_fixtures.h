@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "cracks/engine/crack_mesh.h"
+#include "tests/host/mnmath/mn_fixtures.h"
 
 namespace crackstest {
 
-// Builds faces from vertex lists (positions shared by index only).
-MNMesh FromPolys(const std::vector<Point3>& pts, const std::vector<std::vector<int>>& polys);
+using mntest::FromPolys;
+using mntest::IsClosed;
+
 // Appends an axis-aligned box of six outward quads with vertices of its own.
 void AddBox(MNMesh& m, const Point3& lo, const Point3& hi);
 // A row of n unit boxes along x from the origin, each a fragment of its own.
@@ -17,8 +19,6 @@ MNMesh BoxRow(int n);
 // Selects every usable face.
 void SelectAll(MNMesh& m);
 
-// Every edge has exactly two faces.
-bool IsClosed(const MNMesh& m);
 // Connected pieces (faces joined through shared edges).
 int Elements(const MNMesh& m);
 

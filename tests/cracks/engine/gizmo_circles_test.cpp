@@ -1,4 +1,4 @@
-// The centre gizmo's circles: where their segments run and the box they span.
+// The centre gizmo's circles: where their segments run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,18 +34,6 @@ TEST(GizmoCircles, ThreeClosedCirclesOfSixteenSegments) {
   };
   for (const Point& p : points)
     EXPECT_LT((c[size_t(p.segment)][size_t(p.end)] - p.at).Length(), 1e-5f) << p.segment << " " << p.end;
-}
-
-TEST(GizmoCircles, BoxOfTheCirclesUnderTheGizmoTransform) {
-  const Box3 box = GizmoCirclesBox(5.f, TransMatrix(Point3(1, 2, 3)));
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(box.pmin[k], float(k + 1) - 5.f, 1e-5f);
-    EXPECT_NEAR(box.pmax[k], float(k + 1) + 5.f, 1e-5f);
-  }
-  // A gizmo of radius 0 is its centre.
-  const Box3 point = GizmoCirclesBox(0.f, TransMatrix(Point3(1, 2, 3)));
-  EXPECT_EQ(point.pmin, Point3(1, 2, 3));
-  EXPECT_EQ(point.pmax, Point3(1, 2, 3));
 }
 
 }  // namespace

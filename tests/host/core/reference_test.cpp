@@ -177,3 +177,25 @@ TEST(References, EnumDependentsVisitsEachOnceAndHalts) {
   EXPECT_EQ(halt.n, 1);
   top.DeleteAllRefsFromMe();
 }
+
+namespace {
+
+// A node whose object is the second node's object makes a loop with it; a
+// dependency test marks the nodes that depend on the sender.
+TEST(References, LoopAndDependencyTests) {
+  Interface* ip = GetCOREInterface();
+  auto* shared = new PointsObject();
+  INode* a = ip->CreateObjectNode(shared);
+  INode* b = ip->CreateObjectNode(new PointsObject());
+  EXPECT_EQ(a->TestForLoop(FOREVER, shared), REF_FAIL);  // a refers to the object
+  EXPECT_EQ(b->TestForLoop(FOREVER, shared), REF_SUCCEED);
+  EXPECT_EQ(shared->TestForLoop(FOREVER, shared), REF_FAIL);
+  a->ClearAFlag(A_DEPENDENCY_TEST);
+  b->ClearAFlag(A_DEPENDENCY_TEST);
+  shared->NotifyDependents(FOREVER, PART_ALL, REFMSG_TEST_DEPENDENCY);
+  EXPECT_TRUE(a->TestAFlag(A_DEPENDENCY_TEST));
+  EXPECT_FALSE(b->TestAFlag(A_DEPENDENCY_TEST));
+  ip->ResetScene();
+}
+
+}  // namespace

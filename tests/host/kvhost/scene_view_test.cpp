@@ -134,6 +134,22 @@ TEST_F(SceneViews, CreationByMouseFollowsTheClicksAndDragsAndAbortsOnARightClick
   EXPECT_EQ(ip_->GetINodeByName(L"Ring002"), nullptr);
 }
 
+// An array item is a drag through its points with the click at the last;
+// an empty one is refused before anything is made.
+TEST_F(SceneViews, CreationByMouseDragsThroughTheArraysPoints) {
+  EXPECT_EQ(Run("r = mouseCreate #KVUIFixtureHelper #(#([9,9,0], [10,5,0]), #([12,5,0], [16,5,0], [11,5,0])) "
+                "view:#top\nprint r.pos; print r.radius\n"),
+            "[10,5,0]\n1.0\n");
+  auto* helper = dynamic_cast<UIHelper*>(ip_->GetINodeByName(L"Ring001")->GetObjectRef());
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(helper->mouseLog, (std::vector<std::wstring>{L"freemove 0", L"freemove 0", L"point 0", L"move 1",
+                                                          L"move 1", L"move 1", L"point 1"}));
+  kv::ListenerCapture cap;
+  EXPECT_FALSE(in_.Run(L"mouseCreate #KVUIFixtureHelper #([0,0,0], #()) view:#top", L"t"));
+  EXPECT_NE(cap.Text().find("mouseCreate: a drag wants at least one point"), std::string::npos) << cap.Text();
+  EXPECT_EQ(int(ip_->AllNodes().size()), 1);
+}
+
 // A pick mode's callbacks see the viewport: HitTest asks PickNode, Pick
 // reads the closest hit.
 TEST_F(SceneViews, APickGoesThroughTheViewportsHit) {

@@ -16,6 +16,7 @@
 #include "host/kvhost/obj_io.h"
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_scene.h"
+#include "host/mesh/primitive_objects.h"
 #include "host/script/listener.h"
 
 extern "C" ClassDesc* LibClassDesc(int i);
@@ -202,6 +203,22 @@ TEST_F(ScriptScene, NodePropertiesAndSceneFunctions) {
             "(color 10 20 30)\n[2,2,2]\n[0,0,10]\n[0,0,5]\n$Renamed\n");
   ASSERT_EQ(GetCOREInterface()->GetSelNodeCount(), 1);
   EXPECT_EQ(std::wstring(GetCOREInterface()->GetSelNode(0)->GetName()), L"Renamed");
+}
+
+TEST_F(ScriptScene, AnimateOnSetsKeysAndLightsAreMadeByName) {
+  RegisterPrimitiveClasses();
+  EXPECT_EQ(Run("b = Box length:10 width:10 height:10\n"
+                "animate on (at time 10f b.pos = [100,0,0])\n"
+                "at time 5f print b.pos\n"
+                "animate off (at time 20f b.height = 4)\n"
+                "at time 0f print b.height\n"
+                "animate on (at time 10f b.height = 8; at time 20f b.height = 12)\n"
+                "at time 15f print b.height\n"
+                "o = Omnilight farAttenEnd:80 pos:[0,0,5]\n"
+                "print o.farAttenEnd\n"
+                "s = freeSpot()\n"
+                "print s.farAttenEnd"),
+            "[50,0,0]\n4.0\n10.0\n80.0\n200.0\n");
 }
 
 TEST_F(ScriptScene, ModifiersAddedAndTheirParametersSetByName) {

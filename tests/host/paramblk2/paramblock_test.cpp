@@ -106,6 +106,15 @@ TEST_F(BlockTest, AnimatedParametersKeyAndNarrowValidity) {
   Interval all = FOREVER;
   pb->GetValidity(40, all);
   EXPECT_EQ(all, Interval(40, 40));
+  // Over chosen parameters only: without the animated one it stays whole;
+  // an id the block lacks is skipped.
+  const ParamID others[] = {pf_int, pf_float, 999};
+  Interval some = FOREVER;
+  pb->GetValidity(40, some, others);
+  EXPECT_EQ(some, FOREVER);
+  const ParamID withAnimated[] = {pf_int, pf_anim_float};
+  pb->GetValidity(40, some, withAnimated);
+  EXPECT_EQ(some, Interval(40, 40));
   // A non-animatable parameter ignores the animate switch.
   AnimateOn();
   pb->SetValue(pf_float, 160, 2.f);

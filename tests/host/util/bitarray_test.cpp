@@ -44,6 +44,38 @@ TEST(BitArray, DeleteBitsCompacts) {
   EXPECT_TRUE(b[3]);   // old 5
 }
 
+TEST(BitArray, SavedInChunksAndLoadedBack) {
+  for (int n : {0, 1, 32, 33, 100}) {
+    BitArray a(n);
+    for (int i = 0; i < n; i += 3) a.Set(i);
+    ISave save;
+    save.BeginChunk(0x100);
+    ASSERT_EQ(a.Save(&save), IO_OK);
+    save.EndChunk();
+    ILoad load(save.Bytes());
+    ASSERT_EQ(load.OpenChunk(), IO_OK);
+    EXPECT_EQ(load.CurChunkLength(), 4u + 4u * ((unsigned(n) + 31) / 32)) << n;
+    BitArray b;
+    ASSERT_EQ(b.Load(&load), IO_OK) << n;
+    EXPECT_EQ(b, a) << n;
+  }
+}
+
+TEST(BitArray, DamagedSizesAreRefused) {
+  for (int32_t size : {-1, 33, 1 << 30}) {
+    ISave save;
+    save.BeginChunk(0x100);
+    save.WriteValue(size);
+    save.WriteValue(uint32_t(0xFFFFFFFF));  // one word of bits
+    save.EndChunk();
+    ILoad load(save.Bytes());
+    ASSERT_EQ(load.OpenChunk(), IO_OK);
+    BitArray b(5);
+    EXPECT_EQ(b.Load(&load), IO_ERROR) << size;
+    EXPECT_EQ(b.GetSize(), 0) << size;
+  }
+}
+
 TEST(Tab, AppendInsertDelete) {
   Tab<int> t;
   int v[] = {1, 2, 3};

@@ -3,6 +3,7 @@
 // through the engine's pixel source, and the small disc picture the tests
 // trace.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/bmm/bitmap.h"
@@ -64,6 +65,28 @@ inline BufferImage DiscImage() {
     for (int x = 0; x < 16; ++x)
       if (InDisc(x, y)) img.At(x, y) = kDark;
   return img;
+}
+
+// An image drawn as text rows: '#' pixels dark (interior for the default
+// interior colour and thresholds), any other character white.
+inline BufferImage MaskImage(const std::vector<std::string>& rows) {
+  const int h = int(rows.size()), w = h ? int(rows[0].size()) : 0;
+  BufferImage img(w, h, kWhite);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (rows[size_t(y)][size_t(x)] == '#') img.At(x, y) = kDark;
+  return img;
+}
+
+// The grid of the mask image in work, classified with the default colour
+// and thresholds. False when it could not be built.
+inline bool ClassifiedGrid(trace::TraceWorkData& work, const std::vector<std::string>& rows) {
+  trace::TraceEscapeState esc;
+  esc.Begin();
+  BufferImage img = MaskImage(rows);
+  if (trace::BuildPixelGrid(work, &img, esc) != trace::GridResult::Built) return false;
+  work.sourceUsable = true;
+  return trace::ClassifyPixels(work, trace::ClassifySettings{}, true, esc);
 }
 
 }  // namespace kvtest

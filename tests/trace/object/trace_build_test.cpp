@@ -21,10 +21,11 @@ using kvtest::TraceScene;
 constexpr uint32_t kRanAll = 0x7FD;  // every stage but the two unused bits
 
 // The pixel (x, y) of the 16 x 8 disc image in a width x length output: its
-// two faces and whether they are interior.
+// two faces and whether they are interior (the grid as classified, with the
+// interior's border vertices duplicated).
 void ExpectTracedDisc(const Mesh& m, float width, float length) {
   ASSERT_EQ(m.getNumFaces(), 2 * 16 * 8);
-  ASSERT_EQ(m.getNumVerts(), 17 * 9);
+  ASSERT_GT(m.getNumVerts(), 17 * 9);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x) {
       const int f = 2 * (y * 16 + x);
@@ -50,6 +51,7 @@ void ExpectRectangle(const Mesh& m, float width, float length, MtlID id) {
 }
 
 TEST_F(TraceScene, TracesTheDiscPixelByPixel) {
+  GridOnly();
   EXPECT_EQ(TraceDisc(32, 16), kRanAll);
   ExpectTracedDisc(Out(), 32, 16);
   EXPECT_EQ(obj->WorkData().gridWidth, 16u);
@@ -133,6 +135,7 @@ TEST_F(TraceScene, AChangeRerunsOnlyTheStagesThatDependOnIt) {
 }
 
 TEST_F(TraceScene, WithoutAutoUpdateTheMeshWaitsForReload) {
+  GridOnly();
   TraceDisc();
   Set(kAutoUpdate, 0);
   EXPECT_EQ(Eval(), 0u);
@@ -150,6 +153,7 @@ TEST_F(TraceScene, WithoutAutoUpdateTheMeshWaitsForReload) {
 }
 
 TEST_F(TraceScene, EscDuringClassificationLeavesTheRectangle) {
+  GridOnly();
   TraceDisc(32, 16);
   const HCURSOR cursor = GetCursor();
   Set(kColorThresholdV, 0.3f);
@@ -206,6 +210,7 @@ TEST_F(TraceScene, WithoutAUsableSourceTheOutputIsARectangleOfExteriorFaces) {
 // A file that cannot be traced gives the rectangle and says why on the
 // prompt line, naming the file.
 TEST_F(TraceScene, UnusableImageFilesFallBackWithAMessage) {
+  GridOnly();
   ASSERT_TRUE(kvtest::WriteTestPng(File("disc.png"), 16, 8, kvtest::DiscColour));
   std::ifstream in(File("disc.png"), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -230,6 +235,7 @@ TEST_F(TraceScene, UnusableImageFilesFallBackWithAMessage) {
 // A checker rendered at 4 x 4 pixels: its lower-left and upper-right checks
 // are colour 1 (black, the interior colour).
 TEST_F(TraceScene, TracesARenderedTextureMap) {
+  GridOnly();
   auto* checker = new CheckerTex();
   Set(kMode, 1);
   Set(kTexmapWidth, 4);
@@ -278,6 +284,7 @@ TEST_F(TraceScene, ShellLockCopiesTheExteriorValues) {
 }
 
 TEST_F(TraceScene, AnimatedWidthNarrowsTheValidityAndRescalesEachFrame) {
+  GridOnly();
   TraceDisc(10, 10);
   AnimateOn();
   Set(kWidth, 10.f);
@@ -300,6 +307,7 @@ TEST_F(TraceScene, AnimatedWidthNarrowsTheValidityAndRescalesEachFrame) {
 }
 
 TEST_F(TraceScene, AChangedImageFileIsTracedAgainWhenReloadingAutomatically) {
+  GridOnly();
   TraceDisc();
   Set(kBitmapAutoReload, 1);
   Eval();

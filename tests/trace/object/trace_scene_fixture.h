@@ -50,7 +50,7 @@ inline COLORREF DiscColour(int x, int y) { return InDisc(x, y) ? RGB(12, 12, 24)
 
 struct TraceScene : ::testing::Test {
   Interface* ip = GetCOREInterface();
-  HINSTANCE module = kv::CreateModuleHandle(trace::TraceStringTable());
+  HINSTANCE module = kv::CreateModuleHandle(trace::TraceResources());
   std::filesystem::path scratch;
   trace::kvTrace_obj* obj = nullptr;
   INode* node = nullptr;
@@ -89,6 +89,13 @@ struct TraceScene : ::testing::Test {
   void SetBitmap(const std::string& path) {
     PBBitmap b{BitmapInfo(kv::FromUTF8(path).c_str())};
     pb()->SetValue(trace::kBitmap, 0, &b);
+  }
+  // The pixel grid as classified reaches the output: no relaxing or
+  // optimising (the interior is still detached, with vertices of its own).
+  void GridOnly() {
+    Set(trace::kRelax, 0);
+    Set(trace::kOptimizeInterior, 0);
+    Set(trace::kOptimizeExterior, 0);
   }
   // Writes the disc image and traces it at width x length; the stages run.
   uint32_t TraceDisc(float width = 32, float length = 16) {

@@ -96,7 +96,20 @@ TEST_F(TraceKvhost, TracesAnImageFileAndFallsBackOnABadOne) {
   ASSERT_TRUE(WritePng(Path("disc.png"), disc));
   std::ofstream(Path("bad.png")) << "no image";
   int status = -1;
-  const std::string out = Run("t = KV_Trace width:32 length:16 bitmap:\"" + Path("disc.png") + "\"\n"
+  // Without relaxing and optimising the output is the classified grid, the
+  // disc detached: each vertex of its outline is there twice.
+  int outline = 0;
+  auto dark = [](int x, int y) {
+    const double dx = x + 0.5 - 7, dy = y + 0.5 - 4;
+    return x >= 0 && x < 16 && y >= 0 && y < 8 && dx * dx + dy * dy <= 9;
+  };
+  for (int r = 0; r <= 8; ++r)
+    for (int c = 0; c <= 16; ++c) {
+      const int n = dark(c - 1, r - 1) + dark(c, r - 1) + dark(c - 1, r) + dark(c, r);
+      outline += n > 0 && n < 4;
+    }
+  const std::string out = Run("t = KV_Trace width:32 length:16 relax:false optimizeInterior:false "
+                              "optimizeExterior:false bitmap:\"" + Path("disc.png") + "\"\n"
                               "print t.name\n"
                               "print t.colorThresholdV\n"
                               "print t.relaxIterations\n"
@@ -112,9 +125,82 @@ TEST_F(TraceKvhost, TracesAnImageFileAndFallsBackOnABadOne) {
   ASSERT_EQ(status, 0) << out;
   EXPECT_NE(out.find("\"KV_Trace001\"\n0.4\n2\n12345\n10.0\n"), std::string::npos) << out;
   EXPECT_EQ(CountLines(Path("disc.obj"), "f "), 256);
-  EXPECT_EQ(CountLines(Path("disc.obj"), "v "), 17 * 9);
+  EXPECT_EQ(CountLines(Path("disc.obj"), "v "), 17 * 9 + outline);
   EXPECT_EQ(CountLines(Path("bad.obj"), "f "), 2);
   EXPECT_EQ(CountLines(Path("off.obj"), "f "), 2);
+}
+
+// The later stages and the rollouts from a script, as a user works them:
+// the eight rollouts, the aspect button and its undo, Create Shape with
+// SHIFT, Show Current (a frame-buffer window, or with SHIFT the shell's
+// Explorer), a fractured and shelled interior, and a saved scene that
+// opens to the same result.
+TEST_F(TraceKvhost, StagesAndRolloutsFromAScript) {
+  Picture img;
+  img.width = 16;
+  img.height = 8;
+  img.rgb.assign(16 * 8 * 3, 255);
+  for (int y = 2; y < 6; ++y)
+    for (int x = 3; x < 9; ++x) std::fill_n(&img.rgb[size_t(y * 16 + x) * 3], 3, uint8_t(0));
+  ASSERT_TRUE(WritePng(Path("block.png"), img));
+  int status = -1;
+  const std::string out = Run("t = KV_Trace width:300 length:10 relax:false bitmap:\"" + Path("block.png") + "\"\n"
+                              "select t\n"
+                              "max modify mode\n"
+                              "writeRollouts \"" + Path("rollouts.txt") + "\"\n"
+                              "uiPress \"Parameters\" 1106\n"
+                              "print t.length\n"
+                              "max undo\n"
+                              "print t.length\n"
+                              "uiPress \"Parameters\" 1106\n"
+                              "uiPress \"Interior\" 1141 shift:true\n"
+                              "select t\n"
+                              "max modify mode\n"
+                              "print (numSplines $Shape001)\n"
+                              "print (numKnots $Shape001 1)\n"
+                              "print (getKnotPoint $Shape001 1 1)\n"
+                              "print (getOutVec $Shape001 1 1)\n"
+                              "uiPress \"Bitmap / TextureMap\" 1043\n"
+                              "uiPress \"Bitmap / TextureMap\" 1043 shift:true\n"
+                              "t.fractureInterior = true\n"
+                              "t.fractureCount = 4\n"
+                              "t.shellLock = false\n"
+                              "t.shellInterior = true\n"
+                              "t.shellInteriorAmount = 5\n"
+                              "t.shellInteriorVar = 2\n"
+                              "exportFile \"" + Path("all.obj") + "\"\n"
+                              "saveMaxFile \"" + Path("scene.kvs") + "\"\n"
+                              "loadMaxFile \"" + Path("scene.kvs") + "\"\n"
+                              "exportFile \"" + Path("again.obj") + "\"\n",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  // A 16 x 8 image: the length follows the width at half of it; undo puts
+  // the 10 back.
+  EXPECT_NE(out.find("150.0\n10.0\n"), std::string::npos) << out;
+  // The 6 x 4 block's outline: four smooth knots, its top-left corner first
+  // in the walk, x -300 * 5 / 16 .. 300 * (9 / 16 - 0.5), y 75 .. -75.
+  EXPECT_NE(out.find("1\n4\n[-93.75,37.5,0]\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("-- Frame buffer \"Kestrov Trace - Bitmap\": 16 x 8"), std::string::npos) << out;
+  EXPECT_NE(out.find("-- Shell \"open\" explorer.exe /select,\"" + Path("block.png") + "\""), std::string::npos)
+      << out;
+  std::ifstream in(Path("rollouts.txt"));
+  std::string rollouts((std::istreambuf_iterator<char>(in)), {});
+  size_t at = 0;
+  for (const char* title : {"Parameters", "Bitmap / TextureMap", "Interior", "Exterior", "Extension / Shell",
+                            "Output Selection", "Advanced Parameters", "Kestrov Parameters"}) {
+    const size_t found = rollouts.find(std::string("Rollout \"") + title + "\"", at);
+    EXPECT_NE(found, std::string::npos) << title;
+    at = found == std::string::npos ? at : found;
+  }
+  // The interior's back (1) and walls (2) are there, and the shape's
+  // closed outline.
+  std::ifstream all(Path("all.obj"));
+  const std::string obj((std::istreambuf_iterator<char>(all)), {});
+  EXPECT_NE(obj.find("usemtl mat_1\n"), std::string::npos);
+  EXPECT_NE(obj.find("usemtl mat_2\n"), std::string::npos);
+  EXPECT_EQ(CountLines(Path("all.obj"), "l "), 1);
+  std::ifstream again(Path("again.obj"));
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), obj);
 }
 
 // A scene whose trace object still holds the older, version-0 block: made

@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 std::string Scratch(const std::string& name) { return (fs::path(KV_TEST_SCRATCH_DIR) / name).string(); }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 double Volume(const Mesh& m) {
   double v = 0;
   for (const Face& f : m.faces) v += double(m.verts[f.v[0]] % (m.verts[f.v[1]] ^ m.verts[f.v[2]])) / 6;
@@ -83,7 +76,7 @@ TEST(DamageInKvhost, ADamagedSphereIsClosedSmallerAndSurvivesASceneReload) {
   EXPECT_LT(b.getNumFaces(), a.getNumFaces());
   EXPECT_LT(Volume(b), 0.95 * Volume(a));
   EXPECT_GT(Volume(b), 0.2 * Volume(a));
-  EXPECT_EQ(Slurp(reloaded), Slurp(damaged));
+  EXPECT_EQ(kvtest::ReadTextFile(reloaded), kvtest::ReadTextFile(damaged));
   for (const std::string& f : {fragments, damaged, reloaded, scene}) fs::remove(f);
 }
 

@@ -1,0 +1,107 @@
+// The string table of the cache DLL: names, rollout titles, labels, undo
+// names, prompts and messages. Ids that the block names for local names and
+// tooltips but that have no entry here give no text.
+#include "cache/object/cache_strings.h"
+
+namespace kvcache {
+namespace {
+
+const KvStringResource kStrings[] = {
+    {IDS_LIBDESCRIPTION, L"Kestrov"},
+    {IDS_CATEGORY, L"Kestrov"},
+    {IDS_CLASS_NAME, L"KV Cache"},
+    {IDS_INTERNAL_NAME, L"KV_Cache"},
+    {IDS_ROLL_CACHE_FILE, L"Cache File"},
+    {IDS_PICK_PROMPT, L"Select objects to add"},
+    {10, L"Playback Start"},
+    {11, L"Playback Speed"},
+    {IDS_ROLL_RECORD, L"Record"},
+    {IDS_ROLL_PLAYBACK, L"Playback"},
+    {26, L"Playback Frame"},
+    {29, L"Hide"},
+    {30, L"Hold"},
+    {31, L"Loop"},
+    {32, L"Ping-Pong"},
+    {IDS_ROLL_VIEWPORT, L"Viewport / Render"},
+    {42, L"Stream"},
+    {43, L"Per-Sample"},
+    {44, L"Pre-Load"},
+    {IDS_UNDO_ADD_NODE, L"Add node"},
+    {IDS_UNDO_SELECT_MULTIPLE, L"Select Multiple"},
+    {IDS_UNDO_EMPTY_NODE_LIST, L"Empty node list"},
+    {IDS_STATUS_LOADING, L"Loading ..."},
+    {IDS_STATUS_SAVING, L"Saving ..."},
+    {IDS_STATUS_NO_FILE, L"No cache file."},
+    {IDS_REPLACE_QUESTION, L"%s already exists.\nDo you wish to replace it?"},
+    {IDS_ERROR_CAPTION, L"Error!"},
+    {IDS_WRITE_ERROR_CAPTION, L"Write Error!"},
+    {IDS_NOTHING_TO_CACHE, L"Nothing to cache!"},
+    {IDS_SAVE_CACHE_CAPTION, L"Save Cache"},
+    {66, L"Frame"},
+    {67, L"Half Frame"},
+    {68, L"1/4 Frame"},
+    {69, L"1/8 Frame"},
+    {75, L"Delete"},
+    {76, L"Hold In"},
+    {77, L"Hold Out"},
+    {78, L"Offset"},
+    {79, L"Set Frame"},
+    {80, L"Set Material ID"},
+    {IDS_ROLL_GROUPS, L"Per-Element Control"},
+    {86, L"Group Frames"},
+    {IDS_ROLL_FILE_INFO, L"File Info"},
+    {103, L"Select group elements"},
+    {104, L"Select elements to add to this group"},
+    {105, L"Select elements by name"},
+    {106, L"Select elements by name"},
+    {107, L"Pick an Omni light"},
+    {IDS_STATUS_FILE_NOT_FOUND, L"File not found."},
+    {IDS_ROLL_EXPLODE, L"Explode to Objects"},
+    {114, L"controller parameter must be (an array of) nodes/controllers, got: "},
+    {127, L"Pick an object to use as source"},
+    {129, L"Toggle Group Trigger"},
+    {IDS_UNDO_REMOVE_ALL_GROUPS, L"Remove All Groups"},
+    {138, L"Remove Group"},
+    {139, L"Group Nodes"},
+    {140, L"Rename Group"},
+    {141, L"Add Group"},
+    {142, L"Select Group Nodes"},
+    {143, L"Remove Group Nodes"},
+    {149, L"Move Group"},
+    {153, L"Removes all the nodes from the list after recording"},
+    {154, L"Saves a material library along with the cache file"},
+    {IDS_UNDO_APPLY_MATERIALS, L"Apply Material(s)"},
+    {159, L"Forces invisible elements to be deleted instead of just hidden. This can be useful when using KV Cache "
+          L"in conjunction with FumeFX. Note that enabling this option has a negative impact on viewport performance"},
+    {IDS_ROLL_ABOUT, L"About"},
+    {2004, L"Record Transformations"},
+    {2006, L"Record Deformations"},
+    {2008, L"Record Topology"},
+    {2019, L"Inches"},
+    {2020, L"Feet"},
+    {2021, L"Miles"},
+    {2022, L"Milimeters"},
+    {2023, L"Centimeters"},
+    {2024, L"Meters"},
+    {2025, L"Kilometers"},
+};
+
+// The part the file dialogs add below their own controls: the folder
+// history and the "+" button that saves under the next numbered name.
+const KvDialogControl kFileDialogControls[] = {
+    {1119, L"Static", L"", 0, 0, 300, 1},
+    {1022, L"Static", L"History:", 4, 4, 40, 10},
+    {1021, L"ComboBox", L"", 48, 2, 200, 60},
+    {1023, L"Button", L"+", 252, 2, 16, 14},
+};
+
+const KvDialogTemplate kDialogs[] = {
+    {105, L"", 300, 20, kFileDialogControls, KV_RESOURCE_COUNT(kFileDialogControls)},
+};
+
+}  // namespace
+}  // namespace kvcache
+
+KV_MODULE_RESOURCES_UI(kvcache::kStrings, kvcache::kDialogs)
+
+const KvResourceTable* kvcache::CacheStringTable() { return KvModuleResources(); }

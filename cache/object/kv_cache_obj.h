@@ -1,0 +1,203 @@
+#pragma once
+// The cache object: a geometry object that plays a .kvc cache file as one
+// mesh. It owns its PlaybackState (the element groups, the display switches
+// and one state per element; also its key in the shared-reader registry),
+// its element selection and the Esc checker of its long operations, keeps
+// the parameter block "params" (reference 0) and the gizmo controller
+// (reference 1), records nodes into cache files, and publishes KV_Cache_Fns.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "cache/engine/cache_registry.h"
+#include "cache/engine/element_set.h"
+#include "cache/engine/escape_checker.h"
+#include "cache/engine/playback_eval.h"
+#include "cache/engine/trigger_activation.h"
+#include "cache/object/cache_ids.h"
+#include "cache/object/cache_mxs.h"
+#include "host/core/interface.h"
+#include "host/core/mouse.h"
+#include "host/core/simpobj.h"
+
+namespace kvcache {
+
+using KestrovTools::CacheGroupList;
+using KestrovTools::ElementSet;
+using KestrovTools::kvCacheReader;
+using KestrovTools::PlaybackState;
+
+// The process-wide registry: one shared reader per cache file path.
+KestrovTools::CacheRegistry& Registry();
+
+// The nodes that reference target (its dependents that are nodes; the
+// dependents of a node are not searched further).
+std::vector<INode*> GetReferencingNodes(ReferenceTarget* target, bool firstOnly = false);
+INode* GetFirstReferencingNode(ReferenceTarget* target);
+
+class kvCache_obj;
+// The shared node test of recording, the pick mode and the validators: a
+// node that is alive, makes no reference loop with the object, does not
+// depend on it, (with checkList) is not in `nodes` yet, and whose object is
+// a triangle mesh or converts to one.
+bool IsValidCacheNode(kvCache_obj* obj, INode* node, bool checkList);
+
+class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeCallback {
+ public:
+  explicit kvCache_obj(BOOL loading = FALSE);
+  ~kvCache_obj() override;
+
+  // Host operations.
+  void GetClassName(MSTR& s) override;
+  SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+  Class_ID ClassID() override { return kCacheClassID; }
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+  int NumSubs() override { return 2; }
+  Animatable* SubAnim(int i) override { return GetReference(i); }
+  MSTR SubAnimName(int i) override;
+  BOOL AssignController(Animatable* control, int subAnim) override;
+  BOOL CanAssignController(int subAnim) { return subAnim == kRefGizmo ? TRUE : FALSE; }
+  int RenderBegin(TimeValue t, ULONG flags = 0) override;
+  int RenderEnd(TimeValue t) override;
+  IParamBlock2* GetParamBlock(int) override { return pblock2; }
+  IParamBlock2* GetParamBlockByID(BlockID id) override { return id == kCacheBlockID ? pblock2 : nullptr; }
+  int NumRefs() override { return 2; }
+  RefTargetHandle GetReference(int i) override;
+  // Reference 0 takes the block, reference 1 a Matrix3 controller or nothing.
+  bool AcceptsReference(int which, RefTargetHandle t) override;
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
+                             BOOL propagate) override;
+  ReferenceTarget* Clone(RemapDir& remap) override;
+  CreateMouseCallBack* GetCreateMouseCallBack() override;
+  const MCHAR* GetObjectName() override;
+  void InitNodeName(MSTR& s) override;
+  Interval ObjectValidity(TimeValue t) override;
+  void BuildMesh(TimeValue t) override;
+  void InvalidateUI() override;
+  BaseInterface* GetInterface(Interface_ID id) override;
+  void TimeChanged(TimeValue) override {}
+
+  // KV_Cache_Fns.
+  BOOL record(const MCHAR* fileName) override;
+
+  // Recording: the nodes of `nodes` over the record range into fileName (or
+  // the object's file, or a file chosen in the save dialog), then plays it.
+  // quiet shows no message box.
+  bool Record(const MCHAR* fileName, bool quiet);
+
+  // Playback.
+  float SceneTimeToCacheTime(TimeValue t, kvCacheReader& reader);
+  void UpdateElementTimes(TimeValue t, kvCacheReader& reader, bool forRender);
+  void UpdateActivation(TimeValue t, kvCacheReader& reader);
+  // The gizmo trigger at t: the gizmo controller's value, radius 40.
+  KestrovTools::TriggerState GizmoTrigger(TimeValue t);
+  // The omni trigger at t: the light's transform in the cache node's object
+  // space, radius its far attenuation end; false when omniNode is no omni light.
+  bool OmniTrigger(TimeValue t, INode* cacheNode, INode* omniNode, KestrovTools::TriggerState& out);
+
+  // Invalidation and edits of this object.
+  void InvalidateAndNotify(TimeValue t, bool activation, bool elementTimes, bool updateMesh, bool redraw);
+  void CreateGizmoController();
+  void DeleteAllGroups(bool withUndo);
+  bool AddSelectedNodes();
+  INode* GetNode(TimeValue t, int i);
+  void UpdateScaleUnits();
+  // Puts a snapshot of the selection / groups into an open hold.
+  void HoldSelection();
+  void HoldGroups();
+  void SetElementSelection(const ElementSet& s) { selection_ = s; }
+  void SetGroupsFromUndo(std::vector<KestrovTools::CacheGroup> groups, int selected);
+  void SelectionChanged();
+
+  // Services.
+  // The full path of fileName, empty when it is not set.
+  MSTR CacheFilePath();
+  // The shared reader of this object's state, or none.
+  kvCacheReader* Reader();
+  void UpdateStatus(const MCHAR* text = nullptr);
+  // The text the status field shows when no operation reports progress.
+  MSTR StatusText();
+  void UpdateFileInfo();
+  // The seven File Info texts (empty without a usable reader).
+  std::array<MSTR, 7> FileInfoTexts();
+  void SetProgressFormat(const MCHAR* format) { progressFormat_ = format; }
+  bool SetProgress(int current, int total);
+  void EndProgress();
+  static bool ProgressCallback(void* user, int current, int total);
+  int ReloadMaterial(bool replaceOwn, bool includeOthers, bool replaceOthers, bool selectedOnly, bool undo);
+  // The window message boxes of this object appear on (a rollout while edited).
+  HWND RollupWindow();
+  // The dialog window of rollout `map` while edited, else none.
+  HWND RolloutWindow(int map);
+  bool IsEdited() const;
+  // The pick mode of the Record rollout's Pick button, bound to this object.
+  PickModeCallback* PickMode();
+  // Changes of `nodes` refresh nothing while suspended (many nodes deleted at once).
+  void BeginNodeListSuspend() { nodeListSuspended_ = true; }
+  void EndNodeListSuspend() { nodeListSuspended_ = false; }
+
+  // State.
+  PlaybackState& State() { return state_; }
+  CacheGroupList& Groups() { return state_.groups; }
+  const ElementSet& Selection() const { return selection_; }
+  KestrovTools::EscapeChecker& Escape() { return escape_; }
+  const std::vector<Matrix3>& MarkerTMs() const { return markerTMs_; }
+  bool MeshValid() const { return meshValid_; }
+  bool ActivationDone() const { return activationDone_; }
+  void MarkActivationDirty() { activationDirty_ = true; }
+  bool ActivationDirty() const { return activationDirty_; }
+  Control* Gizmo() { return gizmo_; }
+  std::pair<int, int> Progress() const { return {progressCurrent_, progressTotal_}; }
+
+  // Rollout refreshes; each does nothing while the object is not edited.
+  void UpdateRollouts(bool firstTime);
+  void UpdateNodeList();
+  void UpdateGroupList();
+  void UpdateGroupControls(TimeValue t);
+
+  // Range drags of the Record and Explode rollouts: 1 start spinner, 2 end spinner.
+  void BeginRangeDrag(bool record, int which);
+  void EndRangeDrag(bool record);
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override;
+
+ private:
+  friend class kvCache_objCreateCallBack;
+  void ResetTimes();  // element times, last build and mesh validity
+  void SetRendering(bool on);
+  void KeepRangeOrdered(ParamID changed);
+  KestrovTools::EvaluationSwitches Switches(TimeValue t, bool forRender);
+  void ShowMessage(UINT textId, UINT captionId, UINT icon, bool quiet);
+  int ReadInt(ParamID id, TimeValue t = 0);
+  float ReadFloat(ParamID id, TimeValue t = 0, int tab = 0);
+  bool ReadBool(ParamID id, TimeValue t = 0) { return ReadInt(id, t) != 0; }
+
+  Control* gizmo_ = nullptr;
+  PlaybackState state_{this};
+  ElementSet selection_;
+  std::vector<Matrix3> markerTMs_;
+  bool meshValid_ = false;
+  bool deferGeomInvalidate_ = true;
+  Interval elementTimeValidity_ = NEVER;
+  TimeValue lastBuildTime_ = -1;
+  bool activationDirty_ = true;
+  bool activationDone_ = false;
+  bool nodeListSuspended_ = false;
+  int progressCurrent_ = -1, progressTotal_ = -1;
+  MSTR progressFormat_;
+  MSTR elementFilter_;
+  MSTR resolvedName_, resolvedPath_;  // fileName and its full path
+  int shownGroupMode_ = -2;
+  struct RangeDrag {
+    int state = 0;
+    int saved = 0;
+  } recordDrag_, explodeDrag_;
+  bool rebuildTopology_ = false;  // a new recording: the next build copies the topology
+  KestrovTools::EscapeChecker escape_;
+};
+
+}  // namespace kvcache

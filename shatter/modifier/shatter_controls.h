@@ -1,0 +1,75 @@
+#pragma once
+// Ids of the rollout dialogs and of their controls. A control bound to a
+// parameter carries the parameter's id (a spinner; its edit field has an
+// id of its own); the others are the rollouts' own.
+namespace shatter {
+
+enum DialogId : int {
+  IDD_LATTICE = 950,
+  IDD_DAMAGE = 951,
+  IDD_CLUSTERS = 952,
+  IDD_MESH = 953,
+  IDD_ABOUT = 954,
+  IDD_EXPLODE = 958,
+};
+
+enum BitmapId : int {
+  IDB_TOOLBAR_MASK = 900,
+  IDB_TOOLBAR = 901,
+  IDB_BUTTONS = 902,
+  IDB_BUTTONS_MASK = 903,
+};
+
+enum ControlId : int {
+  // Lattice
+  IDC_FRAGMENT = 1001,
+  IDC_FRAGMENT_UPDATE = 1002,
+  IDC_STAT_LATTICE_TETS = 1003,
+  IDC_STAT_MESH_TETS = 1004,
+  IDC_STAT_DEBRIS = 1005,
+  IDC_COUNT_X_EDIT = 1006,
+  IDC_COUNT_Y_EDIT = 1007,
+  IDC_COUNT_Z_EDIT = 1008,
+  IDC_COUNT_X = 1009,
+  IDC_COUNT_Y = 1010,
+  IDC_COUNT_Z = 1011,
+  IDC_LOCK = 1012,
+  IDC_RESET = 1021,
+  IDC_DENSITY_X_EDIT = 1168,
+  IDC_DENSITY_Y_EDIT = 1169,
+  IDC_DENSITY_Z_EDIT = 1170,
+  IDC_DENSITY_X = 1171,
+  IDC_DENSITY_Y = 1172,
+  IDC_DENSITY_Z = 1173,
+  IDC_TYPE_FIRST = 1174,
+  IDC_TYPE_SECOND = 1175,
+  IDC_TYPE_TOOLBAR = 1188,
+  // Damage
+  IDC_DAMAGE = 1076,
+  IDC_DAMAGE_UPDATE = 1077,
+  IDC_NOISE_TYPE = 1101,
+  IDC_NOISE_FREQUENCY_LABEL = 1102,
+  IDC_NOISE_LOW_LABEL = 1105,
+  IDC_NOISE_HIGH_LABEL = 1108,
+  IDC_NOISE_HIGH_EDIT = 1110,
+  IDC_NOISE_ROUGHNESS_LABEL = 1111,
+  IDC_NOISE_ROUGHNESS = 1113,
+  IDC_SNAPSHOT = 1121,
+  // Clusters
+  IDC_CLUSTERS = 1022,
+  IDC_CLUSTERS_UPDATE = 1023,
+  IDC_USE_DAMAGE_LABEL = 1043,
+  // Mesh
+  IDC_GLUE = 1059,
+  IDC_RELAX_LABEL = 1060,
+  IDC_TESSELLATE_LABEL = 1063,
+  IDC_PRE_WELD = 1070,
+  IDC_PRE_WELD_THRESHOLD_EDIT = 1071,
+  IDC_PRE_WELD_THRESHOLD = 1072,
+  IDC_PRE_CAP = 1073,
+  // Explode
+  IDC_EXPLODE = 1122,
+  IDC_SUFFIX = 1123,
+};
+
+}  // namespace shatter

@@ -1,0 +1,117 @@
+// The file dialogs of the cache object: the proposed name, the replace
+// question, the "+" button, and a recording into the chosen file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cache/object/cache_services.h"
+#include "cache_scene_fixture.h"
+#include "host/win/dialog.h"
+
+using namespace kvcache;
+using kvtest::CacheScene;
+
+namespace {
+
+TEST(CacheDialogs, NextNumberedNames) {
+  struct Case {
+    const wchar_t* in;
+    const wchar_t* out;
+  };
+  const Case cases[] = {{L"shot07.kvc", L"shot08.kvc"}, {L"shot99.kvc", L"shot100.kvc"}, {L"shot.kvc", L"shot01.kvc"},
+                        {L"ab1.kvc", L"ab101.kvc"},     {L"take12", L"take13"},          {L"a.b.kvc", L"a.b01.kvc"}};
+  for (const Case& c : cases) EXPECT_EQ(NextNumberedName(c.in), MSTR(c.out)) << kv::ToUTF8(c.in);
+}
+
+struct Dialogs : CacheScene {
+  Dialogs() { kv::ClearDialogs(); }
+  ~Dialogs() override { kv::ClearDialogs(); }
+  // A cache object on a node with one box to record.
+  kvCache_obj* Cache() {
+    INode* box = Box(L"A", Point3(), Point3(0, 0, 10));
+    kvCache_obj* obj = NewCache();
+    obj->GetParamBlock(0)->SetValue(pb_recEnd, 0, 5);
+    obj->GetParamBlock(0)->SetValue(pb_recClearNodeList, 0, 0);
+    ReferenceTarget* r = box;
+    obj->GetParamBlock(0)->Append(pb_nodes, 1, &r);
+    return obj;
+  }
+  bool Exists(const std::wstring& p) { return std::filesystem::exists(kv::ToUTF8(p)); }
+};
+
+TEST_F(Dialogs, ARecordingWithoutAFileAsksForOne) {
+  kvCache_obj* obj = Cache();
+  const std::wstring path = dir.Path("chosen.kvc");
+  kv::QueueDialogAnswer(kv::FileNameAnswer(path));
+  EXPECT_TRUE(obj->Record(nullptr, true));
+  EXPECT_TRUE(Exists(path));
+  EXPECT_EQ(MSTR(obj->GetParamBlock(0)->GetStr(pb_fileName)), MSTR(path));
+  const auto dialogs = kv::DialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].title, L"Specify Cache File");
+  ExpectReadsBackWhole(path);
+  // Cancelled: nothing is written and nothing changes.
+  obj->GetParamBlock(0)->SetValue(pb_fileName, 0, L"");
+  EXPECT_FALSE(obj->Record(nullptr, true));
+  EXPECT_EQ(MSTR(obj->GetParamBlock(0)->GetStr(pb_fileName)), MSTR());
+}
+
+TEST_F(Dialogs, TheProposedNameComesFromTheCacheNode) {
+  MSTR name = L"KV_Cache 001";
+  kv::QueueDialogAnswer(kv::PressAnswer(IDCANCEL));
+  EXPECT_FALSE(BrowseCacheFileSave(nullptr, name, true));
+  EXPECT_EQ(name, MSTR(L"KV_Cache_001.kvc"));
+}
+
+TEST_F(Dialogs, AnExistingFileIsReplacedOnlyByASuccessfulRecording) {
+  kvCache_obj* obj = Cache();
+  const std::wstring path = dir.Path("old.kvc");
+  cachetest::WriteFile(path, {1, 2, 3});
+  // No opens the dialog again; its cancel records nothing.
+  kv::QueueDialogAnswer(kv::FileNameAnswer(path));
+  kv::QueueMessageBoxAnswer(IDNO);
+  kv::QueueDialogAnswer(kv::PressAnswer(IDCANCEL));
+  EXPECT_FALSE(obj->Record(nullptr, true));
+  ASSERT_EQ(kv::MessageBoxRecords().size(), 1u);
+  EXPECT_EQ(kv::MessageBoxRecords()[0].caption, L"Save Cache");
+  EXPECT_EQ(kv::MessageBoxRecords()[0].text, std::wstring(path) + L" already exists.\nDo you wish to replace it?");
+  EXPECT_EQ(cachetest::ReadFile(path), (std::vector<uint8_t>{1, 2, 3}));
+  // Yes, then Esc: the old file is still there.
+  kv::QueueDialogAnswer(kv::FileNameAnswer(path));
+  kv::QueueMessageBoxAnswer(IDYES);
+  kv::PressKey(VK_ESCAPE);
+  EXPECT_FALSE(obj->Record(nullptr, true));
+  kv::ReleaseKey(VK_ESCAPE);
+  EXPECT_EQ(cachetest::ReadFile(path), (std::vector<uint8_t>{1, 2, 3}));
+  // Yes and a whole recording replaces it.
+  kv::QueueDialogAnswer(kv::FileNameAnswer(path));
+  kv::QueueMessageBoxAnswer(IDYES);
+  EXPECT_TRUE(obj->Record(nullptr, true));
+  ExpectReadsBackWhole(path);
+}
+
+TEST_F(Dialogs, ThePlusButtonSavesUnderTheNextNumberInTheLastFolder) {
+  MSTR name = L"take07";
+  kv::QueueDialogAnswer(kv::FileNameAnswer(dir.Path("first.kvc")));
+  ASSERT_TRUE(BrowseCacheFileSave(nullptr, name, false));  // the dialogs open in this folder from now on
+  name = L"take07";
+  kv::DialogAction plus;
+  plus.kind = kv::DialogAction::Press;
+  plus.control = 1023;
+  kv::QueueDialogAnswer({plus});
+  ASSERT_TRUE(BrowseCacheFileSave(nullptr, name, true));
+  EXPECT_EQ(name, MSTR(dir.Path("take08.kvc")));
+}
+
+TEST_F(Dialogs, TheOpenDialogGivesAFullPath) {
+  MSTR path = dir.Path("start.kvc");
+  kv::QueueDialogAnswer(kv::FileNameAnswer(dir.Path("other.kvc")));
+  EXPECT_TRUE(BrowseCacheFileOpen(nullptr, path));
+  EXPECT_EQ(path, MSTR(dir.Path("other.kvc")));
+  EXPECT_EQ(kv::DialogRecords().back().title, L"Select Cache File");
+  kv::QueueDialogAnswer(kv::PressAnswer(IDCANCEL));
+  EXPECT_FALSE(BrowseCacheFileOpen(nullptr, path));
+  EXPECT_EQ(path, MSTR(dir.Path("other.kvc")));
+}
+
+}  // namespace
