@@ -1,6 +1,7 @@
-// kvmainjob: the main job's runner. Like kvhost it loads the plug-ins of a
-// directory and runs script files in one listener session; the scripts get
-// more calls for what the job writes:
+// kvmainjob: the main job's runner (see shot_runner.h). Like kvhost it
+// loads the plug-ins of a directory and runs the shot's act scripts in one
+// listener session; the scripts get the shot's calls (shot_calls.h) and
+// these for what the job writes:
 //   writeLattice node "points_cells.txt" "lattice.obj"
 //       the lattice of the node's shatter modifier (points and cells, and
 //       its cells as lines), placed in the object's space;
@@ -8,119 +9,39 @@
 //       the node's evaluated world-space mesh, one OBJ group per piece
 //       (connected set of faces);
 //   splitPieces node
-//       one new mesh node per piece, its pivot at the piece's centre; hides
-//       the node and returns the new nodes as an array.
+//       one new mesh node per piece, its pivot at the piece's centre, with
+//       the node's material; hides the node and returns the new nodes as an
+//       array.
 //   splitByMaterial node
 //       the same with one node per material id of the node's mesh (the
 //       trace's interior in the node's colour, its exterior pale).
 //   drawTraceImage "file.png"
 //       writes the picture the trace sample traces (made here, in code).
-// Usage: kvmainjob PLUGIN_DIR SCRIPT...
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 #include <string>
 #include <vector>
 
+#include "examples/shot_calls.h"
+#include "examples/shot_runner.h"
 #include "host/core/inode.h"
 #include "host/core/interface.h"
 #include "host/core/modifier.h"
 #include "host/gfx/picture.h"
 #include "host/kvhost/obj_io.h"
-#include "host/kvhost/plugin_loader.h"
 #include "host/kvhost/script_interp.h"
-#include "host/kvhost/script_runner.h"
-#include "host/kvhost/script_scene.h"
-#include "host/mesh/primitive_objects.h"
-#include "host/mesh/triobject.h"
-#include "host/script/listener.h"
 #include "shatter/modifier/shatter_lattice_dump.h"
 
 namespace {
 
 using kvhost::script::CallArgs;
 using kvhost::script::Interpreter;
-
-std::string StringArg(Interpreter& in, const CallArgs& a, size_t i, const wchar_t* fn) {
-  if (i >= a.positional.size() || a.positional[i].type != TYPE_STRING)
-    in.Fail(std::wstring(fn) + L": a file name is expected");
-  return a.positional[i].s.ToUTF8();
-}
-
-INode* NodeArg(Interpreter& in, const CallArgs& a, const wchar_t* fn) {
-  if (a.positional.empty() || a.positional[0].type != TYPE_INODE || !kv::IsLiveNode(a.positional[0].n))
-    in.Fail(std::wstring(fn) + L": a scene node is expected");
-  return a.positional[0].n;
-}
-
-// The node's evaluated mesh in world space (empty when it has none).
-Mesh WorldMesh(INode* node, TimeValue t) {
-  Mesh out;
-  Object* obj = node->EvalWorldState(t).obj;
-  if (!obj || !obj->CanConvertToType(triObjectClassID)) return out;
-  Object* converted = obj->ConvertToType(t, triObjectClassID);
-  if (auto* tri = dynamic_cast<TriObject*>(converted)) {
-    out = tri->GetMesh();
-    const Matrix3 tm = node->GetObjectTM(t);
-    for (Point3& v : out.verts) v = v * tm;
-  }
-  if (converted != obj) converted->MaybeAutoDelete();
-  return out;
-}
-
-int Root(std::vector<int>& parent, int v) {
-  while (parent[size_t(v)] != v) v = parent[size_t(v)] = parent[size_t(parent[size_t(v)])];
-  return v;
-}
-
-// The faces of each group as a mesh of its own (group g holds the faces
-// with groupOf[f] == g, in order, and only the vertices they use).
-std::vector<Mesh> SplitFaces(const Mesh& m, const std::vector<int>& groupOf, int groups) {
-  std::vector<std::vector<int>> facesOf(static_cast<size_t>(groups));
-  for (size_t f = 0; f < m.faces.size(); ++f) facesOf[size_t(groupOf[f])].push_back(int(f));
-  std::vector<int> owner(m.verts.size(), -1), mapped(m.verts.size());
-  std::vector<Mesh> out(static_cast<size_t>(groups));
-  for (int g = 0; g < groups; ++g) {
-    Mesh& piece = out[size_t(g)];
-    std::vector<Point3> verts;
-    std::vector<Face> faces;
-    for (int f : facesOf[size_t(g)]) {
-      Face nf = m.faces[size_t(f)];
-      for (DWORD& v : nf.v) {
-        if (owner[v] != g) {
-          owner[v] = g;
-          mapped[v] = int(verts.size());
-          verts.push_back(m.verts[v]);
-        }
-        v = DWORD(mapped[v]);
-      }
-      faces.push_back(nf);
-    }
-    piece.setNumVerts(int(verts.size()));
-    piece.setNumFaces(int(faces.size()));
-    std::copy(verts.begin(), verts.end(), piece.verts.begin());
-    std::copy(faces.begin(), faces.end(), piece.faces.begin());
-  }
-  return out;
-}
-
-// The connected sets of faces (faces sharing a vertex), in the order of
-// their first face.
-std::vector<Mesh> Pieces(const Mesh& m) {
-  std::vector<int> parent(m.verts.size());
-  std::iota(parent.begin(), parent.end(), 0);
-  for (const Face& f : m.faces)
-    for (int c = 1; c < 3; ++c) parent[size_t(Root(parent, int(f.v[c])))] = Root(parent, int(f.v[0]));
-  std::vector<int> pieceOfRoot(m.verts.size(), -1), groupOf;
-  int pieces = 0;
-  for (const Face& f : m.faces) {
-    int& p = pieceOfRoot[size_t(Root(parent, int(f.v[0])))];
-    if (p < 0) p = pieces++;
-    groupOf.push_back(p);
-  }
-  return SplitFaces(m, groupOf, pieces);
-}
+using shot::NewMeshNode;
+using shot::NodeArg;
+using shot::Pieces;
+using shot::StringArg;
+using shot::WorldMesh;
 
 // The faces of each material id, lowest id first.
 std::vector<std::pair<MtlID, Mesh>> ByMaterial(const Mesh& m) {
@@ -131,7 +52,7 @@ std::vector<std::pair<MtlID, Mesh>> ByMaterial(const Mesh& m) {
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   std::vector<int> groupOf;
   for (MtlID id : ids) groupOf.push_back(int(std::lower_bound(distinct.begin(), distinct.end(), id) - distinct.begin()));
-  std::vector<Mesh> meshes = SplitFaces(m, groupOf, int(distinct.size()));
+  std::vector<Mesh> meshes = shot::SplitFaces(m, groupOf, int(distinct.size()));
   std::vector<std::pair<MtlID, Mesh>> out;
   for (size_t i = 0; i < distinct.size(); ++i) out.emplace_back(distinct[i], std::move(meshes[i]));
   return out;
@@ -159,27 +80,6 @@ FPValue ExportPieces(Interpreter& in, const CallArgs& a) {
   return FPValue::Int(int(out.size()));
 }
 
-// A new mesh node named after base (made unique) holding the world-space
-// mesh m, its pivot at the mesh's centre; as a script value.
-FPValue NewMeshNode(Interpreter& in, Mesh m, const MSTR& base, DWORD wire, const wchar_t* fn) {
-  Box3 box;
-  for (const Point3& v : m.verts) box += v;
-  const Point3 centre = box.Center();
-  for (Point3& v : m.verts) v -= centre;
-  TriObject* tri = CreateNewTriObject();
-  tri->GetMesh() = std::move(m);
-  MSTR name = base;
-  Interface* ip = GetCOREInterface();
-  ip->MakeNameUnique(name);
-  INode* n = ip->CreateObjectNode(tri, name.data());
-  if (!n) in.Fail(std::wstring(fn) + L": cannot create a node");
-  n->SetNodeTM(0, TransMatrix(centre));
-  n->SetWireColor(wire);
-  FPValue v;
-  v.Load(TYPE_INODE, n);
-  return v;
-}
-
 FPValue SplitPieces(Interpreter& in, const CallArgs& a) {
   INode* node = NodeArg(in, a, L"splitPieces");
   std::vector<FPValue> made;
@@ -190,6 +90,7 @@ FPValue SplitPieces(Interpreter& in, const CallArgs& a) {
     made.push_back(NewMeshNode(in, std::move(piece), MSTR(node->GetName()) + MSTR(L"_piece"),
                                ((wire & 0xFEFEFE) >> 1) + (shade << 16 | shade << 8 | shade) + 0x202020,
                                L"splitPieces"));
+    made.back().n->SetMtl(node->GetMtl());
   }
   node->Hide(TRUE);
   return FPValue::Array(std::move(made));
@@ -246,36 +147,14 @@ FPValue DrawTraceImage(Interpreter& in, const CallArgs& a) {
   return FPValue::Bool(true);
 }
 
+void AddSceneCalls(Interpreter& interp) {
+  interp.AddBuiltin(L"writeLattice", WriteLattice);
+  interp.AddBuiltin(L"exportPieces", ExportPieces);
+  interp.AddBuiltin(L"splitPieces", SplitPieces);
+  interp.AddBuiltin(L"splitByMaterial", SplitByMaterial);
+  interp.AddBuiltin(L"drawTraceImage", DrawTraceImage);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: kvmainjob PLUGIN_DIR SCRIPT...\n");
-    return 2;
-  }
-  the_listener->edit_stream->SetEcho(stdout);
-  RegisterPrimitiveClasses();
-  int status = 0;
-  {
-    kvhost::PluginLoader loader;
-    if (!loader.LoadDirectory(argv[1])) status = 1;
-    for (const auto& e : loader.Errors())
-      std::fprintf(stderr, "kvmainjob: %s: %s\n", e.file.c_str(), e.reason.c_str());
-    Interpreter interp;
-    auto scene = kvhost::script::MakeSceneBinding();
-    interp.SetScene(scene.get());
-    interp.AddBuiltin(L"writeLattice", WriteLattice);
-    interp.AddBuiltin(L"exportPieces", ExportPieces);
-    interp.AddBuiltin(L"splitPieces", SplitPieces);
-    interp.AddBuiltin(L"splitByMaterial", SplitByMaterial);
-    interp.AddBuiltin(L"drawTraceImage", DrawTraceImage);
-    std::vector<kvhost::ScriptItem> scripts;
-    for (int i = 2; i < argc; ++i) scripts.push_back({false, argv[i]});
-    if (!kvhost::RunScripts(interp, scripts)) status = 1;
-    the_listener->edit_stream->flush();
-    // The scene's objects belong to the plug-ins: free them before the
-    // libraries unload.
-    GetCOREInterface()->ResetScene();
-  }
-  return status;
-}
+int main(int argc, char** argv) { return shot::RunMainJob(argc, argv, AddSceneCalls); }

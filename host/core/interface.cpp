@@ -141,30 +141,55 @@ double Interface::GetMasterScale(int type) {
 void Interface::PushPrompt(const MCHAR* s) {
   prompts_.emplace_back(s ? s : L"");
   promptHistory_.push_back({PromptEvent::Push, prompts_.back()});
+  if (statusObserver_) statusObserver_->PromptShown(CurrentPrompt(), PromptEvent::Push);
 }
 
 void Interface::PopPrompt() {
   if (!prompts_.empty()) prompts_.pop_back();
   promptHistory_.push_back({PromptEvent::Pop, CurrentPrompt()});
+  if (statusObserver_) statusObserver_->PromptShown(CurrentPrompt(), PromptEvent::Pop);
 }
 
 void Interface::ReplacePrompt(const MCHAR* s) {
   if (prompts_.empty()) prompts_.emplace_back();
   prompts_.back() = s ? s : L"";
   promptHistory_.push_back({PromptEvent::Replace, prompts_.back()});
+  if (statusObserver_) statusObserver_->PromptShown(CurrentPrompt(), PromptEvent::Replace);
 }
 
 void Interface::DisplayTempPrompt(const MCHAR* s, int msec) {
   tempPrompt_ = s ? s : L"";
   promptHistory_.push_back({PromptEvent::Temp, tempPrompt_, msec});
+  if (statusObserver_) statusObserver_->PromptShown(CurrentPrompt(), PromptEvent::Temp);
 }
 
 void Interface::RemoveTempPrompt() {
   tempPrompt_.clear();
   promptHistory_.push_back({PromptEvent::RemoveTemp, L""});
+  if (statusObserver_) statusObserver_->PromptShown(CurrentPrompt(), PromptEvent::RemoveTemp);
 }
 
 void Interface::SetStatusText(const MCHAR* s) { promptHistory_.push_back({PromptEvent::Status, s ? s : L""}); }
+
+void Interface::ProgressStart(const MCHAR* title) {
+  progressOpen_ = true;
+  progressTitle_ = title ? title : L"";
+  progressPercent_ = 0;
+  if (statusObserver_) statusObserver_->ProgressShown(progressTitle_, 0, true);
+}
+
+void Interface::ProgressUpdate(int pct, BOOL /*showPct*/, const MCHAR* title) {
+  if (!progressOpen_) return;
+  if (title) progressTitle_ = title;
+  progressPercent_ = std::clamp(pct, 0, 100);
+  if (statusObserver_) statusObserver_->ProgressShown(progressTitle_, progressPercent_, true);
+}
+
+void Interface::ProgressEnd() {
+  if (!progressOpen_) return;
+  progressOpen_ = false;
+  if (statusObserver_) statusObserver_->ProgressShown(progressTitle_, progressPercent_, false);
+}
 
 std::wstring Interface::CurrentPrompt() const {
   if (!tempPrompt_.empty()) return tempPrompt_;
@@ -485,6 +510,7 @@ void Interface::ClearScene() {
   prompts_.clear();
   tempPrompt_.clear();
   promptHistory_.clear();
+  ProgressEnd();
   picked_ = nullptr;
   subObjLevel_ = 0;
   stdMode_ = CID_OBJSELECT;

@@ -115,6 +115,19 @@ struct PromptEvent {
   int msec = 0;
 };
 
+// What the status panel shows, for a host program that displays it (the
+// stand-in has no window to draw it in). Main thread only.
+class StatusPanelObserver {
+ public:
+  virtual ~StatusPanelObserver() = default;
+  // After every prompt-line call (kind): the text the line shows now (a
+  // temporary prompt over the pushed ones).
+  virtual void PromptShown(const std::wstring& text, PromptEvent::Kind kind) = 0;
+  // The progress bar: open with its caption and percentage, then closed
+  // (open false, with the percentage it reached).
+  virtual void ProgressShown(const std::wstring& title, int percent, bool open) = 0;
+};
+
 class Interface {
  public:
   Interface();
@@ -150,6 +163,16 @@ class Interface {
   std::wstring CurrentPrompt() const;
   const std::vector<PromptEvent>& PromptHistory() const { return promptHistory_; }
   void ClearPromptHistory() { promptHistory_.clear(); }
+  // The status panel's progress bar for a long operation: ProgressStart
+  // shows it with its caption at 0%, ProgressUpdate moves it to pct (clamped
+  // to 0..100; a new caption when title is given), ProgressEnd takes it
+  // down. An update or end without a start does nothing.
+  void ProgressStart(const MCHAR* title);
+  void ProgressUpdate(int pct, BOOL showPct = TRUE, const MCHAR* title = nullptr);
+  void ProgressEnd();
+  bool ProgressShowing() const { return progressOpen_; }
+  // The one observer of the prompt line and the progress bar (null: none).
+  void SetStatusPanelObserver(StatusPanelObserver* o) { statusObserver_ = o; }
 
   // Nodes. The scene root owns every top-level node.
   INode* GetRootNode() { return root_; }
@@ -279,6 +302,10 @@ class Interface {
   std::vector<std::wstring> prompts_;
   std::wstring tempPrompt_;
   std::vector<PromptEvent> promptHistory_;
+  bool progressOpen_ = false;
+  std::wstring progressTitle_;
+  int progressPercent_ = 0;
+  StatusPanelObserver* statusObserver_ = nullptr;
   INode* root_ = nullptr;
   NodeNameIndex names_;
   ULONG nextHandle_ = 1;

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "host/bmm/bitmap.h"
 #include "host/bmm/texmaps.h"
@@ -18,19 +21,17 @@
 #include "host/kvhost/script_interp.h"
 #include "host/kvhost/script_runner.h"
 #include "host/kvhost/script_ui.h"
-#include "host/kvhost/script_scene.h"
+#include "host/kvhost/session.h"
+#include "host/kvhost/status_panel.h"
 #include "host/script/fpinterface.h"
 #include "host/script/listener.h"
-#include "host/win/dialog.h"
-#include "host/win/msgbox.h"
-#include "host/win/shell.h"
 
 namespace {
 
 const char* kHelp =
     "Usage: kvhost [--plugins DIR] [--host YEAR] [--list] [--scene FILE]\n"
     "              [-e SNIPPET]... [SCRIPT]... [--picture FILE.png] [--explode F]\n"
-    "              [--view NAME] [--rollouts FILE.txt]\n"
+    "              [--view NAME] [--rollouts FILE.txt] [--prompt]\n"
     "\n"
     "The stand-in host for the Kestrov plug-ins. It loads every plug-in library\n"
     "found in DIR with the host's start-up sequence (static initialisers, DLL\n"
@@ -77,6 +78,15 @@ const char* kHelp =
     "                 camera framing the meshes)\n"
     "  --rollouts FILE.txt  after the scripts, write the open rollouts as text\n"
     "                 (see writeRollouts)\n"
+    "  --prompt       show the status panel: the prompt line appears on the\n"
+    "                 listener as -- Prompt: <text> (a notice when it is put\n"
+    "                 up, else what the line shows after a statement, when\n"
+    "                 it changed), and each long step (a prompt text\n"
+    "                 with a percentage, such as the shatter's \"Fragment\n"
+    "                 process...40%\", or a script's progress bar) as a\n"
+    "                 progress line on standard error: <step> <percent>%\n"
+    "                 <seconds> s (redrawn in place on a terminal, else\n"
+    "                 about once a second and when the step ends)\n"
     "  --help         print this text\n"
     "\n"
     "Scripts are written in the listener's script language: numbers (1, 2.5,\n"
@@ -88,7 +98,7 @@ const char* kHelp =
     "(kvbp.simulate 1.0 1 1; f()), ( ... ) blocks, if ... then ... else,\n"
     "for i = 1 to 10 by 2 do ..., for x in arr collect ..., while ... do ...,\n"
     "at time 10f ..., animate on ... (keys where values change), sliderTime,\n"
-    "print v, format \"x=%\\n\" v, color r g b,\n"
+    "print v, format \"x=%\\n\" v, throw \"text\" (a runtime error), color r g b,\n"
     "quat x y z w, eulerAngles x y z. Published core interfaces are globals by\n"
     "their names (e.g. kvbp.simulate 1.0 1 1).\n"
     "\n"
@@ -104,8 +114,11 @@ const char* kHelp =
     "($Box001.modifiers[1].fragment_go = true); objects and modifiers answer\n"
     "their parameters and their published mixin functions and properties\n"
     "($c.record \"a.kvc\"). Also getNodeByName, delete, select,\n"
-    "clearSelection, redrawViews (evaluates every shown node, as a\n"
-    "viewport redraw does), saveMaxFile path, loadMaxFile path,\n"
+    "clearSelection, hide nodes, unhide nodes, redrawViews (evaluates every\n"
+    "shown node, as a viewport redraw does), saveMaxFile path,\n"
+    "loadMaxFile path, resetMaxFile #noPrompt (an empty scene),\n"
+    "progressStart \"caption\", progressUpdate percent and progressEnd() (the\n"
+    "status panel's progress bar over a long loop; see --prompt),\n"
     "importFile/exportFile path (Wavefront OBJ, one group per node, world\n"
     "space; shape nodes as polylines), writePicture path [width: height:\n"
     "explode: texture:map filter:#nearest|#bilinear view:#top] (a PNG picture:\n"
@@ -246,6 +259,7 @@ struct Options {
   std::string rollouts;
   std::wstring view;
   float explode = 0;
+  bool prompt = false;
   std::vector<kvhost::ScriptItem> scripts;
 };
 
@@ -285,6 +299,8 @@ int ParseArgs(int argc, char** argv, Options& o) {
       }
     } else if (a == "--list") {
       o.list = true;
+    } else if (a == "--prompt") {
+      o.prompt = true;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "kvhost: unknown option or missing value '%s' (see kvhost --help)\n", a.c_str());
       return 2;
@@ -293,55 +309,6 @@ int ParseArgs(int argc, char** argv, Options& o) {
     }
   }
   return 0;
-}
-
-// Headless message boxes appear in the listener with the answer taken.
-void PrintMessageBox(const kv::MessageBoxRecord& box) {
-  static const wchar_t* names[] = {L"", L"OK", L"Cancel", L"Abort", L"Retry", L"Ignore", L"Yes", L"No"};
-  const wchar_t* answer = box.answer >= 1 && box.answer <= 7 ? names[box.answer] : L"?";
-  the_listener->edit_stream->printf(L"-- Message box \"%ls\": %ls [%ls]\n", box.caption.c_str(), box.text.c_str(),
-                                    answer);
-  the_listener->edit_stream->flush();
-}
-
-// Headless modal dialogs appear in the listener with how they ended.
-void PrintDialog(const kv::DialogRecord& d) {
-  WindowStream* out = the_listener->edit_stream;
-  out->printf(L"-- Dialog \"%ls\": %lld\n", d.title.c_str(), static_cast<long long>(d.result));
-  if (!d.error.empty()) out->printf(L"-- Dialog \"%ls\": %ls\n", d.title.c_str(), d.error.c_str());
-  out->flush();
-}
-
-// Headless frame-buffer windows appear in the listener with their size.
-void PrintFrameBuffer(const FrameBufferWindow& w) {
-  the_listener->edit_stream->printf(L"-- Frame buffer \"%ls\": %d x %d\n", w.title.c_str(), w.width, w.height);
-  the_listener->edit_stream->flush();
-}
-
-// Programs the plug-ins ask the shell to start are not started headless;
-// the listener shows what was asked.
-void PrintShellExecute(const kv::ShellExecuteRecord& r) {
-  the_listener->edit_stream->printf(L"-- Shell \"%ls\" %ls %ls\n", r.operation.c_str(), r.file.c_str(),
-                                    r.parameters.c_str());
-  the_listener->edit_stream->flush();
-}
-
-// The published interfaces the libraries registered, for --list.
-std::string DescribeInterfaces() {
-  std::vector<FPInterfaceDesc*> all;
-  for (int i = 0; i < NumCOREInterfaces(); ++i)
-    if (FPInterface* f = GetCOREInterfaceAt(i)) all.push_back(f->GetDesc());
-  for (FPInterfaceDesc* d : kv::MixinDescriptors(nullptr)) all.push_back(d);
-  std::string out;
-  char line[256];
-  for (FPInterfaceDesc* d : all) {
-    std::snprintf(line, sizeof line,
-                  "interface: %s (%s)\n  id: Interface_ID(0x%08lx, 0x%08lx)\n  functions: %d\n  properties: %d\n",
-                  kv::ToUTF8(d->internal_name.str()).c_str(), (d->flags & FP_MIXIN) ? "mixin" : "core", d->ID.PartA(),
-                  d->ID.PartB(), d->NumFunctions(), int(d->props.size()));
-    out += line;
-  }
-  return out;
 }
 
 bool LoadSceneFile(const std::string& path) {
@@ -358,53 +325,43 @@ int main(int argc, char** argv) {
   opt.pluginDir = DefaultPluginDir(argv[0]);
   if (int r = ParseArgs(argc, argv, opt)) return r == 1 ? 0 : 2;
 
-  the_listener->edit_stream->SetEcho(stdout);
-  RegisterCoreClasses();
-  RegisterPrimitiveClasses();
-  RegisterTexmapClasses();
-  kv::SetMessageBoxObserver(PrintMessageBox);
-  kv::SetDialogObserver(PrintDialog);
-  TheManager->SetWindowObserver(PrintFrameBuffer);
-  kv::SetShellExecuteObserver(PrintShellExecute);
   int status = 0;
-  {
-    kvhost::PluginLoader loader;
-    loader.SetHostYear(opt.hostYear);
-    if (!loader.LoadDirectory(opt.pluginDir)) status = 1;
-    for (const auto& e : loader.Errors()) std::fprintf(stderr, "kvhost: %s: %s\n", e.file.c_str(), e.reason.c_str());
-    if (opt.list) {
-      std::fputs(kvhost::DescribeLibraries(loader).c_str(), stdout);
-      std::fputs(DescribeInterfaces().c_str(), stdout);
+  kvhost::Session session;
+  std::unique_ptr<kvhost::StatusPanel> panel;
+  if (opt.prompt) {
+    kvhost::StatusPanel::Options po;
+    po.live = isatty(fileno(stderr)) != 0;
+    panel = std::make_unique<kvhost::StatusPanel>(po);
+    GetCOREInterface()->SetStatusPanelObserver(panel.get());
+    session.Interp().SetStatementDone([&] { panel->Settle(GetCOREInterface()->CurrentPrompt()); });
+  }
+  kvhost::PluginLoader& loader = session.Loader();
+  loader.SetHostYear(opt.hostYear);
+  if (!loader.LoadDirectory(opt.pluginDir)) status = 1;
+  for (const auto& e : loader.Errors()) std::fprintf(stderr, "kvhost: %s: %s\n", e.file.c_str(), e.reason.c_str());
+  if (opt.list) {
+    std::fputs(kvhost::DescribeLibraries(loader).c_str(), stdout);
+    std::fputs(kvhost::DescribeInterfaces().c_str(), stdout);
+  }
+  std::fflush(stdout);
+  if (!opt.scene.empty() && !LoadSceneFile(opt.scene)) return 1;
+  if (!kvhost::RunScripts(session.Interp(), opt.scripts)) status = 1;
+  if (panel) panel->Finish();
+  if (!opt.rollouts.empty()) {
+    std::string error;
+    if (!kvhost::WriteRollouts(opt.rollouts, error)) {
+      std::fprintf(stderr, "kvhost: --rollouts %s: %s\n", opt.rollouts.c_str(), error.c_str());
+      status = 1;
     }
-    std::fflush(stdout);
-    if (!opt.scene.empty() && !LoadSceneFile(opt.scene)) {
-      GetCOREInterface()->ResetScene();
-      return 1;
+  }
+  if (!opt.picture.empty()) {
+    PictureOptions po;
+    po.explode = opt.explode;
+    std::string error;
+    if (!WriteScenePicture(*GetCOREInterface(), opt.picture, GetCOREInterface()->GetTime(), po, &error, opt.view)) {
+      std::fprintf(stderr, "kvhost: --picture %s: %s\n", opt.picture.c_str(), error.c_str());
+      status = 1;
     }
-    kvhost::script::Interpreter interp;
-    auto scene = kvhost::script::MakeSceneBinding();
-    interp.SetScene(scene.get());
-    if (!kvhost::RunScripts(interp, opt.scripts)) status = 1;
-    if (!opt.rollouts.empty()) {
-      std::string error;
-      if (!kvhost::WriteRollouts(opt.rollouts, error)) {
-        std::fprintf(stderr, "kvhost: --rollouts %s: %s\n", opt.rollouts.c_str(), error.c_str());
-        status = 1;
-      }
-    }
-    if (!opt.picture.empty()) {
-      PictureOptions po;
-      po.explode = opt.explode;
-      std::string error;
-      if (!WriteScenePicture(*GetCOREInterface(), opt.picture, GetCOREInterface()->GetTime(), po, &error, opt.view)) {
-        std::fprintf(stderr, "kvhost: --picture %s: %s\n", opt.picture.c_str(), error.c_str());
-        status = 1;
-      }
-    }
-    the_listener->edit_stream->flush();
-    // The scene's objects belong to the plug-ins: free them (and the undo
-    // records that refer to them) before the libraries unload.
-    GetCOREInterface()->ResetScene();
   }
   return status;
 }

@@ -270,4 +270,21 @@ std::string DescribeLibraries(const PluginLoader& loader) {
   return out;
 }
 
+std::string DescribeInterfaces() {
+  std::vector<FPInterfaceDesc*> all;
+  for (int i = 0; i < NumCOREInterfaces(); ++i)
+    if (FPInterface* f = GetCOREInterfaceAt(i)) all.push_back(f->GetDesc());
+  for (FPInterfaceDesc* d : kv::MixinDescriptors(nullptr)) all.push_back(d);
+  std::string out;
+  char line[256];
+  for (FPInterfaceDesc* d : all) {
+    std::snprintf(line, sizeof line,
+                  "interface: %s (%s)\n  id: Interface_ID(0x%08lx, 0x%08lx)\n  functions: %d\n  properties: %d\n",
+                  kv::ToUTF8(d->internal_name.str()).c_str(), (d->flags & FP_MIXIN) ? "mixin" : "core", d->ID.PartA(),
+                  d->ID.PartB(), d->NumFunctions(), int(d->props.size()));
+    out += line;
+  }
+  return out;
+}
+
 }  // namespace kvhost

@@ -94,5 +94,8 @@ class PluginLoader {
 // The listing `kvhost --list` prints: the year played, then a block per
 // registered library and one per library built for another host.
 std::string DescribeLibraries(const PluginLoader& loader);
+// The rest of that listing: each published interface registered (core or
+// mixin) with its id and its numbers of functions and properties.
+std::string DescribeInterfaces();
 
 }  // namespace kvhost

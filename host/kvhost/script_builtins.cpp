@@ -1,8 +1,11 @@
-// The interpreter's own functions: print, format and the value
-// constructors color, quat, eulerAngles and interval.
+// The interpreter's own functions: print, format, throw, the status
+// panel's progress bar and the value constructors color, quat, eulerAngles
+// and interval.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "host/core/interface.h"
 #include "host/geom/quat.h"
 #include "host/kvhost/script_interp.h"
 #include "host/script/runtime_error.h"
@@ -116,6 +119,33 @@ FPValue MakeInterval(Interpreter& in, const CallArgs& a) {
   return v;
 }
 
+// throw "text": a runtime error with the text, which stops the run.
+FPValue Throw(Interpreter& in, const CallArgs& a) {
+  if (a.positional.size() != 1)
+    in.Fail(L"Argument count error: throw wanted 1, got " + std::to_wstring(a.positional.size()));
+  in.Fail(kv::DisplayValue(a.positional[0]).str());
+}
+
+// progressStart "caption", progressUpdate percent, progressEnd(): the
+// status panel's progress bar over a long loop of a script; true.
+FPValue ProgressStart(Interpreter& in, const CallArgs& a) {
+  if (a.positional.size() != 1 || a.positional[0].type != TYPE_STRING) in.Fail(L"progressStart needs a caption");
+  GetCOREInterface()->ProgressStart(a.positional[0].s.data());
+  return FPValue::Bool(true);
+}
+
+FPValue ProgressUpdate(Interpreter& in, const CallArgs& a) {
+  if (a.positional.size() != 1 || !a.positional[0].IsNumber() || !std::isfinite(a.positional[0].Number()))
+    in.Fail(L"progressUpdate needs a percentage");
+  GetCOREInterface()->ProgressUpdate(int(std::clamp(a.positional[0].Number(), 0.0, 100.0)));
+  return FPValue::Bool(true);
+}
+
+FPValue ProgressEnd(Interpreter&, const CallArgs&) {
+  GetCOREInterface()->ProgressEnd();
+  return FPValue::Bool(true);
+}
+
 }  // namespace
 
 void AddImageBuiltins(Interpreter& in);
@@ -128,6 +158,10 @@ void AddStandardBuiltins(Interpreter& in) {
   in.AddBuiltin(L"answerMessageBox", AnswerMessageBox);
   in.AddBuiltin(L"print", Print);
   in.AddBuiltin(L"format", Format);
+  in.AddBuiltin(L"throw", Throw);
+  in.AddBuiltin(L"progressStart", ProgressStart);
+  in.AddBuiltin(L"progressUpdate", ProgressUpdate);
+  in.AddBuiltin(L"progressEnd", ProgressEnd);
   in.AddBuiltin(L"color", MakeColor);
   in.AddBuiltin(L"quat", MakeQuat);
   in.AddBuiltin(L"eulerAngles", MakeEuler);

@@ -230,7 +230,9 @@ bool Interpreter::RunStatements(const std::vector<NodePtr>& stmts, FPValue* last
     try {
       FPValue v = Eval(*s);
       if (last) *last = std::move(v);
+      if (statementDone_) statementDone_();
     } catch (const ScriptError& e) {
+      if (statementDone_) statementDone_();
       if (lineOpen) scene_->EndLine(false);
       if (error) *error = e.message;
       if (e.line) line_ = e.line;

@@ -80,6 +80,10 @@ class Interpreter {
   void SetGlobal(const std::wstring& name, const FPValue& v);
   TimeValue Time() const { return time_; }
   void AddBuiltin(const std::wstring& name, Builtin fn);
+  // Called after each top-level statement has run (or failed, before its
+  // error is printed): where the host shows what the statement left on
+  // the prompt line.
+  void SetStatementDone(std::function<void()> fn) { statementDone_ = std::move(fn); }
   // Sets every variable's scene-object values (objects, modifiers,
   // controllers; also inside arrays) to undefined: the scene that owned
   // them was replaced. Node values need not be: they are checked on use.
@@ -114,6 +118,7 @@ class Interpreter {
   std::vector<Scope> scopes_;  // [0] holds the globals
   std::map<std::wstring, Builtin> builtins_;
   SceneBinding* scene_ = nullptr;
+  std::function<void()> statementDone_;
   TimeValue time_ = 0;
   bool atTime_ = false;
   int line_ = 0;

@@ -11,6 +11,7 @@
 #include "host/core/inode.h"
 #include "host/core/interface.h"
 #include "host/core/modifier.h"
+#include "host/core/mtl.h"
 #include "host/core/object.h"
 #include "host/geom/color.h"
 #include "host/geom/decomp.h"
@@ -131,6 +132,22 @@ class CoreScene : public SceneBinding {
       if (Is(name, L"loadMaxFile")) in.ForgetSceneObjects();
       return true;
     }
+    if (Is(name, L"resetMaxFile")) {
+      // resetMaxFile #noPrompt: an empty scene, as after start-up. The
+      // reset dropped every undo step, the open line's hold with them.
+      Ip()->ResetScene();
+      in.ForgetSceneObjects();
+      theHold.Begin();
+      out = FPValue::Bool(true);
+      return true;
+    }
+    if (Is(name, L"hide") || Is(name, L"unhide")) {
+      if (a.positional.size() != 1)
+        Throw(L"Argument count error: " + name + L" wanted 1, got " + std::to_wstring(a.positional.size()));
+      for (INode* n : Nodes(a.positional[0])) n->Hide(Is(name, L"hide") ? TRUE : FALSE);
+      out = FPValue();
+      return true;
+    }
     if (Is(name, L"importFile")) {
       out = ImportMeshFile(kv::ToUTF8(Text(a, 0, name)));
       return true;
@@ -246,6 +263,7 @@ class CoreScene : public SceneBinding {
     if (Is(name, L"wirecolor")) { out = ColorValue(n->GetWireColor()); return true; }
     if (Is(name, L"isHidden")) { out = FPValue::Bool(n->IsHidden() != 0); return true; }
     if (Is(name, L"baseObject")) { out = RefValue(BaseObject(n)); return true; }
+    if (Is(name, L"material")) { out = n->GetMtl() ? RefValue(n->GetMtl()) : FPValue(); return true; }
     if (Is(name, L"modifiers")) {
       std::vector<FPValue> mods;
       if (IDerivedObject* d = Stack(n))
@@ -263,6 +281,13 @@ class CoreScene : public SceneBinding {
       return true;
     }
     if (Is(name, L"wirecolor")) { n->SetWireColor(ToWireColor(v)); return true; }
+    if (Is(name, L"material")) {
+      Mtl* m = v.type == TYPE_REFTARG ? dynamic_cast<Mtl*>(v.r) : nullptr;
+      if (!m && v.type != TYPE_VOID)
+        Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Material");
+      n->SetMtl(m);
+      return true;
+    }
     if (Is(name, L"isHidden")) {
       if (v.type != TYPE_BOOL) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Boolean");
       n->Hide(v.i ? TRUE : FALSE);
@@ -294,6 +319,14 @@ class CoreScene : public SceneBinding {
 
   bool ObjectProperty(Animatable* obj, const std::wstring& name, TimeValue t, FPValue& out) {
     if (!obj) return false;
+    if (auto* m = dynamic_cast<Mtl*>(obj)) {
+      if (Is(name, L"name")) { out = FPValue::String(m->GetName().data()); return true; }
+      if (Is(name, L"diffuse")) {
+        const Color c = m->GetDiffuse();
+        out.Load(TYPE_COLOR, Point3(c.r * 255.f, c.g * 255.f, c.b * 255.f));
+        return true;
+      }
+    }
     if (GetParamByName(obj, name, t, out)) return true;
     if (FPInterface* fpi = MixinWith(obj, name, false)) {
       kv::FPCallResult r = kv::GetProperty(fpi, name.c_str(), t, out);
@@ -305,6 +338,18 @@ class CoreScene : public SceneBinding {
 
   bool SetObjectProperty(Animatable* obj, const std::wstring& name, TimeValue t, const FPValue& v) {
     if (!obj) return false;
+    if (auto* m = dynamic_cast<Mtl*>(obj)) {
+      if (Is(name, L"name")) {
+        if (v.type != TYPE_STRING) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: String");
+        m->SetName(v.s);
+        return true;
+      }
+      if (Is(name, L"diffuse")) {
+        if (v.type != TYPE_COLOR || HasNaN(v.p)) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Color");
+        m->SetDiffuse(Color(v.p.x / 255.f, v.p.y / 255.f, v.p.z / 255.f), t);
+        return true;
+      }
+    }
     if (SetParamByName(obj, name, t, v)) return true;
     if (FPInterface* fpi = MixinWith(obj, name, false)) {
       kv::FPCallResult r = kv::SetProperty(fpi, name.c_str(), t, v);
@@ -370,6 +415,26 @@ class CoreScene : public SceneBinding {
   }
 
   bool Create(const std::wstring& name, const CallArgs& a, TimeValue t, FPValue& out) {
+    // StandardMaterial name:"Clay" diffuse:(color 200 120 60): a standard
+    // material, assigned by node.material = m.
+    if (Is(name, L"StandardMaterial")) {
+      StdMat* m = NewDefaultStdMat();
+      for (const kv::FPKeyArg& k : a.keys) {
+        if (Is(k.name.str(), L"name") || Is(k.name.str(), L"diffuse")) {
+          try {
+            SetObjectProperty(m, k.name.str(), t, k.value);
+            continue;
+          } catch (...) {
+            m->DeleteMe();
+            throw;
+          }
+        }
+        m->DeleteMe();
+        Throw(L"Unknown property: \"" + k.name.str() + L"\" in StandardMaterial");
+      }
+      out = RefValue(m);
+      return true;
+    }
     ClassDesc* cd = ClassDirectory::Instance().FindByName(name.c_str());
     if (!cd || !cd->IsPublic()) return false;
     SClass_ID super = cd->SuperClassID();

@@ -1,5 +1,6 @@
 #include "host/script/listener.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 namespace {
@@ -32,12 +33,30 @@ const MCHAR* WindowStream::puts(const MCHAR* s) {
 
 void WindowStream::flush() {
   std::lock_guard lock(mutex_);
-  if (!echo_ || text_.empty()) return;
-  std::string out = kv::ToUTF8(text_);
-  std::fwrite(out.data(), 1, out.size(), echo_);
-  std::fflush(echo_);
-  dropped_ += text_.size();
-  text_.clear();
+  if (log_ && dropped_ + text_.size() > logged_) {
+    const size_t skip = logged_ > dropped_ ? logged_ - dropped_ : 0;
+    std::string out = kv::ToUTF8(std::wstring_view(text_).substr(skip));
+    std::fwrite(out.data(), 1, out.size(), log_);
+    std::fflush(log_);
+    logged_ = dropped_ + text_.size();
+  }
+  if (!echo_) return;
+  const size_t end = dropped_ + text_.size();
+  if (end > echoed_) {
+    std::string out = kv::ToUTF8(std::wstring_view(text_).substr(echoed_ > dropped_ ? echoed_ - dropped_ : 0));
+    std::fwrite(out.data(), 1, out.size(), echo_);
+    std::fflush(echo_);
+    echoed_ = end;
+  }
+  DropEchoed();
+}
+
+void WindowStream::DropEchoed() {
+  size_t keep = echoed_;
+  if (!holds_.empty()) keep = std::min(keep, *holds_.begin());
+  if (keep <= dropped_) return;
+  text_.erase(0, keep - dropped_);
+  dropped_ = keep;
 }
 
 std::wstring WindowStream::Text() const {
@@ -66,11 +85,31 @@ void WindowStream::SetEcho(std::FILE* f) {
   std::lock_guard lock(mutex_);
   echo_ = f;
   // What was written before the echo began stays out of the file.
-  dropped_ += f ? text_.size() : 0;
-  if (f) text_.clear();
+  echoed_ = dropped_ + text_.size();
+  if (f) DropEchoed();
+}
+
+void WindowStream::Hold(size_t position) {
+  std::lock_guard lock(mutex_);
+  holds_.insert(position);
+}
+
+void WindowStream::Release(size_t position) {
+  std::lock_guard lock(mutex_);
+  if (auto it = holds_.find(position); it != holds_.end()) holds_.erase(it);
+  if (echo_) DropEchoed();
+}
+
+void WindowStream::SetLog(std::FILE* f) {
+  std::lock_guard lock(mutex_);
+  log_ = f;
+  logged_ = dropped_ + text_.size();
 }
 
 namespace kv {
-ListenerCapture::ListenerCapture() : start_(the_listener->edit_stream->Position()) {}
+ListenerCapture::ListenerCapture() : start_(the_listener->edit_stream->Position()) {
+  the_listener->edit_stream->Hold(start_);
+}
+ListenerCapture::~ListenerCapture() { the_listener->edit_stream->Release(start_); }
 std::string ListenerCapture::Text() const { return ToUTF8(the_listener->edit_stream->TextSince(start_)); }
 }  // namespace kv

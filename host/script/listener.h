@@ -5,6 +5,7 @@
 // flushed there yet. Tests read or capture the text. Writing is thread-safe.
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "host/util/strings.h"
@@ -49,14 +50,25 @@ class WindowStream : public CharStream {
   size_t Position() const;
   std::wstring TextSince(size_t position) const;
   // Writes every flushed character to f as UTF-8 and then drops it, so a
-  // long session does not grow the buffer (null: keep everything).
+  // long session does not grow the buffer (null: keep everything). Text
+  // after a held position is kept until the hold is released.
   void SetEcho(std::FILE* f);
+  void Hold(size_t position);
+  void Release(size_t position);
+  // The listener log (the host's openLog): from now on every flushed
+  // character is also written to f as UTF-8 (null: no log).
+  void SetLog(std::FILE* f);
 
  private:
+  void DropEchoed();  // mutex_ held
   mutable std::mutex mutex_;
   std::wstring text_;
   size_t dropped_ = 0;  // characters written before text_ begins
   std::FILE* echo_ = nullptr;
+  size_t echoed_ = 0;  // characters written so far that the echo has had
+  std::multiset<size_t> holds_;
+  std::FILE* log_ = nullptr;
+  size_t logged_ = 0;  // characters written so far that the log has had
 };
 
 class Listener {
@@ -68,10 +80,14 @@ class Listener {
 extern Listener* the_listener;
 
 namespace kv {
-// Collects the listener text written during its lifetime.
+// Collects the listener text written during its lifetime (also while the
+// listener echoes to a file).
 class ListenerCapture {
  public:
   ListenerCapture();
+  ~ListenerCapture();
+  ListenerCapture(const ListenerCapture&) = delete;
+  ListenerCapture& operator=(const ListenerCapture&) = delete;
   std::string Text() const;  // UTF-8
 
  private:

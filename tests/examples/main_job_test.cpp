@@ -1,18 +1,22 @@
-// The main job end to end, as `scripts/demo` runs it: the sample sphere is
-// shattered, its fragments fall under the physics extension and are recorded
-// into a cache that a fresh scene plays, and a picture drawn by the job is
-// traced; the test reads back what the job wrote.
+// The main job end to end, as `scripts/demo` runs it: the shot's acts in one
+// host session - the sample and its bomb, shattered and damaged, exploded,
+// cracks on a second object, the fall under the physics extension recorded
+// into a cache that a fresh scene plays, a traced relief - and what the job
+// wrote read back: its files, its self-checks, its page; then the job on a
+// user's own mesh, and broken steps that stop it.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <map>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -44,15 +48,58 @@ std::vector<bool> ObjectMask(const uint8_t* rgb, int w, int h) {
   return mask;
 }
 
-// Runs the main job once into OUT; the exit status.
-int RunMainJob(const fs::path& out) {
+// Runs the main job once into OUT (emptied first) with the extra
+// arguments; the exit status.
+int RunMainJob(const fs::path& out, std::vector<std::string> extra = {}) {
   std::error_code ec;
   fs::remove_all(out, ec);
-  return kvtest::RunProgram(KV_MAIN_JOB, {KV_BUILD_DIR, out.string()}, out.string() + ".log", out.string() + ".err");
+  std::vector<std::string> args{KV_BUILD_DIR, out.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return kvtest::RunProgram(KV_MAIN_JOB, args, out.string() + ".log", out.string() + ".err");
+}
+
+// A scratch path of this test process.
+fs::path Scratch(const std::string& name) {
+  return fs::path(KV_TEST_SCRATCH_DIR) / (std::to_string(getpid()) + "-" + name);
+}
+
+// The files index.html refers to (img src and a href, anchors left out),
+// their percent-encoding undone.
+std::vector<std::string> PageReferences(const std::string& html) {
+  std::vector<std::string> out;
+  const std::regex ref("(?:src|href)=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), ref); it != std::sregex_iterator(); ++it) {
+    const std::string link = (*it)[1];
+    if (link.empty() || link[0] == '#') continue;
+    std::string name;
+    for (size_t i = 0; i < link.size(); ++i) {
+      if (link[i] == '%' && i + 2 < link.size()) {
+        name += char(std::stoi(link.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        name += link[i];
+      }
+    }
+    out.push_back(name);
+  }
+  return out;
+}
+
+// Every file the page names is a plain file of the output folder.
+void ExpectPageNamesOnlyItsFiles(const fs::path& out) {
+  const std::string html = Slurp(out / "index.html");
+  ASSERT_FALSE(html.empty());
+  const std::vector<std::string> refs = PageReferences(html);
+  EXPECT_FALSE(refs.empty());
+  for (const std::string& name : refs) {
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+  }
 }
 
 void ExpectEveryResult(const fs::path& out) {
-  for (const char* name : {"plugins.txt", "listener.txt", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
+  for (const char* name : {"plugins.txt", "listener.txt", "index.html", "checks.txt", "shatter_gizmo.png", "exploded.png",
+                           "fall_00.obj", "fall_48.obj", "fall_90.obj", "play_48.png", "demo.mat", "sample.png", "lattice.txt", "lattice.obj", "fragments.obj",
                            "fragments_exploded.png", "damaged.obj", "damaged.png", "fall_00.png", "fall_90.png", "cracks.obj",
                            "cracks_sample.png", "cracks.png", "cracks_open_exploded.png", "trace_source.png", "trace.obj",
                            "trace.png", "trace_shape.obj", "trace_shape.png", "demo.kvc", "play_00.png", "play_90.png"})
@@ -321,6 +368,39 @@ void ExpectTraceOfTheDrawnImage(const fs::path& out) {
   }
 }
 
+// Every act ran its self-checks and they passed; the page shows every
+// picture the job wrote and names only files that exist; the times of all
+// eight acts are printed at the end.
+void ExpectShotChecksPageAndTimes(const fs::path& out) {
+  const std::string checks = Slurp(out / "checks.txt");
+  std::istringstream lines(checks);
+  int n = 0;
+  for (std::string line; std::getline(lines, line); ++n) EXPECT_EQ(line.rfind("passed  ", 0), 0u) << line;
+  for (const char* label : {"bomb: the sample", "shatter: the fragments (", "shatter: the damaged shells (",
+                            "shatter: the fragments that stay", "explode: the exploded pieces",
+                            "cracks: the cracked object", "record: the cache read back",
+                            "playback: the playback at frame 00", "playback: the playback at frame 90",
+                            "trace: the shelled relief"})
+    EXPECT_NE(checks.find(label), std::string::npos) << label << "\n" << checks;
+  const std::string log = Slurp(out.string() + ".log");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(log, m, std::regex("Main job finished: ([0-9]+) self-checks passed"))) << log;
+  EXPECT_EQ(std::stoi(m[1]), n);
+  for (const char* act : {"bomb", "shatter", "explode", "cracks", "simulate", "record", "playback", "trace", "total"})
+    EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\\n +[0-9]* ") + act + " +[0-9]+\\.[0-9] s\\n"))) << act;
+  ExpectPageNamesOnlyItsFiles(out);
+  const std::vector<std::string> refs = PageReferences(Slurp(out / "index.html"));
+  for (const fs::directory_entry& e : fs::directory_iterator(out)) {
+    if (e.path().extension() != ".png") continue;
+    EXPECT_NE(std::find(refs.begin(), refs.end(), e.path().filename().string()), refs.end())
+        << e.path().filename() << " is not on the page";
+  }
+  // Long steps report their progress on standard error.
+  const std::string err = Slurp(out.string() + ".err");
+  for (const char* step : {"shatter: Fragment process ", "simulate: Simulation 100% ", "record: Writing Cache "})
+    EXPECT_NE(err.find(step), std::string::npos) << step << "\n" << err;
+}
+
 // One run of the job (it takes seconds), then what it wrote.
 TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   const fs::path out = fs::path(KV_TEST_SCRATCH_DIR) / "main-job-out";
@@ -356,6 +436,100 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("cache playback pictures");
     ExpectPlaybackPicturesMatchTheSimulation(out);
+  }
+  {
+    SCOPED_TRACE("self-checks, page and times");
+    ExpectShotChecksPageAndTimes(out);
+  }
+}
+
+// A closed box as an OBJ file (wound outwards), or with its last face left
+// out.
+void WriteBoxObj(const fs::path& path, bool closed) {
+  std::ofstream f(path);
+  f << "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nv 0 0 3\nv 2 0 3\nv 2 1 3\nv 0 1 3\n"
+       "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\n";
+  if (closed) f << "f 4 5 8\n";
+}
+
+// The shot on the user's own closed mesh, with a short fall: every act
+// runs and checks what it made.
+TEST(MainJob, ShattersTheUsersOwnMesh) {
+  const fs::path input = Scratch("own-box.obj"), out = Scratch("own-out");
+  WriteBoxObj(input, true);
+  ASSERT_EQ(RunMainJob(out, {"--input", input.string(), "--frames", "6"}), 0) << Slurp(out.string() + ".err");
+  const std::string checks = Slurp(out / "checks.txt");
+  EXPECT_EQ(checks.find("FAILED"), std::string::npos) << checks;
+  // The box, scaled to the sample's size: 40 x 20 x 60 units.
+  EXPECT_NE(checks.find("bomb: the sample (1 closed shell, volume 48000.0)"), std::string::npos) << checks;
+  for (const char* name : {"sample.png", "fragments.obj", "fall_06.png", "play_06.png", "demo.kvc", "trace.obj"})
+    EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+  EXPECT_NE(Slurp(out / "index.html").find(input.string()), std::string::npos);
+  ExpectPageNamesOnlyItsFiles(out);
+  fs::remove(input);
+}
+
+// A broken step stops the job: exit status 1 and a message naming the act
+// and why on standard error; what the earlier acts wrote stays, the later
+// acts write nothing, and the page shows how far the shot got.
+TEST(MainJob, ABrokenStepStopsTheJobNamingItAndKeepsEarlierOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "IN" stands for the case's input file
+    bool openInput;                 // IN is written as a box missing a face (else not at all)
+    bool cacheBlocked;              // demo.kvc is a folder, so the cache cannot be written
+    const char* act;
+    const char* why;
+    std::vector<const char*> kept, absent;
+  };
+  const std::vector<Case> cases = {
+      {"missing-input", {"--input", "IN"}, false, false, "act 1 'bomb' (bomb.ms)", "Cannot open", {"plugins.txt"},
+       {"sample.png", "fragments.obj"}},
+      {"open-input", {"--input", "IN"}, true, false, "act 1 'bomb' (bomb.ms)", "is not a closed mesh: 3 edges",
+       {"plugins.txt"}, {"sample.png"}},
+      {"cache-not-writable", {"--frames", "6"}, false, true, "act 6 'record' (cache_record.ms)",
+       "the cache could not record demo.kvc", {"sample.png", "fragments.obj", "cracks.obj", "fall_06.png", "fall_06.obj"},
+       {"play_00.png", "trace.obj"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = Scratch(std::string("broken-") + c.name), input = Scratch(std::string("broken-in-") + c.name + ".obj");
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a == "IN") a = input.string();
+    std::error_code ec;
+    fs::remove(input, ec);
+    if (c.openInput) WriteBoxObj(input, false);
+    if (c.cacheBlocked) {
+      std::vector<std::string> full{KV_BUILD_DIR, out.string()};
+      fs::remove_all(out, ec);
+      fs::create_directories(out / "demo.kvc");
+      full.insert(full.end(), args.begin(), args.end());
+      ASSERT_EQ(kvtest::RunProgram(KV_MAIN_JOB, full, out.string() + ".log", out.string() + ".err"), 1);
+    } else {
+      ASSERT_EQ(RunMainJob(out, args), 1);
+    }
+    const std::string err = Slurp(out.string() + ".err");
+    EXPECT_NE(err.find(std::string("main job: ") + c.act + " failed: "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_NE(Slurp(out.string() + ".log").find("Main job stopped"), std::string::npos);
+    for (const char* name : c.kept) EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+    for (const char* name : c.absent) EXPECT_FALSE(fs::exists(out / name)) << name;
+    const std::string html = Slurp(out / "index.html");
+    EXPECT_NE(html.find("The shot stopped"), std::string::npos);
+    EXPECT_NE(html.find("Not run."), std::string::npos);
+    ExpectPageNamesOnlyItsFiles(out);
+    fs::remove(input, ec);
+  }
+}
+
+// A bad command line is refused before anything runs.
+TEST(MainJob, ABadCommandLineIsRefused) {
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{"--frames", "0"}, {"--frames", "ten"},
+                                                {"--colour", "red"}, {"--input"}}) {
+    const fs::path out = Scratch("bad-args");
+    EXPECT_EQ(RunMainJob(out, extra), 2) << extra[0];
+    EXPECT_FALSE(fs::exists(out / "index.html")) << extra[0];
   }
 }
 

@@ -16,6 +16,45 @@ namespace {
 
 using Entry = std::array<int32_t, 3>;  // (face on the border, from vertex, to vertex)
 
+// The faces of each vertex, for finding the faces joined through shared
+// vertices.
+class VertexFaces {
+ public:
+  explicit VertexFaces(const Mesh& m) : first_(size_t(m.getNumVerts()) + 1, 0) {
+    for (const Face& f : m.faces)
+      for (DWORD v : f.v) ++first_[size_t(v) + 1];
+    for (size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
+    faces_.resize(size_t(first_.back()));
+    std::vector<int> at(first_.begin(), first_.end() - 1);
+    for (int f = 0; f < m.getNumFaces(); ++f)
+      for (DWORD v : m.faces[size_t(f)].v) faces_[size_t(at[v]++)] = f;
+  }
+
+  // Face f and every face connected to it through shared vertices and not
+  // yet in seen, in index order; all of them are added to seen.
+  std::vector<int> Element(const Mesh& m, int f, BitArray& seen) const {
+    std::vector<int> element{f}, todo{f};
+    seen.Set(f);
+    while (!todo.empty()) {
+      const int g = todo.back();
+      todo.pop_back();
+      for (DWORD v : m.faces[size_t(g)].v)
+        for (int k = first_[v]; k < first_[v + 1]; ++k) {
+          const int n = faces_[size_t(k)];
+          if (seen[n]) continue;
+          seen.Set(n);
+          element.push_back(n);
+          todo.push_back(n);
+        }
+    }
+    std::sort(element.begin(), element.end());
+    return element;
+  }
+
+ private:
+  std::vector<int> first_, faces_;
+};
+
 // The open visible borders of a face set, walked into closed regions.
 class BorderWalk {
  public:
@@ -306,20 +345,20 @@ bool BuildShell(Mesh& m, const BitArray& setIn, std::vector<TraceRegion>& region
     delta.Apply(m);
   }
 
-  // One region per shelled element: its front and back vertices.
+  // One region per shelled element: its front and back vertices. An element
+  // is every face reached through shared vertices, not only shared edges: a
+  // fracture piece grows through diagonal neighbours, so its pixels may meet
+  // at a single corner, and the piece must still get one thickness and one
+  // lift (split at that corner, one of its faces would span two heights).
   const int nf = m.getNumFaces();
-  const AdjEdgeList ae(m);
-  AdjFaceList af(m, ae);
-  BitArray processed(nf), assigned(m.getNumVerts());
+  const VertexFaces vf(m);
+  BitArray seen(nf), assigned(m.getNumVerts());
   std::vector<TraceRegion> kept;
   for (TraceRegion& r : regions) {
     const int f = r.border.empty() ? -1 : r.border.front()[0];
-    if (f >= 0 && !processed[f]) {
-      BitArray element(nf);
-      m.ElementFromFace(f, element, &af);
-      for (int x = 0; x < nf; ++x) {
-        if (!element[x] || x >= firstWall || processed[x]) continue;
-        processed.Set(x);
+    if (f >= 0 && !seen[f]) {
+      for (int x : vf.Element(m, f, seen)) {
+        if (x >= firstWall) continue;
         const Face& face = m.faces[size_t(x)];
         for (DWORD v : face.v) {
           if (assigned[int(v)]) continue;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/core/interface.h"
+#include "host/gfx/viewexp.h"
 #include "host/paramblk2/plcb.h"
 #include "trace/engine/trace_param_ids.h"
 #include "trace/object/trace_classdesc.h"
@@ -124,9 +125,15 @@ void kvTrace_obj::ForgetNotifyBitmap() {
   notifyBitmapSerial_ = 0;
 }
 
-int kvTrace_objCreateCallBack::proc(ViewExp*, int msg, int point, int, IPoint2 m, Matrix3& mat) {
-  // The mouse position on the construction plane.
-  return Step(msg, point, Point3(float(m.x), float(m.y), 0.f), mat);
+int kvTrace_objCreateCallBack::proc(ViewExp* vpt, int msg, int point, int, IPoint2 m, Matrix3& mat) {
+  if (!vpt) return CREATE_ABORT;
+  if (msg == MOUSE_FREEMOVE) {
+    vpt->SnapPreview(m, m, nullptr, SNAP_IN_3D);
+    return CREATE_CONTINUE;
+  }
+  if (msg != MOUSE_POINT && msg != MOUSE_MOVE) return Step(msg, point, Point3(), mat);
+  // The mouse position snapped onto the construction plane.
+  return Step(msg, point, vpt->SnapPoint(m, m, nullptr, SNAP_IN_3D), mat);
 }
 
 int kvTrace_objCreateCallBack::Step(int msg, int point, const Point3& p, Matrix3& mat) {

@@ -258,7 +258,14 @@ void kvTrace_obj::ShowCurrent() {
                                     L"there is no such file"));
       return;
     }
-    const std::wstring params = L"/select,\"" + path + L"\"";
+    // Explorer starts in a folder of its own: a relative path is handed on
+    // as the full path of the file the object loaded.
+    const std::wstring full = std::filesystem::absolute(std::filesystem::path(path), ec).lexically_normal().wstring();
+    if (ec || !SafeForShell(full)) {
+      Report(L"KV Trace: cannot show \"" + Shown(path) + L"\" in Explorer: its full path is too long");
+      return;
+    }
+    const std::wstring params = L"/select,\"" + full + L"\"";
     ShellExecuteW(GetDesktopWindow(), L"open", L"explorer.exe", params.c_str(), nullptr, SW_SHOWDEFAULT);
     return;
   }

@@ -53,3 +53,74 @@ TEST(Listener, WritesFromSeveralThreadsAreNotLost) {
 }
 
 }  // namespace
+
+std::string FileText(std::FILE* f) {
+  std::rewind(f);
+  std::string out;
+  char buf[256];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  return out;
+}
+
+// A hold keeps the echoed text from its position on (what a capture reads)
+// until it is released; the echo still gets every character once.
+TEST(Listener, AHoldKeepsEchoedTextUntilReleased) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  WindowStream s;
+  s.SetEcho(f);
+  s.puts(L"zero\n");
+  s.flush();
+  const size_t at = s.Position();
+  s.Hold(at);
+  s.puts(L"one\n");
+  s.flush();
+  s.puts(L"two\n");
+  s.flush();
+  EXPECT_EQ(s.TextSince(at), L"one\ntwo\n");
+  EXPECT_EQ(FileText(f), "zero\none\ntwo\n");
+  s.Release(at);
+  EXPECT_EQ(s.Text(), L"");
+  s.puts(L"three\n");
+  s.flush();
+  EXPECT_EQ(FileText(f), "zero\none\ntwo\nthree\n");
+  std::fclose(f);
+}
+
+// The log gets what is flushed from the moment it is set, beside the echo.
+TEST(Listener, TheLogGetsFlushedTextFromWhenItIsSet) {
+  std::FILE* echo = std::tmpfile();
+  std::FILE* log = std::tmpfile();
+  ASSERT_TRUE(echo && log);
+  WindowStream s;
+  s.SetEcho(echo);
+  s.puts(L"before\n");
+  s.flush();
+  s.puts(L"pending ");
+  s.SetLog(log);
+  s.puts(L"after\u00e9\n");
+  s.flush();
+  s.SetLog(nullptr);
+  s.puts(L"unlogged\n");
+  s.flush();
+  EXPECT_EQ(FileText(log), "after\xc3\xa9\n");
+  EXPECT_EQ(FileText(echo), "before\npending after\xc3\xa9\nunlogged\n");
+  std::fclose(echo);
+  std::fclose(log);
+}
+
+// A capture reads what was written in its lifetime although the listener
+// echoes (and would drop) it.
+TEST(Listener, ACaptureReadsEchoedText) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  the_listener->edit_stream->SetEcho(f);
+  {
+    kv::ListenerCapture cap;
+    the_listener->edit_stream->puts(L"-- Runtime error: x\n");
+    the_listener->edit_stream->flush();
+    EXPECT_EQ(cap.Text(), "-- Runtime error: x\n");
+  }
+  the_listener->edit_stream->SetEcho(nullptr);
+  std::fclose(f);
+}

@@ -235,3 +235,38 @@ TEST_F(Shell, RandomImagesGiveClosedShells) {
     for (const auto& [e, faces] : Elements()) EXPECT_TRUE(kvtest::IsClosedShell(out, &faces)) << e;
   }
 }
+
+// Fractured interiors of random images, each piece lifted and thickened by
+// its own draw: no front or back face spans two pieces' heights.
+TEST_F(Shell, FrontsAndBacksOfEveryPieceStayLevel) {
+  std::mt19937 random(5);
+  for (int n = 0; n < 60; ++n) {
+    const int w = 3 + int(random() % 12), h = 3 + int(random() % 12);
+    std::vector<std::string> rows(size_t(h), std::string(size_t(w), '.'));
+    for (auto& r : rows)
+      for (char& ch : r) ch = random() % 100 < 60 ? '#' : '.';
+    Image(rows);
+    s = TraceSettings();
+    s.width = s.length = 10;
+    s.relax = int(random() % 2);
+    s.fractureInterior = 1;
+    s.fractureCount = 2 + int(random() % 8);
+    s.shellInterior = 1;
+    s.shellLock = 0;
+    s.shellInteriorAmount = 2;
+    s.shellInteriorVar = 1;
+    s.offsetInterior = 1;
+    s.offsetInteriorVar = 1;
+    std::string shown;
+    for (const auto& r : rows) shown += r + "/";
+    SCOPED_TRACE(shown + " relax " + std::to_string(s.relax) + " count " + std::to_string(s.fractureCount));
+    p = TracePipeline();
+    ASSERT_TRUE(Run());
+    for (int f = 0; f < out.getNumFaces(); ++f) {
+      const Face& fc = out.faces[size_t(f)];
+      if (fc.getMatID() > 1) continue;
+      EXPECT_EQ(out.verts[fc.v[0]].z, out.verts[fc.v[1]].z) << f;
+      EXPECT_EQ(out.verts[fc.v[0]].z, out.verts[fc.v[2]].z) << f;
+    }
+  }
+}

@@ -1,5 +1,6 @@
 // The trace object's rollouts: which controls each switch enables, the
 // tooltips, the aspect buttons, Show Current and Reload / Update.
+#include <filesystem>
 #include <functional>
 
 #include "host/bmm/texmaps.h"
@@ -225,6 +226,15 @@ TEST_F(Rollouts, ShowCurrent) {
   EXPECT_EQ(calls[0].parameters, L"/select,\"" + kv::FromUTF8(File("disc.png")) + L"\"");
   EXPECT_EQ(calls[0].show, SW_SHOWDEFAULT);
   EXPECT_EQ(calls[0].owner, GetDesktopWindow());
+  // A path relative to the working folder reaches Explorer as the full path.
+  SetBitmap(std::filesystem::relative(File("disc.png")).string());
+  Eval();
+  kv::PressKey(VK_SHIFT);
+  ASSERT_TRUE(Press(kMapSource, IDC_SHOW_CURRENT));
+  kv::ReleaseKey(VK_SHIFT);
+  ASSERT_EQ(kv::ShellExecuteRecords().size(), 2u);
+  EXPECT_EQ(kv::ShellExecuteRecords()[1].parameters,
+            L"/select,\"" + std::filesystem::absolute(File("disc.png")).lexically_normal().wstring() + L"\"");
   // Texture-map mode shows the rendered map; SHIFT changes nothing there.
   auto* checker = new CheckerTex();
   Set(kMode, 1);
@@ -238,7 +248,7 @@ TEST_F(Rollouts, ShowCurrent) {
   EXPECT_EQ(TheManager->Windows()[1].title, L"Kestrov Trace - TextureMap");
   EXPECT_EQ(TheManager->Windows()[1].width, 8);
   EXPECT_EQ(TheManager->Windows()[1].height, 4);
-  EXPECT_EQ(kv::ShellExecuteRecords().size(), 1u);
+  EXPECT_EQ(kv::ShellExecuteRecords().size(), 2u);
 }
 
 // Explorer is only asked for an existing file whose path cannot break out

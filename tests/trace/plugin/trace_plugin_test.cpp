@@ -261,3 +261,21 @@ TEST_F(TraceKvhost, OpensASceneSavedWithTheOlderBlock) {
 }
 
 }  // namespace
+
+// Made with the creation tool: the clicks land on the construction plane
+// of the view clicked in, whatever the view's pixels; one click and a
+// drag, two clicks at one point, a click let go at once (right click).
+TEST_F(TraceKvhost, MadeByMouseInTheViewports) {
+  int status = -1;
+  const std::string out = Run("a = mouseCreate #KV_Trace #([0,0,0], [100,50,0])\n"
+                              "format \"% % %\\n\" a.width a.length a.pos\n"
+                              "b = mouseCreate #KV_Trace #([10,10,0], #([20,20,0], [4,2,0])) view:#top\n"
+                              "format \"% % %\\n\" b.width b.length b.pos\n"
+                              "c = mouseCreate #KV_Trace #([2,2,0], [2,2,0]) view:#top width:320 height:200\n"
+                              "format \"% % %\\n\" c.width c.length c.pos\n"
+                              "d = mouseCreate #KV_Trace #([2,2,0])\n"
+                              "print (d == undefined)\n",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("100.0 50.0 [50,25,0]\n6.0 8.0 [7,6,0]\n0.0 0.0 [2,2,0]\ntrue\n"), std::string::npos) << out;
+}
