@@ -66,6 +66,29 @@ bool VerticesWithin(const Mesh& a, const Mesh& b, float tolerance) {
   return true;
 }
 
+// Pieces ordered by the x of their centres, for the candidates of a match.
+class ByCentreX {
+ public:
+  explicit ByCentreX(const std::vector<PieceMeasure>& pieces) : pieces_(pieces), order_(pieces.size()) {
+    std::iota(order_.begin(), order_.end(), 0);
+    std::sort(order_.begin(), order_.end(),
+              [&](size_t a, size_t b) { return pieces_[a].centre.x < pieces_[b].centre.x; });
+  }
+  // The first piece, by centre x, within tolerance of x that accepts, or -1.
+  template <class Accept>
+  int First(float x, float tolerance, Accept accept) const {
+    auto it = std::lower_bound(order_.begin(), order_.end(), x - tolerance,
+                               [&](size_t a, float v) { return pieces_[a].centre.x < v; });
+    for (; it != order_.end() && pieces_[*it].centre.x <= x + tolerance; ++it)
+      if (accept(*it)) return int(*it);
+    return -1;
+  }
+
+ private:
+  const std::vector<PieceMeasure>& pieces_;
+  std::vector<size_t> order_;
+};
+
 }  // namespace
 
 std::vector<Mesh> SplitFaces(const Mesh& m, const std::vector<int>& groupOf, int groups) {
@@ -187,25 +210,17 @@ bool SameVolume(double a, double b, double relative) {
 }
 
 int FirstUnmatched(const std::vector<PieceMeasure>& pieces, const std::vector<PieceMeasure>& among, float tolerance) {
-  std::vector<int> order(among.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return among[size_t(a)].centre.x < among[size_t(b)].centre.x; });
+  const ByCentreX order(among);
   std::vector<bool> used(among.size());
   for (size_t i = 0; i < pieces.size(); ++i) {
     const PieceMeasure& p = pieces[i];
-    auto it = std::lower_bound(order.begin(), order.end(), p.centre.x - tolerance,
-                               [&](int a, float x) { return among[size_t(a)].centre.x < x; });
-    bool found = false;
-    for (; it != order.end() && among[size_t(*it)].centre.x <= p.centre.x + tolerance; ++it) {
-      const PieceMeasure& q = among[size_t(*it)];
-      if (used[size_t(*it)] || !Near(p.centre, q.centre, tolerance) || !Near(p.box.pmin, q.box.pmin, tolerance) ||
-          !Near(p.box.pmax, q.box.pmax, tolerance) || !SameVolume(p.volume, q.volume))
-        continue;
-      used[size_t(*it)] = true;
-      found = true;
-      break;
-    }
-    if (!found) return int(i);
+    const int match = order.First(p.centre.x, tolerance, [&](size_t j) {
+      const PieceMeasure& q = among[j];
+      return !used[j] && Near(p.centre, q.centre, tolerance) && Near(p.box.pmin, q.box.pmin, tolerance) &&
+             Near(p.box.pmax, q.box.pmax, tolerance) && SameVolume(p.volume, q.volume);
+    });
+    if (match < 0) return int(i);
+    used[size_t(match)] = true;
   }
   return -1;
 }
@@ -215,29 +230,22 @@ std::string CompareByPieces(const Mesh& a, const Mesh& b, float tolerance) {
   if (pa.size() != pb.size())
     return std::to_string(pa.size()) + " pieces where " + std::to_string(pb.size()) + " were expected";
   const std::vector<PieceMeasure> ma = MeasurePieces(pa), mb = MeasurePieces(pb);
-  std::vector<int> order(mb.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int x, int y) { return mb[size_t(x)].centre.x < mb[size_t(y)].centre.x; });
+  const ByCentreX order(mb);
   std::vector<bool> used(mb.size());
   for (size_t i = 0; i < pa.size(); ++i) {
     const PieceMeasure& p = ma[i];
-    auto it = std::lower_bound(order.begin(), order.end(), p.centre.x - tolerance,
-                               [&](int x, float v) { return mb[size_t(x)].centre.x < v; });
-    bool found = false;
-    for (; it != order.end() && mb[size_t(*it)].centre.x <= p.centre.x + tolerance && !found; ++it) {
-      const size_t j = size_t(*it);
-      if (used[j] || mb[j].verts != p.verts || !Near(p.centre, mb[j].centre, tolerance)) continue;
-      if (!VerticesWithin(pa[i], pb[j], tolerance) || !VerticesWithin(pb[j], pa[i], tolerance)) continue;
-      used[j] = true;
-      found = true;
-    }
-    if (!found) {
+    const int match = order.First(p.centre.x, tolerance, [&](size_t j) {
+      return !used[j] && mb[j].verts == p.verts && Near(p.centre, mb[j].centre, tolerance) &&
+             VerticesWithin(pa[i], pb[j], tolerance) && VerticesWithin(pb[j], pa[i], tolerance);
+    });
+    if (match < 0) {
       char where[96];
       std::snprintf(where, sizeof where, "(%.3f, %.3f, %.3f)", double(p.centre.x), double(p.centre.y),
                     double(p.centre.z));
       return "piece " + std::to_string(i + 1) + " at " + where + " has no counterpart within " +
              std::to_string(tolerance);
     }
+    used[size_t(match)] = true;
   }
   return {};
 }

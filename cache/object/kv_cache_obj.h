@@ -88,6 +88,20 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   // quiet shows no message box.
   bool Record(const MCHAR* fileName, bool quiet);
 
+  // Explode to objects: one new node per element (all, or the selected ones)
+  // with TCB keys at the sample times of range (every step ticks) that give
+  // its cached world transform, and a visibility track; the nodes follow
+  // source (none: the first node of this object). With reduce the keys are
+  // reduced after (reduceStep below 1: the explode step). True when the
+  // explode and the reduction ran to the end; out holds the nodes made (none
+  // when the explode failed or was cancelled: nothing is left in the scene).
+  bool ExplodeToObjects(Interval range, int step, INodeTab& out, INode* source, bool selectedOnly, bool reduce,
+                        int reduceStep, float threshold, bool fromScript);
+  // Key reduction of every controller of the set over iv, as one undo step
+  // "Reduce Keys", with progress and Esc every 100 controllers: false when
+  // Esc cancelled it (every controller is then as before).
+  bool ReduceKeys(const std::vector<Control*>& controllers, Interval iv, int step, float threshold);
+
   // Playback.
   float SceneTimeToCacheTime(TimeValue t, kvCacheReader& reader);
   void UpdateElementTimes(TimeValue t, kvCacheReader& reader, bool forRender);
@@ -171,6 +185,8 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   void SetRendering(bool on);
   void KeepRangeOrdered(ParamID changed);
   KestrovTools::EvaluationSwitches Switches(TimeValue t, bool forRender);
+  // The element times and transforms at t with the explode's reader.
+  bool EvaluateForExplode(TimeValue t, kvCacheReader& reader, int explodeTo, std::vector<Matrix3>& tms);
   void ShowMessage(UINT textId, UINT captionId, UINT icon, bool quiet);
   int ReadInt(ParamID id, TimeValue t = 0);
   float ReadFloat(ParamID id, TimeValue t = 0, int tab = 0);

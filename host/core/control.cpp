@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/core/hold.h"
+#include "host/core/keys.h"
 #include "host/geom/decomp.h"
 
 namespace {
@@ -75,11 +76,22 @@ void Control::GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD) {
 
 void Control::Copy(Control*) {}
 
-KeyedControl::KeyedControl(Kind k) : kind_(k) {
+KeyedControl::KeyedControl(Kind k, KeyInterp interp) : kind_(k), interp_(interp) {
   if (k == Kind::Scale) value_.p = Point3(1, 1, 1);
 }
 
 Class_ID KeyedControl::ClassID() {
+  if (interp_ == KeyInterp::TCB) {
+    switch (kind_) {
+      case Kind::Float: return TCBINTERP_FLOAT_CLASS_ID;
+      case Kind::Point3: return TCBINTERP_POINT3_CLASS_ID;
+      case Kind::Position: return TCBINTERP_POSITION_CLASS_ID;
+      case Kind::Rotation: return TCBINTERP_ROTATION_CLASS_ID;
+      case Kind::Scale: return TCBINTERP_SCALE_CLASS_ID;
+      default: break;
+    }
+  }
+  if (interp_ == KeyInterp::Bezier && kind_ == Kind::Float) return HYBRIDINTERP_FLOAT_CLASS_ID;
   switch (kind_) {
     case Kind::Float: return Class_ID(0x4b560101, 0);
     case Kind::Point3: return Class_ID(0x4b560102, 0);
@@ -101,6 +113,108 @@ SClass_ID KeyedControl::SuperClassID() {
   }
 }
 
+void KeyedControl::GetClassName(MSTR& s) {
+  static const MCHAR* kinds[] = {L"Float", L"Point3", L"Position", L"Rotation", L"Scale", L"Matrix3"};
+  const MCHAR* kind = kinds[int(kind_)];
+  switch (interp_) {
+    case KeyInterp::Linear: s = L"Keyed Controller"; break;
+    case KeyInterp::TCB: s = MSTR(std::wstring(L"TCB ") + kind); break;
+    case KeyInterp::Bezier: s = MSTR(std::wstring(L"Bezier ") + kind); break;
+  }
+}
+
+namespace {
+
+// Kochanek-Bartels tangents of the segment from key i to i + 1 (in value
+// per segment), spaced by the key times; an end key takes the chord.
+template <typename V, typename Get>
+void TCBTangents(const std::vector<ControlKey>& keys, size_t i, Get get, V& out, V& in) {
+  const ControlKey& a = keys[i];
+  const ControlKey& b = keys[i + 1];
+  const V pa = get(a), pb = get(b);
+  const float dt = float(b.time - a.time);
+  if (i == 0) {
+    out = (pb - pa) * (1 - a.tens);
+  } else {
+    const ControlKey& p = keys[i - 1];
+    const float dp = float(a.time - p.time);
+    const float w0 = (1 - a.tens) * (1 - a.cont) * (1 + a.bias) / 2, w1 = (1 - a.tens) * (1 + a.cont) * (1 - a.bias) / 2;
+    out = ((pa - get(p)) * w0 + (pb - pa) * w1) * (2 * dt / (dp + dt));
+  }
+  if (i + 2 >= keys.size()) {
+    in = (pb - pa) * (1 - b.tens);
+  } else {
+    const ControlKey& n = keys[i + 2];
+    const float dn = float(n.time - b.time);
+    const float w0 = (1 - b.tens) * (1 + b.cont) * (1 + b.bias) / 2, w1 = (1 - b.tens) * (1 - b.cont) * (1 - b.bias) / 2;
+    in = ((pb - pa) * w0 + (get(n) - pb) * w1) * (2 * dt / (dt + dn));
+  }
+}
+
+template <typename V>
+V Hermite(const V& a, const V& out, const V& b, const V& in, float u) {
+  const float u2 = u * u, u3 = u2 * u;
+  return a * (2 * u3 - 3 * u2 + 1) + out * (u3 - 2 * u2 + u) + b * (-2 * u3 + 3 * u2) + in * (u3 - u2);
+}
+
+// The inner quaternion of key i of a squad through the rotation keys.
+Quat InnerQuat(const std::vector<ControlKey>& keys, size_t i) {
+  if (i == 0 || i + 1 >= keys.size()) return keys[i].q;
+  const Quat q = keys[i].q;
+  Quat prev = keys[i - 1].q, next = keys[i + 1].q;
+  if (QDot(q, prev) < 0) prev = -prev;
+  if (QDot(q, next) < 0) next = -next;
+  const Quat inv = q.Inverse();
+  const Quat l = QLog(inv * next) + QLog(inv * prev);
+  return q * QExp(l * (-(1 - keys[i].tens) / 4));
+}
+
+}  // namespace
+
+ControlKey KeyedControl::Between(size_t i, float u) const {
+  const ControlKey& a = keys_[i];
+  const ControlKey& b = keys_[i + 1];
+  ControlKey r;
+  if (interp_ == KeyInterp::Linear) {
+    r.f = Lerp(a.f, b.f, u);
+    r.p = a.p + (b.p - a.p) * u;
+    r.q = Slerp(a.q, b.q, u);
+    return r;
+  }
+  const DWORD outType = interp_ == KeyInterp::Bezier ? GetOutTanType(a.flags) : BEZKEY_SMOOTH;
+  const DWORD inType = interp_ == KeyInterp::Bezier ? GetInTanType(b.flags) : BEZKEY_SMOOTH;
+  if (outType == BEZKEY_STEP || inType == BEZKEY_STEP) return a;
+  auto curve = [&](auto get) {
+    using V = decltype(get(a));
+    V out, in;
+    TCBTangents<V>(keys_, i, get, out, in);
+    if (outType == BEZKEY_LINEAR) out = get(b) - get(a);
+    if (inType == BEZKEY_LINEAR) in = get(b) - get(a);
+    return Hermite(get(a), out, get(b), in, u);
+  };
+  switch (kind_) {
+    case Kind::Float: r.f = curve([](const ControlKey& k) { return k.f; }); break;
+    case Kind::Point3:
+    case Kind::Position: r.p = curve([](const ControlKey& k) { return k.p; }); break;
+    case Kind::Scale:
+      r.p = curve([](const ControlKey& k) { return k.p; });
+      r.q = Slerp(a.q, b.q, u);
+      break;
+    case Kind::Rotation: {
+      Quat qb = b.q;
+      if (QDot(a.q, qb) < 0) qb = -qb;
+      Quat sb = InnerQuat(keys_, i + 1);
+      if (QDot(qb, sb) < 0) sb = -sb;
+      Quat sa = InnerQuat(keys_, i);
+      if (QDot(a.q, sa) < 0) sa = -sa;
+      r.q = Squad(a.q, sa, sb, qb, u).Normalize();
+      break;
+    }
+    case Kind::Matrix3: break;
+  }
+  return r;
+}
+
 ControlKey KeyedControl::Evaluate(TimeValue t, Interval& valid) const {
   if (keys_.empty()) return value_;
   if (keys_.size() == 1) return keys_[0];
@@ -114,14 +228,11 @@ ControlKey KeyedControl::Evaluate(TimeValue t, Interval& valid) const {
   }
   valid &= Interval(t, t);
   auto hi = std::upper_bound(keys_.begin(), keys_.end(), t, [](TimeValue v, const ControlKey& k) { return v < k.time; });
-  const ControlKey& b = *hi;
-  const ControlKey& a = *(hi - 1);
-  float u = float(t - a.time) / float(b.time - a.time);
-  ControlKey r;
+  const size_t i = size_t(hi - keys_.begin()) - 1;
+  const ControlKey& a = keys_[i];
+  if (t == a.time) return a;
+  ControlKey r = Between(i, float(t - a.time) / float(hi->time - a.time));
   r.time = t;
-  r.f = Lerp(a.f, b.f, u);
-  r.p = a.p + (b.p - a.p) * u;
-  r.q = Slerp(a.q, b.q, u);
   return r;
 }
 
@@ -246,7 +357,7 @@ void KeyedControl::DeleteKeyAtTime(TimeValue t) { DeleteKeyByIndex(GetKeyIndex(t
 
 void KeyedControl::Copy(Control* from) {
   auto* k = dynamic_cast<KeyedControl*>(from);
-  if (!k || k->kind_ != kind_) return;
+  if (!k || k == this || k->kind_ != kind_ || k->interp_ != interp_) return;
   HoldState();
   value_ = k->value_;
   keys_ = k->keys_;
@@ -259,8 +370,82 @@ void KeyedControl::HoldState() {
 
 void KeyedControl::Changed() { NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE); }
 
+namespace {
+// The keys of a keyed controller's class, moved so the clip starts at 0.
+class KeyClip : public TrackClipObject {
+ public:
+  KeyClip(Interval iv, Class_ID cls, std::vector<ControlKey> k) : TrackClipObject(iv), classID(cls), keys(std::move(k)) {}
+  Class_ID classID;
+  std::vector<ControlKey> keys;
+};
+
+bool InClip(TimeValue t, Interval iv, DWORD flags) {
+  if (iv.Empty()) return false;
+  const bool left = (flags & TIME_INCLEFT) ? t >= iv.Start() : t > iv.Start();
+  const bool right = (flags & TIME_INCRIGHT) ? t <= iv.End() : t < iv.End();
+  return left && right;
+}
+}  // namespace
+
+TrackClipObject* KeyedControl::CopyTrack(Interval iv, DWORD flags) {
+  std::vector<ControlKey> in;
+  for (const ControlKey& k : keys_)
+    if (InClip(k.time, iv, flags)) {
+      in.push_back(k);
+      in.back().time -= iv.Start();
+    }
+  if (in.empty()) return nullptr;
+  return new KeyClip(iv, ClassID(), std::move(in));
+}
+
+void KeyedControl::PasteTrack(TrackClipObject* clip, Interval iv, DWORD flags) {
+  auto* c = dynamic_cast<KeyClip*>(clip);
+  if (!c || !(c->classID == ClassID())) return;
+  HoldState();
+  std::vector<ControlKey> keys;
+  for (const ControlKey& k : keys_)
+    if (!InClip(k.time, iv, flags)) keys.push_back(k);
+  for (ControlKey k : c->keys) {
+    k.time += iv.Start();
+    keys.push_back(k);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const ControlKey& a, const ControlKey& b) { return a.time < b.time; });
+  keys_ = std::move(keys);
+  Changed();
+}
+
+void KeyedControl::SetNumKeys(int n) {
+  if (n < 0 || n == NumKeys()) return;
+  HoldState();
+  ControlKey blank = value_;
+  blank.time = 0;
+  keys_.resize(size_t(n), blank);
+  Changed();
+}
+
+void KeyedControl::SetKeyAt(int i, const ControlKey& k) {
+  if (i < 0 || i >= NumKeys()) return;
+  HoldState();
+  keys_[size_t(i)] = k;
+  Changed();
+}
+
+void KeyedControl::SortKeys() {
+  HoldState();
+  std::stable_sort(keys_.begin(), keys_.end(), [](const ControlKey& a, const ControlKey& b) { return a.time < b.time; });
+  // Of keys at one time the latest in the table stays.
+  std::vector<ControlKey> out;
+  out.reserve(keys_.size());
+  for (const ControlKey& k : keys_) {
+    if (!out.empty() && out.back().time == k.time) out.back() = k;
+    else out.push_back(k);
+  }
+  keys_ = std::move(out);
+  Changed();
+}
+
 ReferenceTarget* KeyedControl::Clone(RemapDir& remap) {
-  auto* c = new KeyedControl(kind_);
+  auto* c = new KeyedControl(kind_, interp_);
   c->value_ = value_;
   c->keys_ = keys_;
   BaseClone(this, c, remap);
@@ -268,7 +453,22 @@ ReferenceTarget* KeyedControl::Clone(RemapDir& remap) {
 }
 
 namespace {
-enum : USHORT { CHUNK_KIND = 0x10, CHUNK_VALUE = 0x20, CHUNK_KEYS = 0x30 };
+enum : USHORT { CHUNK_KIND = 0x10, CHUNK_VALUE = 0x20, CHUNK_KEYS = 0x30, CHUNK_SHAPE = 0x40 };
+// The spline settings of each key (TCB and Bezier controllers).
+constexpr int kShapeFloats = 7;
+void ShapeOf(const ControlKey& k, float* f) {
+  const float v[kShapeFloats] = {k.tens, k.cont, k.bias, k.easeIn, k.easeOut, k.inTan, k.outTan};
+  std::copy(v, v + kShapeFloats, f);
+}
+void SetShape(ControlKey& k, const float* f) {
+  k.tens = f[0];
+  k.cont = f[1];
+  k.bias = f[2];
+  k.easeIn = f[3];
+  k.easeOut = f[4];
+  k.inTan = f[5];
+  k.outTan = f[6];
+}
 
 IOResult WriteKey(ISave* s, const ControlKey& k) {
   s->WriteValue(k.time);
@@ -297,6 +497,16 @@ IOResult KeyedControl::Save(ISave* s) {
   s->WriteValue(uint32_t(keys_.size()));
   for (const ControlKey& k : keys_) WriteKey(s, k);
   s->EndChunk();
+  if (interp_ != KeyInterp::Linear) {
+    s->BeginChunk(CHUNK_SHAPE);
+    s->WriteValue(uint32_t(keys_.size()));
+    for (const ControlKey& k : keys_) {
+      float f[kShapeFloats];
+      ShapeOf(k, f);
+      s->Write(f, sizeof(f));
+    }
+    s->EndChunk();
+  }
   return IO_OK;
 }
 
@@ -324,6 +534,19 @@ IOResult KeyedControl::Load(ILoad* l) {
         if (ok == IO_OK) {
           std::stable_sort(keys.begin(), keys.end(), [](const ControlKey& a, const ControlKey& b) { return a.time < b.time; });
           keys_ = std::move(keys);
+        }
+        break;
+      }
+      case CHUNK_SHAPE: {
+        uint32_t n = 0;
+        ok = l->ReadValue(n);
+        // Settings of another key count than the keys read are ignored.
+        if (ok == IO_OK && n == keys_.size() && uint64_t(n) * sizeof(float) * kShapeFloats <= l->Remaining()) {
+          for (ControlKey& k : keys_) {
+            float f[kShapeFloats];
+            if (ok == IO_OK) ok = l->Read(f, sizeof(f));
+            if (ok == IO_OK) SetShape(k, f);
+          }
         }
         break;
       }
@@ -449,3 +672,4 @@ Control* NewDefaultPositionController() { return new KeyedControl(Control::Kind:
 Control* NewDefaultRotationController() { return new KeyedControl(Control::Kind::Rotation); }
 Control* NewDefaultScaleController() { return new KeyedControl(Control::Kind::Scale); }
 Control* NewDefaultMatrix3Controller() { return new PRSControl(); }
+Control* CreatePRSControl() { return new PRSControl(); }

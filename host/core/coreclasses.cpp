@@ -7,6 +7,7 @@
 #include "host/core/control.h"
 #include "host/core/inode.h"
 #include "host/core/iparamb.h"
+#include "host/core/keys.h"
 #include "host/core/modifier.h"
 #include "host/core/mtl.h"
 #include "host/core/splshape.h"
@@ -47,7 +48,7 @@ ClassDesc* Desc(const MCHAR* name, SClass_ID super, Class_ID id, Make make) {
   return Owned().back().get();
 }
 
-ReferenceTarget* Keyed(Control::Kind k) { return new KeyedControl(k); }
+ReferenceTarget* Keyed(Control::Kind k, KeyInterp interp) { return new KeyedControl(k, interp); }
 
 }  // namespace
 
@@ -66,16 +67,24 @@ void RegisterCoreClasses() {
   dir.Add(Desc(L"ParamBlock", PARAMETER_BLOCK_CLASS_ID, Class_ID(PARAMETER_BLOCK_CLASS_ID, 0),
                [] { return (void*)new IParamBlock(); }));
   dir.Add(Desc(L"Position/Rotation/Scale", CTRL_MATRIX3_CLASS_ID, Class_ID(0x4b560106, 0), [] { return (void*)new PRSControl(); }));
-  struct K { const MCHAR* name; SClass_ID super; ULONG a; Control::Kind kind; };
+  struct K { const MCHAR* name; SClass_ID super; Class_ID id; Control::Kind kind; KeyInterp interp; };
+  using Kd = Control::Kind;
   static const K kinds[] = {
-      {L"Float Keys", CTRL_FLOAT_CLASS_ID, 0x4b560101, Control::Kind::Float},
-      {L"Point3 Keys", CTRL_POINT3_CLASS_ID, 0x4b560102, Control::Kind::Point3},
-      {L"Position Keys", CTRL_POSITION_CLASS_ID, 0x4b560103, Control::Kind::Position},
-      {L"Rotation Keys", CTRL_ROTATION_CLASS_ID, 0x4b560104, Control::Kind::Rotation},
-      {L"Scale Keys", CTRL_SCALE_CLASS_ID, 0x4b560105, Control::Kind::Scale},
+      {L"Float Keys", CTRL_FLOAT_CLASS_ID, Class_ID(0x4b560101, 0), Kd::Float, KeyInterp::Linear},
+      {L"Point3 Keys", CTRL_POINT3_CLASS_ID, Class_ID(0x4b560102, 0), Kd::Point3, KeyInterp::Linear},
+      {L"Position Keys", CTRL_POSITION_CLASS_ID, Class_ID(0x4b560103, 0), Kd::Position, KeyInterp::Linear},
+      {L"Rotation Keys", CTRL_ROTATION_CLASS_ID, Class_ID(0x4b560104, 0), Kd::Rotation, KeyInterp::Linear},
+      {L"Scale Keys", CTRL_SCALE_CLASS_ID, Class_ID(0x4b560105, 0), Kd::Scale, KeyInterp::Linear},
+      {L"TCB Float", CTRL_FLOAT_CLASS_ID, TCBINTERP_FLOAT_CLASS_ID, Kd::Float, KeyInterp::TCB},
+      {L"TCB Point3", CTRL_POINT3_CLASS_ID, TCBINTERP_POINT3_CLASS_ID, Kd::Point3, KeyInterp::TCB},
+      {L"TCB Position", CTRL_POSITION_CLASS_ID, TCBINTERP_POSITION_CLASS_ID, Kd::Position, KeyInterp::TCB},
+      {L"TCB Rotation", CTRL_ROTATION_CLASS_ID, TCBINTERP_ROTATION_CLASS_ID, Kd::Rotation, KeyInterp::TCB},
+      {L"TCB Scale", CTRL_SCALE_CLASS_ID, TCBINTERP_SCALE_CLASS_ID, Kd::Scale, KeyInterp::TCB},
+      {L"Bezier Float", CTRL_FLOAT_CLASS_ID, HYBRIDINTERP_FLOAT_CLASS_ID, Kd::Float, KeyInterp::Bezier},
   };
   for (const K& k : kinds) {
-    Control::Kind kind = k.kind;
-    dir.Add(Desc(k.name, k.super, Class_ID(k.a, 0), [kind] { return (void*)Keyed(kind); }));
+    const Control::Kind kind = k.kind;
+    const KeyInterp interp = k.interp;
+    dir.Add(Desc(k.name, k.super, k.id, [kind, interp] { return (void*)Keyed(kind, interp); }));
   }
 }

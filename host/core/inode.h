@@ -73,6 +73,10 @@ class INode : public ReferenceTarget {
 
   DWORD GetWireColor() { return props_.wire; }
   void SetWireColor(DWORD c);
+  // The visibility controller (a float controller, none until one is set);
+  // setting it is held for undo.
+  Control* GetVisController() { return visControl_; }
+  void SetVisController(Control* c) { ReplaceReference(2, c); }
   // Visibility track value at t (1 visible, 0 invisible), and the hide flag.
   float GetVisibility(TimeValue t, Interval* valid = nullptr);
   void SetVisibility(TimeValue t, float vis);

@@ -131,3 +131,23 @@ Quat Slerp(const Quat& a, const Quat& b0, float t) {
   float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
   return a * wa + b * wb;
 }
+
+Quat QLog(const Quat& q0) {
+  Quat q = q0;
+  q.Normalize();
+  const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+  if (s < 1e-9f) return {0, 0, 0, 0};
+  const float half = std::atan2(s, q.w);
+  return {q.x / s * half, q.y / s * half, q.z / s * half, 0};
+}
+
+Quat QExp(const Quat& q) {
+  const float half = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+  if (half < 1e-9f) return {};
+  const float s = std::sin(half) / half;
+  return {q.x * s, q.y * s, q.z * s, std::cos(half)};
+}
+
+Quat Squad(const Quat& p, const Quat& a, const Quat& b, const Quat& q, float t) {
+  return Slerp(Slerp(p, q, t), Slerp(a, b, t), 2.f * t * (1.f - t));
+}

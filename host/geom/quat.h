@@ -51,3 +51,11 @@ struct Quat {
 float QDot(const Quat& a, const Quat& b);
 // Shortest-path spherical interpolation from a (t = 0) to b (t = 1).
 Quat Slerp(const Quat& a, const Quat& b, float t);
+
+// The logarithm of a unit quaternion (axis times half the angle, w = 0) and
+// its inverse; QExp(QLog(q)) == q up to the sign.
+Quat QLog(const Quat& q);
+Quat QExp(const Quat& q);
+// Spherical cubic interpolation from p (t = 0) to q (t = 1) with the inner
+// quaternions a and b: Slerp(Slerp(p, q, t), Slerp(a, b, t), 2t(1 - t)).
+Quat Squad(const Quat& p, const Quat& a, const Quat& b, const Quat& q, float t);

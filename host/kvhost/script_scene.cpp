@@ -100,6 +100,7 @@ class CoreScene : public SceneBinding {
       return ObjectProperty(BaseObject(n), name, t, out);
     }
     if (obj.type == TYPE_REFTARG && obj.r) return ObjectProperty(obj.r, name, t, out);
+    if (obj.type == TYPE_CONTROL && obj.ctrl) return ControlProperty(obj.ctrl, name, out);
     return false;
   }
 
@@ -125,6 +126,12 @@ class CoreScene : public SceneBinding {
       return true;
     }
     if (Is(name, L"addModifier")) return AddModifier(a, name, out);
+    if (Is(name, L"numKeys")) {
+      if (a.positional.size() != 1 || a.positional[0].type != TYPE_CONTROL || !a.positional[0].ctrl)
+        Throw(L"numKeys wants a controller");
+      out = FPValue::Int(a.positional[0].ctrl->NumKeys());
+      return true;
+    }
     if (Is(name, L"delete")) return Delete(a, name, out);
     if (Is(name, L"select")) return Select(a, name, out);
     if (Is(name, L"saveMaxFile") || Is(name, L"loadMaxFile")) {
@@ -215,7 +222,21 @@ class CoreScene : public SceneBinding {
     return true;
   }
 
-  bool GetGlobal(const std::wstring& name, FPValue& out) override { return GetUIGlobal(name, out); }
+  bool GetGlobal(const std::wstring& name, FPValue& out) override {
+    if (Is(name, L"selection")) {
+      // The selected nodes, in the scene's order.
+      std::vector<FPValue> nodes;
+      for (INode* n : Ip()->AllNodes())
+        if (n->Selected()) {
+          FPValue v;
+          v.Load(TYPE_INODE, n);
+          nodes.push_back(v);
+        }
+      out = FPValue::Array(std::move(nodes));
+      return true;
+    }
+    return GetUIGlobal(name, out);
+  }
   bool SetGlobal(const std::wstring& name, const FPValue& v) override { return SetUIGlobal(name, v); }
   TimeValue SliderTime() override { return Ip()->GetTime(); }
   void SetSliderTime(TimeValue t) override { Ip()->SetTime(t); }
@@ -261,6 +282,7 @@ class CoreScene : public SceneBinding {
       return true;
     }
     if (Is(name, L"wirecolor")) { out = ColorValue(n->GetWireColor()); return true; }
+    if (Is(name, L"controller")) { out = ControlValue(n->GetTMController()); return true; }
     if (Is(name, L"isHidden")) { out = FPValue::Bool(n->IsHidden() != 0); return true; }
     if (Is(name, L"baseObject")) { out = RefValue(BaseObject(n)); return true; }
     if (Is(name, L"material")) { out = n->GetMtl() ? RefValue(n->GetMtl()) : FPValue(); return true; }
@@ -272,6 +294,21 @@ class CoreScene : public SceneBinding {
       return true;
     }
     return false;
+  }
+
+  static FPValue ControlValue(Control* c) {
+    FPValue v;
+    if (c) v.Load(TYPE_CONTROL, c);
+    return v;
+  }
+
+  // A transform controller's position, rotation and scale controllers.
+  static bool ControlProperty(Control* c, const std::wstring& name, FPValue& out) {
+    if (Is(name, L"position")) out = ControlValue(c->GetPositionController());
+    else if (Is(name, L"rotation")) out = ControlValue(c->GetRotationController());
+    else if (Is(name, L"scale")) out = ControlValue(c->GetScaleController());
+    else return false;
+    return true;
   }
 
   bool SetNodeProperty(INode* n, const std::wstring& name, TimeValue t, const FPValue& v) {

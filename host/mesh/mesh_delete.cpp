@@ -13,6 +13,9 @@ void Compact(std::vector<T>& v, const BitArray& del) {
   for (size_t i = 0; i < v.size(); ++i)
     if (!del[int(i)]) v[out++] = v[i];
   v.resize(out);
+  // A mesh that lost most of its elements gives their memory back (an
+  // optimised pixel grid keeps a small fraction of its faces).
+  if (out < v.capacity() / 2) v.shrink_to_fit();
 }
 
 void CompactBits(BitArray& bits, const BitArray& del, int oldCount) {

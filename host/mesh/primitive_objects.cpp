@@ -5,6 +5,7 @@
 
 #include "host/core/classdirectory.h"
 #include "host/core/light_objects.h"
+#include "host/core/point_helper.h"
 #include "host/mesh/primitives.h"
 #include "host/paramblk2/classdesc2.h"
 #include "host/script/runtime_error.h"
@@ -214,4 +215,5 @@ void RegisterPrimitiveClasses() {
                           PrimitiveKind::Plane})
     if (!dir.Find(GEOMOBJECT_CLASS_ID, Desc(k).ClassID())) dir.Add(&Desc(k));
   RegisterLightClasses();
+  RegisterHelperClasses();
 }

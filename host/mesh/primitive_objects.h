@@ -41,6 +41,7 @@ class PrimitiveObject : public SimpleObject2 {
 
 // The descriptor of a primitive class.
 ClassDesc* GetPrimitiveDesc(PrimitiveKind kind);
-// Adds the five primitive classes, and the host's lights (light_objects.h),
+// Adds the five primitive classes, the host's lights (light_objects.h) and
+// its Point helper (point_helper.h),
 // to the class directory (once).
 void RegisterPrimitiveClasses();

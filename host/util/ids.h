@@ -55,11 +55,13 @@ constexpr SClass_ID BASENODE_CLASS_ID = 0x1;
 constexpr SClass_ID MATERIAL_CLASS_ID = 0xc00;
 constexpr SClass_ID TEXMAP_CLASS_ID = 0xc10;
 constexpr SClass_ID CTRL_FLOAT_CLASS_ID = 0x9003;
+constexpr SClass_ID CTRL_POINT2_CLASS_ID = 0x9004;
 constexpr SClass_ID CTRL_POINT3_CLASS_ID = 0x9005;
 constexpr SClass_ID CTRL_MATRIX3_CLASS_ID = 0x9008;
 constexpr SClass_ID CTRL_POSITION_CLASS_ID = 0x900b;
 constexpr SClass_ID CTRL_ROTATION_CLASS_ID = 0x900c;
 constexpr SClass_ID CTRL_SCALE_CLASS_ID = 0x900d;
+constexpr SClass_ID CTRL_POINT4_CLASS_ID = 0x9012;
 constexpr SClass_ID PARAMETER_BLOCK2_CLASS_ID = 0x82;
 
 // Host name of a superclass id, for listings.

@@ -205,6 +205,16 @@ TEST_F(ScriptScene, NodePropertiesAndSceneFunctions) {
   EXPECT_EQ(std::wstring(GetCOREInterface()->GetSelNode(0)->GetName()), L"Renamed");
 }
 
+TEST_F(ScriptScene, SelectionHoldsTheSelectedNodesInSceneOrderAndNoDeletedOne) {
+  EXPECT_EQ(Run("a = KVMixinFixture name:\"A\"\nb = KVMixinFixture name:\"B\"\nc = KVMixinFixture name:\"C\"\n"
+                "print selection.count\n"
+                "select #(c, a)\nfor n in selection do print n.name\n"
+                "delete a\nprint selection.count\n"
+                "clearSelection()\nprint selection.count\n"
+                "local selection = 7\nprint selection"),
+            "0\n\"A\"\n\"C\"\n1\n0\n7\n");
+}
+
 TEST_F(ScriptScene, AnimateOnSetsKeysAndLightsAreMadeByName) {
   RegisterPrimitiveClasses();
   EXPECT_EQ(Run("b = Box length:10 width:10 height:10\n"

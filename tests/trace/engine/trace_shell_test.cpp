@@ -205,10 +205,7 @@ TEST_F(Shell, ExtendedExteriorShell) {
 TEST_F(Shell, RandomImagesGiveClosedShells) {
   std::mt19937 random(21);
   for (int n = 0; n < 40; ++n) {
-    const int w = 2 + int(random() % 9), h = 2 + int(random() % 9);
-    std::vector<std::string> rows(size_t(h), std::string(size_t(w), '.'));
-    for (auto& r : rows)
-      for (char& ch : r) ch = random() % 100 < 45 ? '#' : '.';
+    const std::vector<std::string> rows = kvtest::RandomMask(random, 2, 9, 45);
     Image(rows);
     s = TraceSettings();
     s.width = s.length = 10;
@@ -223,9 +220,7 @@ TEST_F(Shell, RandomImagesGiveClosedShells) {
     s.extend = int(random() % 2);
     s.extendTop = s.extendRight = 1;
     s.extendMode = int(random() % 2);
-    std::string shown;
-    for (const auto& r : rows) shown += r + "/";
-    SCOPED_TRACE(shown + " relax " + std::to_string(s.relax) + " optimise " + std::to_string(s.optimizeInterior) +
+    SCOPED_TRACE(kvtest::Shown(rows) + " relax " + std::to_string(s.relax) + " optimise " + std::to_string(s.optimizeInterior) +
                  std::to_string(s.optimizeExterior) + " fracture " + std::to_string(s.fractureInterior) + " count " +
                  std::to_string(s.fractureCount) + " extend " + std::to_string(s.extend) + " mode " +
                  std::to_string(s.extendMode));
@@ -241,10 +236,7 @@ TEST_F(Shell, RandomImagesGiveClosedShells) {
 TEST_F(Shell, FrontsAndBacksOfEveryPieceStayLevel) {
   std::mt19937 random(5);
   for (int n = 0; n < 60; ++n) {
-    const int w = 3 + int(random() % 12), h = 3 + int(random() % 12);
-    std::vector<std::string> rows(size_t(h), std::string(size_t(w), '.'));
-    for (auto& r : rows)
-      for (char& ch : r) ch = random() % 100 < 60 ? '#' : '.';
+    const std::vector<std::string> rows = kvtest::RandomMask(random, 3, 12, 60);
     Image(rows);
     s = TraceSettings();
     s.width = s.length = 10;
@@ -257,9 +249,7 @@ TEST_F(Shell, FrontsAndBacksOfEveryPieceStayLevel) {
     s.shellInteriorVar = 1;
     s.offsetInterior = 1;
     s.offsetInteriorVar = 1;
-    std::string shown;
-    for (const auto& r : rows) shown += r + "/";
-    SCOPED_TRACE(shown + " relax " + std::to_string(s.relax) + " count " + std::to_string(s.fractureCount));
+    SCOPED_TRACE(kvtest::Shown(rows) + " relax " + std::to_string(s.relax) + " count " + std::to_string(s.fractureCount));
     p = TracePipeline();
     ASSERT_TRUE(Run());
     for (int f = 0; f < out.getNumFaces(); ++f) {

@@ -3,6 +3,7 @@
 // through the engine's pixel source, and the small disc picture the tests
 // trace.
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,23 @@ inline BufferImage MaskImage(const std::vector<std::string>& rows) {
     for (int x = 0; x < w; ++x)
       if (rows[size_t(y)][size_t(x)] == '#') img.At(x, y) = kDark;
   return img;
+}
+
+// A mask of lo to lo + spread - 1 pixels a side (width drawn first), each
+// pixel '#' with the chance percent in 100, drawn row by row.
+inline std::vector<std::string> RandomMask(std::mt19937& random, int lo, int spread, unsigned percent) {
+  const int w = lo + int(random() % unsigned(spread)), h = lo + int(random() % unsigned(spread));
+  std::vector<std::string> rows(size_t(h), std::string(size_t(w), '.'));
+  for (auto& r : rows)
+    for (char& ch : r) ch = random() % 100 < percent ? '#' : '.';
+  return rows;
+}
+
+// The rows on one line, '/' after each, for a failure message.
+inline std::string Shown(const std::vector<std::string>& rows) {
+  std::string s;
+  for (const auto& r : rows) s += r + "/";
+  return s;
 }
 
 // The grid of the mask image in work, classified with the default colour
