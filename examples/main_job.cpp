@@ -8,6 +8,9 @@
 //   exportPieces node "file.obj"
 //       the node's evaluated world-space mesh, one OBJ group per piece
 //       (connected set of faces);
+//   exportClusters node "file.obj"
+//       the same with one OBJ group per cluster of the node's shatter
+//       modifier (its clustering result must be what the node shows);
 //   splitPieces node
 //       one new mesh node per piece, its pivot at the piece's centre, with
 //       the node's material; hides the node and returns the new nodes as an
@@ -58,16 +61,49 @@ std::vector<std::pair<MtlID, Mesh>> ByMaterial(const Mesh& m) {
   return out;
 }
 
+// The node's shatter modifier's interface for the host program, and its context.
+std::pair<shatter::IShatterLatticeDump*, ModContext*> ShatterDump(INode* node) {
+  auto* derived = dynamic_cast<IDerivedObject*>(node->GetObjectRef());
+  for (int i = 0; derived && i < derived->NumModifiers(); ++i)
+    if (auto* dump = static_cast<shatter::IShatterLatticeDump*>(
+            derived->GetModifier(i)->GetInterface(ULONG(shatter::kShatterLatticeDumpID))))
+      return {dump, derived->GetModContext(i)};
+  return {nullptr, nullptr};
+}
+
 FPValue WriteLattice(Interpreter& in, const CallArgs& a) {
   INode* node = NodeArg(in, a, L"writeLattice");
   const std::string table = StringArg(in, a, 1, L"writeLattice"), obj = StringArg(in, a, 2, L"writeLattice");
-  auto* derived = dynamic_cast<IDerivedObject*>(node->GetObjectRef());
-  for (int i = 0; derived && i < derived->NumModifiers(); ++i) {
-    auto* dump = static_cast<shatter::IShatterLatticeDump*>(
-        derived->GetModifier(i)->GetInterface(ULONG(shatter::kShatterLatticeDumpID)));
-    if (dump) return FPValue::Bool(dump->WriteLattice(derived->GetModContext(i), table.c_str(), obj.c_str()));
-  }
-  in.Fail(L"writeLattice: the node has no shatter modifier");
+  const auto [dump, mc] = ShatterDump(node);
+  if (!dump) in.Fail(L"writeLattice: the node has no shatter modifier");
+  return FPValue::Bool(dump->WriteLattice(mc, table.c_str(), obj.c_str()));
+}
+
+FPValue ExportClusters(Interpreter& in, const CallArgs& a) {
+  INode* node = NodeArg(in, a, L"exportClusters");
+  const auto [dump, mc] = ShatterDump(node);
+  if (!dump) in.Fail(L"exportClusters: the node has no shatter modifier");
+  const Mesh m = WorldMesh(node, in.Time());
+  std::vector<int> clusterOf(m.faces.size());
+  if (dump->FaceClusters(mc, clusterOf.data(), int(clusterOf.size())) != int(clusterOf.size()))
+    in.Fail(L"exportClusters: the node does not show the shatter's clusters");
+  // Groups in the order of the clusters; faces on no cluster are left out.
+  int groups = 0;
+  for (int c : clusterOf) groups = std::max(groups, c + 1);
+  std::vector<int> groupOf;
+  Mesh kept = m;
+  BitArray drop(m.getNumFaces());
+  for (size_t f = 0; f < clusterOf.size(); ++f)
+    if (clusterOf[f] < 0) drop.Set(int(f));
+    else groupOf.push_back(clusterOf[f]);
+  kept.RemoveFaces(drop);
+  std::vector<NamedMesh> out;
+  std::vector<Mesh> meshes = shot::SplitFaces(kept, groupOf, groups);
+  for (size_t g = 0; g < meshes.size(); ++g)
+    if (meshes[g].getNumFaces() > 0) out.push_back({"cluster_" + std::to_string(g + 1), std::move(meshes[g])});
+  std::string error;
+  if (!WriteObj(StringArg(in, a, 1, L"exportClusters"), out, &error)) in.Fail(L"exportClusters: " + kv::FromUTF8(error));
+  return FPValue::Int(int(out.size()));
 }
 
 FPValue ExportPieces(Interpreter& in, const CallArgs& a) {
@@ -150,6 +186,7 @@ FPValue DrawTraceImage(Interpreter& in, const CallArgs& a) {
 void AddSceneCalls(Interpreter& interp) {
   interp.AddBuiltin(L"writeLattice", WriteLattice);
   interp.AddBuiltin(L"exportPieces", ExportPieces);
+  interp.AddBuiltin(L"exportClusters", ExportClusters);
   interp.AddBuiltin(L"splitPieces", SplitPieces);
   interp.AddBuiltin(L"splitByMaterial", SplitByMaterial);
   interp.AddBuiltin(L"drawTraceImage", DrawTraceImage);

@@ -1,5 +1,6 @@
 #include "examples/shot_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -176,6 +177,37 @@ std::string IndexHtml(const Shot& shot) {
   }
   out += "<h2 id=\"job\">The job's own files</h2>\n" + FileList(shot.jobFiles);
   out += "</body>\n</html>\n";
+  return out;
+}
+
+std::vector<std::string> PageFiles(const std::string& html) {
+  std::vector<std::string> out;
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  for (const char* attr : {"href=\"", "src=\""}) {
+    const std::string key = attr;
+    for (size_t at = html.find(key); at != std::string::npos; at = html.find(key, at + 1)) {
+      const size_t begin = at + key.size(), end = html.find('"', begin);
+      if (end == std::string::npos) break;
+      std::string name;
+      bool ok = begin < end && html[begin] != '#';
+      for (size_t i = begin; ok && i < end; ++i) {
+        if (html[i] != '%') {
+          name += html[i];
+        } else if (i + 2 < end && hex(html[i + 1]) >= 0 && hex(html[i + 2]) >= 0) {
+          name += char(hex(html[i + 1]) * 16 + hex(html[i + 2]));
+          i += 2;
+        } else {
+          ok = false;
+        }
+      }
+      if (ok && name.find('/') == std::string::npos && name != "." && name != ".." && name.find('\0') == std::string::npos)
+        out.push_back(name);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

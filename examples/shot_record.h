@@ -48,6 +48,9 @@ std::string HtmlEscape(const std::string& text);
 std::string LinkTo(const std::string& name);
 
 std::string IndexHtml(const Shot& shot);
+// The files a page written by IndexHtml links (names in the output folder,
+// their percent-encoding undone; anchors and anything with a path left out).
+std::vector<std::string> PageFiles(const std::string& html);
 std::string ChecksText(const Shot& shot);
 // One line per act run ("  4 cracks        1.2 s"), then the total.
 std::string TimesText(const Shot& shot);

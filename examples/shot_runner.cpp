@@ -46,6 +46,7 @@ constexpr ActSpec kActs[] = {
     {"simulate", "fragments_fall.ms", "The pieces fall under kvbp"},
     {"record", "cache_record.ms", "The fall recorded into a cache"},
     {"playback", "cache_play.ms", "The cache played back"},
+    {"objects", "cache_explode.ms", "The cache exploded into animated objects"},
     {"trace", "trace_sample.ms", "A traced picture as a relief"},
 };
 
@@ -166,6 +167,20 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
   return kv::WriteWholeFile(path, text.data(), text.size(), &error);
 }
 
+// The files an earlier shot's page linked go, so that the folder holds one
+// shot (an earlier, longer fall's pictures would otherwise stay beside
+// this one's). Files the page did not name are left alone.
+void RemoveEarlierShot(const fs::path& out) {
+  std::ifstream in(out / kIndex);
+  if (!in) return;
+  std::stringstream page;
+  page << in.rdbuf();
+  for (const std::string& name : PageFiles(page.str())) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(out / name, ec))) fs::remove(out / name, ec);
+  }
+}
+
 // One act: its script run, its time taken, the files it wrote collected.
 bool RunAct(JobState& job, Interpreter& interp, kvhost::StatusPanel& panel, const fs::path& scripts,
             const fs::path& out) {
@@ -234,6 +249,7 @@ int RunMainJob(int argc, char** argv, const std::function<void(Interpreter&)>& a
   const fs::path out = fs::absolute(opt.out, ec);
   fs::current_path(out, ec);
   if (ec) return setupFailed("cannot work in " + out.string() + ": " + ec.message());
+  RemoveEarlierShot(out);
 
   JobState job;
   job.shot.sample = input.empty() ? "the built-in sample sphere" : "the mesh of " + input;

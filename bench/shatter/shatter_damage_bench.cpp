@@ -23,18 +23,8 @@
 
 namespace {
 
-// The fragmented sphere every run starts from.
-struct Fragmented {
-  LatticeData lattice = bench_sphere::MakeLattice();
-  ClusterLevel root;
-  FragmentResult result = Fragment(bench_sphere::Settings(), bench_sphere::Input(), lattice, root, {});
-  RelaxCache relax;
-};
-
-Fragmented& Scene() {
-  static Fragmented f;
-  return f;
-}
+using bench_sphere::Fragmented;
+using bench_sphere::Scene;
 
 int g_damaged = 0;
 

@@ -1,13 +1,15 @@
 #pragma once
 // The shatter benchmarks' scene: a 20k-triangle unit sphere and a cube
 // lattice of 10^3 cells (5,000 tetrahedra) covering it, with the fragment
-// settings that cut it.
+// settings that cut it, and the sphere so fragmented.
 #include <array>
 #include <cmath>
 #include <vector>
 
+#include "shatter/damage/cluster_level.h"
 #include "shatter/engine/fragment.h"
 #include "shatter/engine/lattice.h"
+#include "shatter/engine/relax.h"
 
 namespace bench_sphere {
 
@@ -79,6 +81,19 @@ inline FragmentSettings Settings() {
   s.cellSize = {0.22f, 0.22f, 0.22f};
   s.latticeTM.SetTrans(Point3(-1.1f, -1.1f, -1.1f));
   return s;
+}
+
+// The fragmented sphere the later stages' benchmarks start from, made once.
+struct Fragmented {
+  LatticeData lattice = MakeLattice();
+  ClusterLevel root;
+  FragmentResult result = Fragment(Settings(), Input(), lattice, root, {});
+  RelaxCache relax;
+};
+
+inline Fragmented& Scene() {
+  static Fragmented f;
+  return f;
 }
 
 }  // namespace bench_sphere

@@ -39,6 +39,12 @@ class CacheRegistry {
   std::vector<PlaybackState*> CloseFile(const std::wstring& path);
   void ReleaseObject(const PlaybackState* state);
   size_t NumEntries() const { return entries_.size(); }
+  // Every entry in the registry's order (by path).
+  std::vector<CacheEntry*> Entries() const {
+    std::vector<CacheEntry*> out;
+    for (const auto& [path, entry] : entries_) out.push_back(entry.get());
+    return out;
+  }
 
  private:
   std::map<std::wstring, std::unique_ptr<CacheEntry>> entries_;

@@ -2,6 +2,8 @@
 // names, prompts and messages. Ids that the block names for local names and
 // tooltips but that have no entry here give no text.
 #include "cache/object/cache_strings.h"
+#include "host/win/controls.h"
+#include "host/win/msgbox.h"
 
 namespace kvcache {
 namespace {
@@ -129,8 +131,17 @@ const KvDialogControl kFileDialogControls[] = {
     {1023, L"Button", L"+", 252, 2, 16, 14},
 };
 
+// Group Name: the name of a new or renamed group.
+const KvDialogControl kGroupNameControls[] = {
+    {-1, L"Static", L"Name:", 7, 9, 24, 8},
+    {1068, L"Edit", L"", 34, 7, 120, 12},
+    {IDOK, L"Button", L"OK", 50, 26, 50, 14, BS_DEFPUSHBUTTON},
+    {IDCANCEL, L"Button", L"Cancel", 104, 26, 50, 14},
+};
+
 const KvDialogTemplate kDialogs[] = {
     {105, L"", 300, 20, kFileDialogControls, KV_RESOURCE_COUNT(kFileDialogControls)},
+    {107, L"Group Name", 162, 47, kGroupNameControls, KV_RESOURCE_COUNT(kGroupNameControls)},
 };
 
 }  // namespace

@@ -82,6 +82,7 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
 
   // KV_Cache_Fns.
   BOOL record(const MCHAR* fileName) override;
+  kvCache_obj* CacheObject() override { return this; }
 
   // Recording: the nodes of `nodes` over the record range into fileName (or
   // the object's file, or a file chosen in the save dialog), then plays it.
@@ -116,6 +117,44 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   void InvalidateAndNotify(TimeValue t, bool activation, bool elementTimes, bool updateMesh, bool redraw);
   void CreateGizmoController();
   void DeleteAllGroups(bool withUndo);
+  // Group edits: each looks the group up by its exact name (false when no
+  // group has it), records nothing when the change is empty, otherwise puts
+  // a snapshot into the hold and accepts it under the edit's undo name, and
+  // invalidates the element times when the change can alter the playback.
+  // A refused change (an empty or taken name) cancels the hold: false.
+  // AddGroup with an empty name and addDefault false asks for a name in the
+  // Group Name dialog; addDefault adds it under the next free default name.
+  bool AddGroup(const MSTR& name, bool addDefault, bool addSelected);
+  bool DeleteGroup(const MSTR& name);
+  // An empty newName asks for the name in the Group Name dialog.
+  bool RenameGroup(const MSTR& name, const MSTR& newName);
+  // Moves the group one place up (direction < 0) or down, with its
+  // elementFrames entry.
+  bool MoveGroup(const MSTR& name, int direction);
+  bool MakeGroupElementsUnique(const MSTR& name);
+  bool SetGroupElements(const MSTR& name, const ElementSet& elements, bool add, bool removeFromOthers);
+  bool RemoveGroupElements(const MSTR& name, const ElementSet& elements);
+  // The element selection becomes the group's members ("Select Group Nodes").
+  bool SelectGroupElements(const MSTR& name);
+  // Group selection (never recorded for undo).
+  bool SelectGroupByIndex(int i);
+  bool SetSelectedGroup(const MSTR& name);
+  bool DeselectGroup();
+  // Field setters; with undo false the caller manages the hold (spinner drags).
+  bool SetGroupDelay(const MSTR& name, float v, bool undo);
+  bool SetGroupDeleteAge(const MSTR& name, float v, bool undo);
+  bool SetGroupDeleteByAge(const MSTR& name, bool v, bool undo);
+  bool SetGroupDeleteByDistance(const MSTR& name, bool v, bool undo);
+  bool SetGroupDeleteDistance(const MSTR& name, float v, bool undo);
+  bool SetGroupEnabled(const MSTR& name, bool v, bool undo);
+  // id is 0-based.
+  bool SetGroupMatID(const MSTR& name, int id, bool undo);
+  bool SetGroupMode(const MSTR& name, int mode, bool undo);
+  bool SetGroupRespectActivation(const MSTR& name, bool v, bool undo);
+  bool ToggleGroupEnabled(const MSTR& name, bool undo);
+  // The element selection, as a script or a dialog sets it: one undo step
+  // (when holding), then the mesh and the display follow.
+  bool ReplaceElementSelection(const ElementSet& s);
   bool AddSelectedNodes();
   INode* GetNode(TimeValue t, int i);
   void UpdateScaleUnits();
@@ -191,6 +230,14 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   int ReadInt(ParamID id, TimeValue t = 0);
   float ReadFloat(ParamID id, TimeValue t = 0, int tab = 0);
   bool ReadBool(ParamID id, TimeValue t = 0) { return ReadInt(id, t) != 0; }
+  // The common frame of the group edits (see AddGroup ...).
+  template <typename Apply>
+  bool EditGroups(UINT undoName, bool undo, bool invalidate, Apply apply);
+  template <typename Field, typename Set>
+  bool SetGroupField(const MSTR& name, Field value, Field (KestrovTools::CacheGroup::*get)() const, Set set,
+                     UINT undoName, bool undo, bool (*invalidates)(const KestrovTools::CacheGroup&));
+  // Swaps two elementFrames entries with their controllers.
+  void SwapElementFrames(int a, int b);
 
   Control* gizmo_ = nullptr;
   PlaybackState state_{this};

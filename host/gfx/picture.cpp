@@ -265,6 +265,8 @@ Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOption
     Texmap* tex = items[i].texture;
     const MeshMap* uv = tex && m.mapSupport(1) && m.Map(1).getNumFaces() == m.getNumFaces() ? &m.Map(1) : nullptr;
     if (uv) tex->LoadMapFiles(items[i].time);
+    const MeshMap* colours =
+        items[i].vertexColors && m.mapSupport(0) && m.Map(0).getNumFaces() == m.getNumFaces() ? &m.Map(0) : nullptr;
     PictureSC sc;
     sc.t = items[i].time;
     sc.filterMaps = items[i].textureFilter;
@@ -282,6 +284,16 @@ Picture RenderPicture(const std::vector<PictureItem>& items, const PictureOption
       const Color base = items[i].color;
       const TVFace* tf = uv ? &uv->tf[size_t(fi)] : nullptr;
       if (tf && (tf->t[0] >= uv->tv.size() || tf->t[1] >= uv->tv.size() || tf->t[2] >= uv->tv.size())) tf = nullptr;
+      const TVFace* cf = colours ? &colours->tf[size_t(fi)] : nullptr;
+      if (cf && (cf->t[0] >= colours->tv.size() || cf->t[1] >= colours->tv.size() || cf->t[2] >= colours->tv.size()))
+        cf = nullptr;
+      if (!tf && cf) {
+        const Point3 c0 = colours->tv[cf->t[0]], c1 = colours->tv[cf->t[1]], c2 = colours->tv[cf->t[2]];
+        DrawTriangle(pic, depth, s, [&](const double* wt) {
+          return Color(c0 * float(wt[0]) + c1 * float(wt[1]) + c2 * float(wt[2])) * light;
+        });
+        continue;
+      }
       if (!tf) {
         DrawTriangle(pic, depth, s, [&](const double*) { return base * light; });
         continue;

@@ -27,6 +27,9 @@ struct PictureItem {
   Matrix3 tm;                // object to world
   Color color{0.7f, 0.7f, 0.7f};
   std::vector<PolyLine> lines;  // drawn in color, through tm
+  // Shaded by the mesh's vertex colours (map channel 0, when it has a map
+  // face per face) instead of color, as a node showing vertex colours is.
+  bool vertexColors = false;
   // Drawn over the mesh's map channel 1 (the map loads its files first).
   Texmap* texture = nullptr;
   bool textureFilter = true;

@@ -109,6 +109,7 @@ const char* kHelp =
     "and Plane); a\n"
     "modifier is applied with addModifier node mod. $Name finds a node;\n"
     "nodes have .name .pos .rotation .scale .transform .wirecolor .isHidden\n"
+    ".showVertexColors (pictures shade the node by its vertex colours)\n"
     ".modifiers .baseObject .controller (the transform controller, whose\n"
     ".position .rotation .scale are its sub-controllers; numKeys c counts a\n"
     "controller's keys), and the parameters of their base object by internal name\n"

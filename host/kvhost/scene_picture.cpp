@@ -53,6 +53,7 @@ void Collect(Interface& ip, TimeValue t, const PictureOptions& options, SceneIte
     PictureItem it;
     it.mesh = &sm.mesh;
     it.color = colour(sm.node);
+    it.vertexColors = sm.node->GetCVertMode() != 0;
     it.texture = options.texture;
     it.textureFilter = options.textureFilter;
     it.time = t;

@@ -284,6 +284,7 @@ class CoreScene : public SceneBinding {
     if (Is(name, L"wirecolor")) { out = ColorValue(n->GetWireColor()); return true; }
     if (Is(name, L"controller")) { out = ControlValue(n->GetTMController()); return true; }
     if (Is(name, L"isHidden")) { out = FPValue::Bool(n->IsHidden() != 0); return true; }
+    if (Is(name, L"showVertexColors")) { out = FPValue::Bool(n->GetCVertMode() != 0); return true; }
     if (Is(name, L"baseObject")) { out = RefValue(BaseObject(n)); return true; }
     if (Is(name, L"material")) { out = n->GetMtl() ? RefValue(n->GetMtl()) : FPValue(); return true; }
     if (Is(name, L"modifiers")) {
@@ -328,6 +329,11 @@ class CoreScene : public SceneBinding {
     if (Is(name, L"isHidden")) {
       if (v.type != TYPE_BOOL) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Boolean");
       n->Hide(v.i ? TRUE : FALSE);
+      return true;
+    }
+    if (Is(name, L"showVertexColors")) {
+      if (v.type != TYPE_BOOL) Throw(L"Unable to convert: " + kv::PrintValue(v).str() + L" to type: Boolean");
+      n->SetCVertMode(v.i != 0);
       return true;
     }
     if (Is(name, L"transform")) {

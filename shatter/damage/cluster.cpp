@@ -58,6 +58,12 @@ void Cluster::Assign(const Cluster& other) {
   for (Tetrahedron* t : tetras) t->SetCluster(this);
 }
 
+void Cluster::TakeMembers(const Cluster& other) {
+  bbox = other.bbox;
+  tetras = other.tetras;
+  for (Tetrahedron* t : tetras) t->SetCluster(this);
+}
+
 void Cluster::MarkFaces(BitArray& faces) const {
   for (const Tetrahedron* t : tetras)
     for (const auto& [tetFace, meshFace] : t->faceIndex) faces.Set(meshFace);  // out of range: ignored

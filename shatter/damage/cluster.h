@@ -41,12 +41,17 @@ class Cluster {
   // Inserts before the existing members; slots and box untouched.
   void AddTetras(const std::vector<Tetrahedron*>& ts);
   bool RemoveTetra(Tetrahedron* t);
+  // The same members in another order; slots and box untouched.
+  void ReorderTetras(std::vector<Tetrahedron*> reordered) { tetras = std::move(reordered); }
   void ClearTetras() { tetras.clear(); }
   void IncludeBox(const Box3& b) { bbox += b; }
   void UpdateBBox();
   const Box3& BBox() const { return bbox; }
   void MergeInto(Cluster& target);
   void Assign(const Cluster& other);
+  // Takes over the other's box and member list (not its flags); the members'
+  // slots move here.
+  void TakeMembers(const Cluster& other);
 
   void SetFlags(uint32_t bits) { flags |= bits; }
   void ClearFlags(uint32_t bits) { flags &= ~bits; }

@@ -27,6 +27,17 @@ void ParallelOver(size_t n, const Body& body) {
   TaskAcquire();
 }
 
+// The same for loops whose bodies are too light to pay for tasks when
+// there are few of them: below `serialBelow` items the loop runs here.
+template <class Body>
+void ParallelOverLarge(size_t n, const Body& body, size_t serialBelow = 256) {
+  if (n < serialBelow) {
+    for (size_t i = 0; i < n; ++i) body(i);
+    return;
+  }
+  ParallelOver(n, body);
+}
+
 // What body(i, out) appends for every i of 0..n-1, joined in index order:
 // the result does not depend on how the range is split or scheduled.
 template <class T, class Body>

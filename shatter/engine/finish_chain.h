@@ -37,16 +37,23 @@ struct FinishContext {
   std::function<void()> optimizeFailed;
 };
 
+// A stage's own steps inside the chain (each may be empty).
+struct FinishHooks {
+  std::function<void(Mesh&)> afterSelect;    // before the working copy is kept
+  std::function<void(Mesh&)> beforeMapping;  // after relax (and, refinishing, the optimisation)
+  std::function<void(Mesh&)> afterMapping;   // before the first computation's optimisation
+};
+
 // First computation on `result` (a copy of the previous stage's mesh): glue
 // (`remove` deleted, `glue` glued), select the inner faces, the stage's own
-// step (may be empty), keep the working copy in `work`, then, with glue on,
-// tessellate and relax by the clusters of `level` (the relax cache lapses
-// first), box-map, and with glue on optimise. False when the glue found no
-// face data channel; the chain still runs on the unchanged mesh.
+// step, keep the working copy in `work`, then, with glue on, tessellate and
+// relax by the clusters of `level` (the relax cache lapses first), box-map,
+// and with glue on optimise. False when the glue found no face data
+// channel; the chain still runs on the unchanged mesh.
 bool FinishFirst(Mesh& result, Mesh& work, const std::vector<Cluster*>& remove, const std::vector<Cluster*>& glue,
-                 uint32_t level, const FinishSettings& s, FinishContext& ctx,
-                 const std::function<void(Mesh&)>& stageStep = {});
+                 uint32_t level, const FinishSettings& s, FinishContext& ctx, const FinishHooks& hooks = {});
 
 // Refinishing: `result` = `work`; with glue on tessellate (a change lapses
 // the relax cache), relax and, when asked, optimise; then box-map.
-void Refinish(Mesh& result, const Mesh& work, uint32_t level, const FinishSettings& s, FinishContext& ctx);
+void Refinish(Mesh& result, const Mesh& work, uint32_t level, const FinishSettings& s, FinishContext& ctx,
+              const FinishHooks& hooks = {});

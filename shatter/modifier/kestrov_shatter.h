@@ -120,6 +120,15 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   bool Fragment(TimeValue t, ModContext& mc);
   // The damage stage of one context: true when its result mesh is valid at t.
   bool Damage(TimeValue t, ObjectState* os, ModContext& mc);
+  // The clustering stage of one context: true when its result mesh is valid
+  // at t; false without fragments or when Esc cancelled it.
+  bool Clustering(TimeValue t, ObjectState* os, ModContext& mc);
+  // The clustering settings and gizmos at t; every value the cluster tree
+  // depends on narrows `clustering`.
+  ClusteringSettings ReadClusteringSettings(TimeValue t, const ModContext& mc, Interval& clustering);
+  // Deletes the debris faces of the final level from a mesh, with the
+  // failure text when it has no face data channel.
+  bool RemoveSingleTets(TimeValue t, uint32_t mask, Mesh& mesh, ShatterModData& data);
 
   // The finishing chain's settings at t; tesselate, mesh_relax, mesh_map_scale
   // and the Mapping gizmo narrow strValid.
@@ -176,6 +185,7 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   using Modifier::GetInterface;
   void* GetInterface(ULONG id) override;
   bool WriteLattice(ModContext* mc, const char* tablePath, const char* objPath) override;
+  int FaceClusters(ModContext* mc, int* out, int count) override;
 
   Control* Gizmo(int ref) const { return ref >= 1 && ref <= 6 ? gizmos_[size_t(ref - 1)] : nullptr; }
 

@@ -1,7 +1,10 @@
 // The lattice dump: points placed by the lattice gizmo (without its rotation,
-// which the lattice already carries) and brought into the object's space.
+// which the lattice already carries) and brought into the object's space;
+// the cluster of every output face.
+#include <algorithm>
 #include <fstream>
 
+#include "shatter/damage/cluster_output.h"
 #include "shatter/engine/lattice_dump.h"
 #include "shatter/engine/lattice_fit.h"
 #include "shatter/modifier/kestrov_shatter.h"
@@ -31,6 +34,15 @@ bool KestrovShatter::WriteLattice(ModContext* mc, const char* tablePath, const c
   WriteLatticeTable(placed, table);
   WriteLatticeObj(placed, obj);
   return bool(table) && bool(obj);
+}
+
+int KestrovShatter::FaceClusters(ModContext* mc, int* out, int count) {
+  ShatterModData* d = ShatterDataOf(mc);
+  if (!d || d->outputMesh != &d->clusters.resultMesh) return -1;
+  const std::vector<int32_t> clusters = ::FaceClusters(d->clusters.resultMesh, uint32_t(d->clusters.levelMask),
+                                                       d->clusters.root, d->lattice.tetrahedra);
+  if (out && int(clusters.size()) <= count) std::copy(clusters.begin(), clusters.end(), out);
+  return int(clusters.size());
 }
 
 }  // namespace shatter

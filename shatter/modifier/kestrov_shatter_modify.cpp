@@ -1,7 +1,7 @@
 // Evaluation of one modifier context: conversion to a triangle object, the
 // context's record, the lattice stage, the input step, the stages and the
-// output. The clustering stage is not attached yet: the damage result, the
-// fragment mesh, or the (checked and repaired) input goes up the stack.
+// output: the result of the last stage that succeeded (clustering, damage,
+// fragment) or the (checked and repaired) input goes up the stack.
 #include <algorithm>
 #include <string>
 
@@ -17,7 +17,8 @@ constexpr const MCHAR* kNotGeometric = L"The object is not geometric!";
 constexpr const MCHAR* kNoSelection = L"Sub-object selection: No selected items";
 constexpr const MCHAR* kInputInvalid = L"PreShatter: Input mesh invalid";
 constexpr const MCHAR* kReady = L"Kestrov Shatter Ready";
-constexpr ParamID kFragmentGo = 1001, kDamageGo = 1076, kPreserveNormals = 1074, kPreviewColor = 1058;
+constexpr ParamID kFragmentGo = 1001, kClustersGo = 1022, kDamageGo = 1076, kPreserveNormals = 1074,
+                  kPreviewColor = 1058;
 constexpr int kFragmentButton = 1001;
 
 void ReplacePrompt(const MCHAR* text) {
@@ -114,8 +115,13 @@ void KestrovShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   levelMask = 0;
   const bool fragmented = PeekIntParam(kFragmentGo, t) != 0 && Fragment(t, mc);
   const bool damaged = fragmented && PeekIntParam(kDamageGo, t) != 0 && Damage(t, os, mc);
-  stageReached = damaged ? 2 : fragmented ? 1 : 0;
-  data->outputMesh = damaged ? &data->damage.resultMesh : fragmented ? &data->fragmentMesh : &data->inputMesh;
+  // Clustering runs whether or not the damage stage succeeded.
+  const bool clustered = fragmented && PeekIntParam(kClustersGo, t) != 0 && Clustering(t, os, mc);
+  stageReached = clustered ? 3 : damaged ? 2 : fragmented ? 1 : 0;
+  data->outputMesh = clustered  ? &data->clusters.resultMesh
+                     : damaged  ? &data->damage.resultMesh
+                     : fragmented ? &data->fragmentMesh
+                                  : &data->inputMesh;
   if (PeekIntParam(kPreserveNormals, t)) ApplyPreserveNormals(t, *data->outputMesh, data);
   tri->GetMesh() = *data->outputMesh;
   UpdateRolloutState(t, PeekIntParam(kPreviewColor, t), nullptr);
@@ -124,6 +130,7 @@ void KestrovShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   if (fragmented) {
     std::wstring done = L"Fragment";
     if (damaged) done += L", Damage";
+    if (clustered) done += L" and Clustering";
     done += L" is done.";
     ReplacePrompt(done.c_str());
   }

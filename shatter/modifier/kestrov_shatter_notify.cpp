@@ -44,8 +44,6 @@ struct Rule {
 };
 
 void InvalidateFrMaterial(ShatterModData& d) { d.fragMaterialValidity = NEVER; }
-void InvalidateClColor(ShatterModData& d) { d.clusters.colorValidity = NEVER; }
-void InvalidateClMaterial(ShatterModData& d) { d.clusters.materialValidity = NEVER; }
 
 // The parameters whose rule is a gate, invalidations and a result.
 const Rule kRules[] = {
@@ -106,7 +104,11 @@ void EnableNormals(ShatterModData& d) {
   }
 }
 
-void ClRestoreDebris(ShatterModData& d) { d.clusters.workMesh = d.clusters.debrisBackupMesh; }
+// Every texture-map level of the tree, so that the next run rebuilds it.
+void ResetTexmapLevels(ClusterLevel& level) {
+  if (level.GetMethod() == CLUSTER_METHOD_TEXMAP) level.ResetParams();
+  for (const auto& [bit, child] : level.GetChildren()) ResetTexmapLevels(*level.GetChild(bit));
+}
 
 }  // namespace
 
@@ -282,6 +284,11 @@ std::optional<RefResult> KestrovShatter::NotifyCodedChange(int id, const Switche
       // undoes the new nodes with the button.
       if (theHold.Holding()) id == kExplodeGo ? Explode(t) : Snapshot(t);
       return REF_DONTCARE;
+    case kTexmap:
+      // The map itself may have changed (its own parameters): its levels are
+      // rebuilt, not compared by the map's identity alone.
+      ForEachShatterData(this, [](ShatterModData& d) { ResetTexmapLevels(d.clusters.root); });
+      return std::nullopt;  // and the table's row
     case kClustersGo:
       UpdateRolloutState(t, on(kPreviewColor) && s.fragmentGo && s.clustersGo ? 1 : 0, nullptr);
       return s.fragmentGo ? REF_SUCCEED : REF_DONTCARE;
@@ -361,7 +368,17 @@ RefResult KestrovShatter::NotifyRefChanged(const Interval&, RefTargetHandle targ
   return REF_SUCCEED;
 }
 
-void KestrovShatter::RemoveDebris(TimeValue) { ForEachShatterData(this, InvalidateClClustering); }
+void KestrovShatter::RemoveDebris(TimeValue t) {
+  struct Remove : ModContextEnumProc {
+    TimeValue t = 0;
+    BOOL proc(ModContext* mc) override {
+      if (ShatterModData* d = ShatterDataOf(mc)) ClRemoveDebris(*d, t);
+      return TRUE;
+    }
+  } remove;
+  remove.t = t;
+  EnumModContexts(&remove);
+}
 
 void KestrovShatter::NotifyInputChanged(const Interval&, PartID partID, RefMessage, ModContext* mc) {
   if (!(partID & (PART_TOPO | PART_GEOM | PART_SELECT))) return;

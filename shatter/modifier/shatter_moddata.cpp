@@ -50,5 +50,9 @@ void InvalidateClClustering(ShatterModData& d) {
   c.clusteringValidity = c.colorValidity = c.materialValidity = c.strValidity = NEVER;
 }
 void InvalidateClSTR(ShatterModData& d) { d.clusters.strValidity = NEVER; }
+void InvalidateClColor(ShatterModData& d) { d.clusters.colorValidity = NEVER; }
+void InvalidateClMaterial(ShatterModData& d) { d.clusters.materialValidity = NEVER; }
+
+void ClRestoreDebris(ShatterModData& d) { d.clusters.workMesh = d.clusters.debrisBackupMesh; }
 
 }  // namespace shatter

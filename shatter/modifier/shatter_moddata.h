@@ -8,6 +8,7 @@
 #include "host/core/modifier.h"
 #include "host/mesh/mesh.h"
 #include "shatter/damage/cluster_level.h"
+#include "shatter/damage/cluster_methods.h"
 #include "shatter/engine/lattice.h"
 #include "shatter/engine/relax.h"
 
@@ -36,6 +37,12 @@ struct DamageStageData {
 };
 enum DamageList { kRandomList = 0, kBySizeList, kScratchList, kDentList, kNoiseList };
 
+// How often each piece of the clustering stage's work ran.
+struct ClusterRuns {
+  int32_t full = 0, cached = 0, refinish = 0, colours = 0;
+  ClusteringRuns levels;  // rebuilt or adjusted method levels by bit
+};
+
 struct ClusterStageData {
   Mesh resultMesh;
   Mesh workMesh;
@@ -43,6 +50,7 @@ struct ClusterStageData {
   int32_t levelMask = 0;
   ClusterLevel root;
   Interval clusteringValidity = NEVER, colorValidity = NEVER, materialValidity = NEVER, strValidity = NEVER;
+  ClusterRuns runs;
 };
 
 class ShatterModData : public LocalModData {
@@ -100,6 +108,12 @@ void InvalidateDamSTR(ShatterModData& d);
 // The cluster tree and everything built on it.
 void InvalidateClClustering(ShatterModData& d);
 void InvalidateClSTR(ShatterModData& d);
+void InvalidateClColor(ShatterModData& d);
+void InvalidateClMaterial(ShatterModData& d);
+// The debris of the last clustering run off the working mesh, and back from
+// its copy (the finishing pass then starts again from the working mesh).
+void ClRemoveDebris(ShatterModData& d, TimeValue t);
+void ClRestoreDebris(ShatterModData& d);
 
 // The context's record when it is one of ours.
 inline ShatterModData* ShatterDataOf(ModContext* mc) {

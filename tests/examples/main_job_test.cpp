@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,9 +51,9 @@ std::vector<bool> ObjectMask(const uint8_t* rgb, int w, int h) {
 
 // Runs the main job once into OUT (emptied first) with the extra
 // arguments; the exit status.
-int RunMainJob(const fs::path& out, std::vector<std::string> extra = {}) {
+int RunMainJob(const fs::path& out, std::vector<std::string> extra = {}, bool empty = true) {
   std::error_code ec;
-  fs::remove_all(out, ec);
+  if (empty) fs::remove_all(out, ec);
   std::vector<std::string> args{KV_BUILD_DIR, out.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   return kvtest::RunProgram(KV_MAIN_JOB, args, out.string() + ".log", out.string() + ".err");
@@ -100,10 +101,11 @@ void ExpectPageNamesOnlyItsFiles(const fs::path& out) {
 void ExpectEveryResult(const fs::path& out) {
   for (const char* name :
        {"plugins.txt", "listener.txt", "index.html", "checks.txt", "sample.png", "shatter_gizmo.png", "lattice.txt",
-        "lattice.obj", "fragments.obj", "fragments_exploded.png", "damaged.obj", "damaged.png", "exploded.obj",
-        "exploded.png", "cracks_sample.png", "cracks.obj", "cracks.png", "cracks_open_exploded.png", "fall_00.png",
+        "lattice.obj", "fragments.obj", "fragments_exploded.png", "damaged.obj", "damaged.png", "clustered.obj",
+        "clustered.png", "clustered_exploded.png", "exploded.obj", "exploded.png", "cracks_sample.png", "cracks.obj",
+        "cracks.png", "cracks_open_exploded.png", "fall_00.png",
         "fall_00.obj", "fall_48.obj", "fall_90.png", "fall_90.obj", "demo.kvc", "demo.mat", "play_00.png", "play_48.png",
-        "play_90.png", "trace_source.png", "trace.obj", "trace.png", "trace_shape.obj", "trace_shape.png"})
+        "play_90.png", "objects_00.png", "objects_90.png", "trace_source.png", "trace.obj", "trace.png", "trace_shape.obj", "trace_shape.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -155,6 +157,61 @@ void ExpectDamagedSample(const fs::path& out) {
   EXPECT_EQ(count(damaged, "g "), pieces);
   EXPECT_GT(count(damaged, "f "), 0);
   EXPECT_LT(count(damaged, "f "), count(fragments, "f "));
+}
+
+// The clustered sample: one group per cluster, each a closed shell (every
+// edge used twice), and the picture in the clusters' colours.
+void ExpectClusteredSample(const fs::path& out) {
+  std::smatch m;
+  const std::string listener = Slurp(out / "listener.txt");
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("clusters: ([0-9]+)"))) << listener;
+  const int clusters = std::stoi(m[1]);
+  EXPECT_GE(clusters, 8);  // six wedges and four halvings, less what damage took
+  std::istringstream obj(Slurp(out / "clustered.obj"));
+  int groups = 0;
+  std::map<std::pair<int, int>, int> edges;
+  const auto closed = [&] {
+    for (const auto& [e, n] : edges)
+      if (n != 0) return false;
+    return !edges.empty();
+  };
+  for (std::string line; std::getline(obj, line);) {
+    if (line.rfind("g ", 0) == 0) {
+      if (groups > 0) {
+        EXPECT_TRUE(closed()) << "group " << groups;
+      }
+      edges.clear();
+      ++groups;
+    }
+    if (line.rfind("f ", 0) == 0) {
+      std::istringstream f(line.substr(2));
+      std::vector<int> v;
+      for (std::string c; f >> c;) v.push_back(std::stoi(c));
+      for (size_t k = 0; k < v.size(); ++k) {
+        ++edges[{v[k], v[(k + 1) % v.size()]}];
+        --edges[{v[(k + 1) % v.size()], v[k]}];
+      }
+    }
+  }
+  EXPECT_TRUE(closed()) << "group " << groups;
+  EXPECT_EQ(groups, clusters);
+
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load((out / "clustered.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  // Preview colours: many distinct hues where the wire colour gives one.
+  std::set<int> hues;
+  const std::vector<bool> shown = ObjectMask(rgb, w, h);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (!shown[i]) continue;
+    const int r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+    const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    if (mx - mn < 24) continue;
+    const int hue = mx == r ? (g - b) * 60 / (mx - mn) : mx == g ? 120 + (b - r) * 60 / (mx - mn) : 240 + (r - g) * 60 / (mx - mn);
+    hues.insert(((hue + 360) % 360) / 30);
+  }
+  stbi_image_free(rgb);
+  EXPECT_GE(hues.size(), 4u);
 }
 
 // The cracked sample: the fragments joined into one closed shell (no edge
@@ -371,7 +428,7 @@ void ExpectTraceOfTheDrawnImage(const fs::path& out) {
 
 // Every act ran its self-checks and they passed; the page shows every
 // picture the job wrote and names only files that exist; the times of all
-// eight acts are printed at the end.
+// nine acts are printed at the end.
 void ExpectShotChecksPageAndTimes(const fs::path& out) {
   const std::string checks = Slurp(out / "checks.txt");
   std::istringstream lines(checks);
@@ -381,13 +438,15 @@ void ExpectShotChecksPageAndTimes(const fs::path& out) {
                             "shatter: the fragments that stay", "explode: the exploded pieces",
                             "cracks: the cracked object", "record: the cache read back",
                             "playback: the playback at frame 00", "playback: the playback at frame 90",
+                            "objects: the exploded objects at frame 00", "objects: the exploded objects at frame 90",
                             "trace: the shelled relief"})
     EXPECT_NE(checks.find(label), std::string::npos) << label << "\n" << checks;
   const std::string log = Slurp(out.string() + ".log");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(log, m, std::regex("Main job finished: ([0-9]+) self-checks passed"))) << log;
   EXPECT_EQ(std::stoi(m[1]), n);
-  for (const char* act : {"bomb", "shatter", "explode", "cracks", "simulate", "record", "playback", "trace", "total"})
+  for (const char* act : {"bomb", "shatter", "explode", "cracks", "simulate", "record", "playback", "objects", "trace",
+                          "total"})
     EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\\n +[0-9]* ") + act + " +[0-9]+\\.[0-9] s\\n"))) << act;
   ExpectPageNamesOnlyItsFiles(out);
   const std::vector<std::string> refs = PageReferences(Slurp(out / "index.html"));
@@ -398,7 +457,8 @@ void ExpectShotChecksPageAndTimes(const fs::path& out) {
   }
   // Long steps report their progress on standard error.
   const std::string err = Slurp(out.string() + ".err");
-  for (const char* step : {"shatter: Fragment process ", "simulate: Simulation 100% ", "record: Writing Cache "})
+  for (const char* step : {"shatter: Fragment process ", "simulate: Simulation 100% ", "record: Writing Cache ",
+                           "playback: Playback 100% ", "trace: Trace 100% "})
     EXPECT_NE(err.find(step), std::string::npos) << step << "\n" << err;
 }
 
@@ -425,6 +485,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("damaged sample");
     ExpectDamagedSample(out);
+  }
+  {
+    SCOPED_TRACE("clustered sample");
+    ExpectClusteredSample(out);
   }
   {
     SCOPED_TRACE("cracked sample");
@@ -454,11 +518,20 @@ void WriteBoxObj(const fs::path& path, bool closed) {
 }
 
 // The shot on the user's own closed mesh, with a short fall: every act
-// runs and checks what it made.
+// runs and checks what it made. The folder held an earlier shot: the files
+// its page linked are gone, others stay.
 TEST(MainJob, ShattersTheUsersOwnMesh) {
   const fs::path input = Scratch("own-box.obj"), out = Scratch("own-out");
   WriteBoxObj(input, true);
-  ASSERT_EQ(RunMainJob(out, {"--input", input.string(), "--frames", "6"}), 0) << Slurp(out.string() + ".err");
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  fs::create_directories(out);
+  std::ofstream(out / "index.html") << "<img src=\"fall_77.png\"><a href=\"demo.kvc\">x</a>";
+  std::ofstream(out / "fall_77.png") << "an earlier, longer fall";
+  std::ofstream(out / "notes.txt") << "the user's";
+  ASSERT_EQ(RunMainJob(out, {"--input", input.string(), "--frames", "6"}, false), 0) << Slurp(out.string() + ".err");
+  EXPECT_FALSE(fs::exists(out / "fall_77.png"));
+  EXPECT_TRUE(fs::exists(out / "notes.txt"));
   const std::string checks = Slurp(out / "checks.txt");
   EXPECT_EQ(checks.find("FAILED"), std::string::npos) << checks;
   // The box, scaled to the sample's size: 40 x 20 x 60 units.
@@ -490,7 +563,7 @@ TEST(MainJob, ABrokenStepStopsTheJobNamingItAndKeepsEarlierOutput) {
        {"plugins.txt"}, {"sample.png"}},
       {"cache-not-writable", {"--frames", "6"}, false, true, "act 6 'record' (cache_record.ms)",
        "the cache could not record demo.kvc", {"sample.png", "fragments.obj", "cracks.obj", "fall_06.png", "fall_06.obj"},
-       {"play_00.png", "trace.obj"}},
+       {"play_00.png", "objects_00.png", "trace.obj"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -110,6 +110,16 @@ TEST(ShotRecord, NamesAreEscapedForThePage) {
   EXPECT_FALSE(IsPicture("a.obj"));
 }
 
+// What a page links, as the next shot reads it to clear the folder: only
+// names inside the folder.
+TEST(ShotRecord, PageFilesAreNamesInTheFolderOnly) {
+  const std::string html =
+      "<a href=\"%C3%A9 1.png\"></a><img src=\"a.png\"><a href=\"#act-1\"></a><a href=\"../up.txt\"></a>"
+      "<a href=\"sub%2Fx.obj\"></a><a href=\"bad%zz.obj\"></a><a href=\"..\"></a><a href=\"\"></a>"
+      "<img src=\"a.png\"><a href=\"/etc/passwd\"></a><a href=\"unclosed";
+  EXPECT_EQ(PageFiles(html), (std::vector<std::string>{"a.png", "\xc3\xa9 1.png"}));
+}
+
 // A shot stopped at its second act: the page links every file of the acts
 // that ran and the job's own, shows a picture beside another once, marks
 // the failure and the act not run; the times list the acts that ran.
@@ -160,6 +170,8 @@ TEST(ShotRecord, ThePageShowsWhatTheActsWroteAndHowFarTheShotGot) {
   EXPECT_NE(html.find("the mesh of /tmp/&lt;mine&gt;.obj"), std::string::npos);
   EXPECT_NE(html.find("<h2 id=\"act-trace\">3. Trace</h2>\n<p>Not run.</p>"), std::string::npos);
   EXPECT_NE(html.find("The shot stopped"), std::string::npos);
+
+  EXPECT_EQ(PageFiles(html), (std::vector<std::string>{"fall_10.obj", "fall_10.png", "listener.txt", "play_10.png"}));
 
   EXPECT_EQ(ChecksText(s), "passed  simulate: the pieces (3 closed shells)\n"
                            "FAILED  playback: the playback (piece 2 has no counterpart)\n");

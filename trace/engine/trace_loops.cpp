@@ -195,7 +195,7 @@ bool RelaxBoundaries(Mesh& m, const BoundaryLoops& loops, const BitArray& fixed,
       const size_t n = loop.size();
       for (size_t j = 0; j < n; ++j) {
         const int v = loop[j];
-        if (fixed[v] || v < 0 || v >= nv) continue;
+        if (v < 0 || v >= nv || fixed[v]) continue;
         const int prev = loop[j == 0 ? n - 1 : j - 1], next = loop[j + 1 == n ? 0 : j + 1];
         if (prev < 0 || prev >= nv || next < 0 || next >= nv) continue;
         m.verts[size_t(v)] = m.verts[size_t(prev)] * 0.25f + m.verts[size_t(v)] * 0.5f + m.verts[size_t(next)] * 0.25f;

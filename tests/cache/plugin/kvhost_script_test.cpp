@@ -136,4 +136,165 @@ TEST(CacheScripts, BadFilesAndBadValuesNeverStopAScript) {
   fs::remove(fs::path(KV_TEST_SCRATCH_DIR) / (tag + ".obj"));
 }
 
+// Two boxes recorded into a file named in capitals, then every kind of
+// KV_Cache_Fns call a script makes, with what the listener shows.
+TEST(CacheScripts, TheScriptInterfaceOnARecordedCache) {
+  const std::string tag = "cache-fns-" + std::to_string(::getpid());
+  const fs::path kvc = fs::path(KV_TEST_SCRATCH_DIR) / (tag + ".KVC");
+  int status = -1;
+  const std::string out = RunScript(tag,
+      "a = Box length:10 width:10 height:10 name:\"Alpha\"\n"
+      "b = Box length:10 width:10 height:10 pos:[40,0,0] name:\"Beta\"\n"
+      "animate on (at time 20f a.pos = [0,0,100]; at time 20f b.pos = [40,80,0])\n"
+      "c = KV_Cache name:\"Cache\" recEnd:20\n"
+      "c.nodes = #(a, b)\n"
+      "print (c.record fileName:\"" + kvc.string() + "\")\n"
+      "print (c.getElementNames())\n"
+      "print (c.getElementNames pattern:\"*ETA\")\n"
+      "print (c.setElementSelection #(2, 3, 0))\n"
+      "print (c.getElementSelection())\n"
+      "print (c.addGroup())\n"
+      "print (c.addGroup addSelected:true)\n"
+      "print (c.getGroupElements \"Group002\")\n"
+      "print (c.getSelectedGroup())\n"
+      "print (c.addGroup groupName:\"Debris\")\n"
+      "print (c.addGroup groupName:\"Debris\")\n"
+      "print (c.getSelectedGroup())\n"
+      "print (c.setGroupElements \"Debris\" #(1, 2))\n"
+      "print (c.makeGroupElementsUnique \"Debris\")\n"
+      "print (c.getGroupElements \"Group002\")\n"
+      "print (c.setGroupMode \"Debris\" #SetMatID)\n"
+      "print (c.getGroupMode \"Debris\")\n"
+      "print (c.setGroupMatID \"Debris\" 99)\n"
+      "print (c.getGroupMatID \"Debris\")\n"
+      "print (c.setGroupDeleteAge \"Debris\" -3)\n"
+      "print (c.getGroupDeleteAge \"Debris\")\n"
+      "print (c.removeGroupElements \"Debris\" (c.getElementSelection()))\n"
+      "print (c.getGroupElements \"Debris\")\n"
+      "print (c.renameGroup \"Debris\" \"Rubble\")\n"
+      "print (c.deleteGroup \"Debris\")\n"
+      "print (c.setSelectedGroup \"Rubble\")\n"
+      "print (c.setSelectedGroup \"Group001\")\n"
+      "print #(c.version, c.fileVersion, c.cacheStart, c.cacheEnd, c.cacheStepSize, c.cacheFrameRate)\n"
+      "print #(c.cacheNumNodes, c.cacheNumSamples, c.cacheHasVisibility, c.cacheHasSpecifiedNormals)\n"
+      "c.deleteAllGroups()\n"
+      "n = c.explode (interval 0f 20f) 5f\n"
+      "print n\n"
+      "print (numKeys n[1].controller.position)\n"
+      "at time 10f print n[1].pos\n"
+      "print (c.reduceKeys #() (interval 0 20f) 1f)\n"
+      "m = c.explode (interval 0f 20f) 5f reduceKeys:false selectedOnly:true\n"
+      "print m\n"
+      "print (numKeys m[1].controller.position)\n"
+      "print (c.reduceKeys #(m[1], a.controller.position) (interval 0f 20f) 1f)\n"
+      "print (numKeys m[1].controller.position)\n"
+      "c.debugPrint()\n",
+      &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string file = kvc.string();
+  EXPECT_EQ(out,
+            "true\n"
+            "#(#(0, \"Alpha\"), #(1, \"Beta\"))\n"
+            "#(#(1, \"Beta\"))\n"
+            "#{2}\n"
+            "#{2}\n"
+            "true\n"
+            "true\n"
+            "#{2}\n"  // a group added without a name gets the selection too
+            "\"\"\n"
+            "true\n"
+            "false\n"
+            "\"Debris\"\n"
+            "true\n"
+            "true\n"
+            "#{}\n"
+            "true\n"
+            "#setmatid\n"
+            "true\n"
+            "99\n"
+            "true\n"
+            "0.0\n"
+            "true\n"
+            "#{1}\n"
+            "true\n"
+            "false\n"
+            "false\n"  // already the selected group
+            "true\n"
+            "#(1.02, 3, 0f, 20f, 160, 30)\n"
+            "#(2, 21, false, false)\n"
+            "#($Alpha001, $Beta001)\n"
+            "2\n"
+            "[0,0,50]\n"
+            "true\n"
+            "#($Beta002)\n"
+            "5\n"
+            "true\n"
+            "2\n"
+            "Cache File : \"" + file + "\"\n"
+            "\tFile size        : 4.71 KB\n"
+            "\tMesh size        : 2.45 KB\n"
+            "\tAnimation size   : 2.01 KB\n"
+            "\tNumber of Frames : 21\n"
+            "\tStep Size        : 160 ticks\n"
+            "\tFrameRate        : 30 FPS\n"
+            "\tObjects          : 2\n"
+            "\n"
+            "\tReferenced by 1 node :\n"
+            "\t\t$'Cache'\n");
+  fs::remove(kvc);
+}
+
+TEST(CacheScripts, ErrorsStopTheScriptWithTheirText) {
+  struct Row {
+    const char* call;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"c.setGroupMatID \"Rubble\" 0", "Material ID out of range (1-99) < 1 or > 99: 0"},
+      {"c.setGroupMatID \"Nope\" 0", "No group with that name exists"},
+      {"c.setGroupMode \"Nope\" #explode",
+       "Invalid mode, expected one of : #delete, #holdin, #holdout, #delay, #setframe, #setmatid"},
+      {"c.setGroupMode \"Nope\" #HoldOut", "No group with that name exists"},
+      {"c.getGroupDelay \"rubble\"", "No group with that name exists"},  // names match with their case
+      {"c.setGroupElements \"Nope\" #(1)", "No group with that name exists"},
+      {"c.setSelectedGroup \"Nope\"", "No group with that name exists"},
+      {"c.reduceKeys #(a.controller.position, 1) (interval 0 20f) 1f",
+       "controller parameter must be (an array of) nodes/controllers, got: 1"},
+      {"c.reduceKeys \"x\" (interval 0 20f) 1f", "controller parameter must be (an array of) nodes/controllers, got: \"x\""},
+  };
+  for (const Row& r : rows) {
+    const std::string tag = "cache-err-" + std::to_string(::getpid());
+    int status = -1;
+    const std::string out = RunScript(tag,
+                                      "a = Box name:\"A\"\n"
+                                      "c = KV_Cache name:\"C\"\n"
+                                      "print (c.addGroup groupName:\"Rubble\")\n"
+                                      "print (c.deleteGroup \"Nope\")\n" +
+                                          std::string(r.call) + "\nprint \"not reached\"\n",
+                                      &status);
+    EXPECT_NE(status, 0) << r.call;
+    EXPECT_EQ(out.find("true\nfalse\n-- Runtime error: " + std::string(r.error) + "\n"), 0u) << r.call << "\n" << out;
+  }
+}
+
+// Without a usable cache the functions give empty values and zeros.
+TEST(CacheScripts, WithoutACacheFileTheFunctionsGiveEmptyAnswers) {
+  const std::string tag = "cache-none-" + std::to_string(::getpid());
+  int status = -1;
+  const std::string out = RunScript(tag,
+                                    "c = KV_Cache name:\"C\" fileName:\"" +
+                                        (fs::path(KV_TEST_SCRATCH_DIR) / (tag + "-missing.kvc")).string() + "\"\n"
+                                    "c.addGroup groupName:\"G\"\n"
+                                    "print (c.getElementNames())\n"
+                                    "print (c.getElementSelection())\n"
+                                    "print (c.setElementSelection #(1))\n"
+                                    "print (c.setGroupElements \"G\" #(1))\n"
+                                    "print (c.removeGroupElements \"G\" #(1))\n"
+                                    "print #(c.version, c.fileVersion, c.cacheStart, c.cacheNumNodes, c.cacheHasVisibility)\n"
+                                    "print (c.explode (interval 0 10f) 1f)\n",
+                                    &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "#()\n#{}\n#{}\nfalse\nfalse\n#(1.02, 3, 0f, 0, false)\n#()\n");
+}
+
 }  // namespace

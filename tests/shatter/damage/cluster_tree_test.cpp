@@ -157,19 +157,13 @@ TEST_F(ClusterTreeOnLattice, MarkFacesSkipsIndicesOutsideTheArray) {
   EXPECT_EQ(faces.NumberSet(), 2);
 }
 
-class CentreParams : public ClusterParams {
- public:
-  void CopyFrom(const ClusterParams& o) override { CopyBase(o); }
-  std::unique_ptr<ClusterParams> Clone() const override { return std::make_unique<CentreParams>(*this); }
-};
-
 TEST(ClusterOrderings, CentreOrderAndSizeAndIds) {
   ClusterLevel level(8, 9, nullptr);
   Cluster* near = level.AddCluster(nullptr);
   Cluster* far = level.AddCluster(nullptr);
   near->IncludeBox(Box3({0, 0, 0}, {1, 1, 1}));
   far->IncludeBox(Box3({9, 0, 0}, {12, 1, 1}));
-  CentreParams p;
+  ByHalfParams p;
   p.bias = 0.0f;
   EXPECT_TRUE(ClusterCentreOrder{&p}(far, near));  // bias 0: farther first
   p.bias = 0.5f;

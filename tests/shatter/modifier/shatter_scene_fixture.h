@@ -2,6 +2,8 @@
 // A scene with one node: a box mesh with a shatter modifier on its stack.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/core/hold.h"
 #include "host/core/inode.h"
 #include "host/mesh/primitives.h"
@@ -12,6 +14,35 @@
 #include "shatter/modifier/shatter_strings.h"
 
 namespace kvtest {
+
+// The WM_COMMANDs a rollout window made with RecordingProc received: how the
+// stages press and release their go buttons.
+struct SentCommand {
+  WPARAM wParam;
+  LPARAM lParam;
+};
+inline std::vector<SentCommand> g_sent;
+
+inline INT_PTR CALLBACK RecordingProc(HWND, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) g_sent.push_back({wp, lp});
+  return TRUE;
+}
+
+// The two identical release commands of one go button, and nothing else.
+inline bool ButtonReleased(int controlId) {
+  if (g_sent.size() != 2) return false;
+  for (const SentCommand& s : g_sent)
+    if (s.wParam != WPARAM(controlId) || s.lParam != 1623) return false;
+  return true;
+}
+
+// The last temporary prompt shown, or null.
+inline const PromptEvent* LastTempPrompt(Interface* ip) {
+  const PromptEvent* last = nullptr;
+  for (const PromptEvent& e : ip->PromptHistory())
+    if (e.kind == PromptEvent::Temp) last = &e;
+  return last;
+}
 
 // Replaces the object's mesh with a box from lo to hi.
 inline void SetBoxMesh(TriObject* tri, const Point3& lo, const Point3& hi) {

@@ -190,3 +190,49 @@ TEST(Fracture, EscStopsBeforeAnythingIsDetached) {
 }
 
 }  // namespace
+
+namespace {
+
+// The draws the fracture makes, replayed: the forward shuffle of the
+// row-major candidates, then one draw per piece when there is a variation.
+// The shuffled candidates (as row-major pixel indices) and the value the
+// generator gives next.
+std::pair<std::vector<int>, int> Replay(const std::vector<std::string>& rows, unsigned seed, int pieces, int var) {
+  std::vector<int> order;
+  const int w = int(rows[0].size());
+  for (int r = 0; r < int(rows.size()); ++r)
+    for (int c = 0; c < w; ++c)
+      if (rows[size_t(r)][size_t(c)] == '#') order.push_back(r * w + c);
+  crt_srand(seed);
+  for (size_t k = 1; k < order.size(); ++k) std::swap(order[k], order[UniformDraw(k + 1)]);
+  if (var >= 1)
+    for (int p = 0; p < pieces; ++p) crt_rand();
+  return {order, crt_rand()};
+}
+
+}  // namespace
+
+// Pieces are seeded in the shuffled order and the generator is drawn in
+// the fixed order: the shuffle first, then one draw per piece only with a
+// variation of at least 1 %.
+TEST(Fracture, DrawsInTheirOrder) {
+  const std::vector<std::string> rows = {"##.###", "#####.", ".#####", "###.##"};
+  struct Case {
+    int count, var;
+  } cases[] = {{1, 0}, {1, 1}, {1, 100}, {4, 0}, {4, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.var));
+    const auto f = Fracture(rows, c.count, c.var, 99);
+    ASSERT_TRUE(f->ok);
+    const int next = crt_rand();
+    const auto [order, expected] = Replay(rows, 99, f->PieceCount(), c.var);
+    EXPECT_EQ(next, expected);
+    const std::vector<int> pieces = f->Pieces();
+    EXPECT_EQ(pieces[size_t(order[0])], 0) << "the first shuffled pixel seeds piece 0";
+    // Targets of 1 (a variation of 1 % of 1 rounds to nothing): one pixel a
+    // piece, piece i is the i-th shuffled pixel.
+    if (c.count == 1 && c.var <= 1) {
+      for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(pieces[size_t(order[i])], int(i));
+    }
+  }
+}

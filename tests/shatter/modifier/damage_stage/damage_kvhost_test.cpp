@@ -9,12 +9,14 @@
 #include <sstream>
 #include <string>
 
-#include "host/kvhost/obj_io.h"
 #include "tests/fixtures/kvhost_run.h"
+#include "tests/fixtures/obj_result.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kvtest::Closed;
+using kvtest::Slurp;
 
 std::string Scratch(const std::string& name) { return (fs::path(KV_TEST_SCRATCH_DIR) / name).string(); }
 
@@ -22,25 +24,6 @@ double Volume(const Mesh& m) {
   double v = 0;
   for (const Face& f : m.faces) v += double(m.verts[f.v[0]] % (m.verts[f.v[1]] ^ m.verts[f.v[2]])) / 6;
   return v;
-}
-
-bool Closed(const Mesh& m) {
-  std::map<std::pair<DWORD, DWORD>, int> balance;
-  for (const Face& f : m.faces)
-    for (int k = 0; k < 3; ++k) {
-      ++balance[{f.v[k], f.v[(k + 1) % 3]}];
-      --balance[{f.v[(k + 1) % 3], f.v[k]}];
-    }
-  for (const auto& [e, n] : balance)
-    if (n != 0) return false;
-  return !m.faces.empty();
-}
-
-Mesh Read(const std::string& path) {
-  std::vector<NamedMesh> meshes;
-  std::string error;
-  EXPECT_TRUE(ReadObj(path, meshes, &error)) << error;
-  return meshes.empty() ? Mesh() : meshes.front().mesh;
 }
 
 TEST(DamageInKvhost, ADamagedSphereIsClosedSmallerAndSurvivesASceneReload) {
@@ -71,7 +54,7 @@ TEST(DamageInKvhost, ADamagedSphereIsClosedSmallerAndSurvivesASceneReload) {
       &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("40.0"), std::string::npos) << out;
-  const Mesh a = Read(fragments), b = Read(damaged);
+  const Mesh a = kvtest::ReadObjMesh(fragments), b = kvtest::ReadObjMesh(damaged);
   EXPECT_TRUE(Closed(b));
   EXPECT_LT(b.getNumFaces(), a.getNumFaces());
   EXPECT_LT(Volume(b), 0.95 * Volume(a));

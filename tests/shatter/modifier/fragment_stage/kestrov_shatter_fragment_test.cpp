@@ -16,16 +16,8 @@ using kvtest::ShatterScene;
 
 constexpr int kFragmentGo = 1001, kMaxTetAmount = 1020, kMeshMaterialId = 1067;
 
-struct SentCommand {
-  WPARAM wParam;
-  LPARAM lParam;
-};
-std::vector<SentCommand> g_sent;
-
-INT_PTR CALLBACK RecordingProc(HWND, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_COMMAND) g_sent.push_back({wp, lp});
-  return TRUE;
-}
+using kvtest::g_sent;
+using kvtest::RecordingProc;
 
 // Signed volume enclosed by a triangle mesh.
 double Volume(const Mesh& m) {
@@ -74,18 +66,8 @@ struct FragmentScene : ShatterScene {
     for (const PromptEvent& e : ip->PromptHistory()) n += e.kind == PromptEvent::Push && e.text == text;
     return n;
   }
-  const PromptEvent* LastTemp() {
-    const PromptEvent* last = nullptr;
-    for (const PromptEvent& e : ip->PromptHistory())
-      if (e.kind == PromptEvent::Temp) last = &e;
-    return last;
-  }
-  bool ButtonReleased() {
-    if (g_sent.size() != 2) return false;
-    for (const SentCommand& s : g_sent)
-      if (s.wParam != WPARAM(kFragmentGo) || s.lParam != 1623) return false;
-    return true;
-  }
+  const PromptEvent* LastTemp() { return kvtest::LastTempPrompt(ip); }
+  bool ButtonReleased() { return kvtest::ButtonReleased(kFragmentGo); }
 
  private:
   ObjectState out_;

@@ -1,0 +1,307 @@
+// Edits of the element groups and of the element selection, each one named
+// undo step, as the Per-Element Control rollout and the scripts make them;
+// and the modal Group Name dialog.
+#include <cmath>
+
+#include "cache/object/cache_pblock.h"
+#include "cache/object/cache_strings.h"
+#include "cache/object/kv_cache_obj.h"
+#include "host/core/hold.h"
+#include "host/win/controls.h"
+#include "host/win/dialog.h"
+#include "host/win/process.h"
+
+namespace kvcache {
+
+using KestrovTools::CacheGroup;
+
+namespace {
+
+constexpr int kGroupNameDialog = 107;
+constexpr int kGroupNameEdit = 1068;
+
+INT_PTR CALLBACK GroupNameDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtr(dlg, GWLP_USERDATA, lp);
+      CenterWindow(dlg, GetParent(dlg));
+      SetDlgItemText(dlg, kGroupNameEdit, reinterpret_cast<MSTR*>(lp)->data());
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK) {
+        auto* name = reinterpret_cast<MSTR*>(GetWindowLongPtr(dlg, GWLP_USERDATA));
+        wchar_t buf[256] = {};
+        GetDlgItemText(dlg, kGroupNameEdit, buf, 256);
+        if (name) *name = buf;
+        EndDialog(dlg, 1);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, 0);
+        return TRUE;
+      }
+      break;
+    default: break;
+  }
+  return FALSE;
+}
+
+// The Group Name dialog over the host's main window: true on OK, with the
+// name entered.
+bool AskGroupName(MSTR& name) {
+  return DialogBoxParam(ModuleInstance(), MAKEINTRESOURCE(kGroupNameDialog), kv::HostMainWindow(),
+                        GroupNameDlgProc, reinterpret_cast<LPARAM>(&name)) == 1;
+}
+
+bool Always(const CacheGroup&) { return true; }
+bool IfEnabled(const CacheGroup& g) { return g.GetEnabled(); }
+bool IfDeletingByAge(const CacheGroup& g) { return g.GetEnabled() && g.GetDeleteByAge(); }
+bool IfDeletingByDistance(const CacheGroup& g) { return g.GetEnabled() && g.GetDeleteByDistance(); }
+
+// Floats differ also when either is not a number.
+bool Same(float a, float b) { return !std::isnan(a) && !std::isnan(b) && a == b; }
+bool Same(int a, int b) { return a == b; }
+bool Same(bool a, bool b) { return a == b; }
+
+}  // namespace
+
+template <typename Apply>
+bool kvCache_obj::EditGroups(UINT undoName, bool undo, bool invalidate, Apply apply) {
+  const TimeValue t = GetCOREInterface()->GetTime();
+  if (undo) {
+    theHold.Begin();
+    HoldGroups();
+  }
+  if (!apply()) {
+    if (undo) theHold.Cancel();
+    return false;
+  }
+  UpdateGroupList();
+  if (undo) theHold.Accept(LoadText(undoName));
+  if (invalidate) InvalidateAndNotify(t, false, true, false, true);
+  return true;
+}
+
+bool kvCache_obj::AddGroup(const MSTR& given, bool addDefault, bool addSelected) {
+  MSTR name = given;
+  CacheGroupList& groups = state_.groups;
+  if (!addDefault && name.isNull()) {
+    name = MSTR(groups.UniqueName(L"Group001"));
+    do {
+      if (!AskGroupName(name)) return false;
+    } while (name.isNull() || groups.Exists(name.str()));
+  }
+  if (!addDefault && groups.Exists(name.str())) return false;
+  const TimeValue t = GetCOREInterface()->GetTime();
+  return EditGroups(IDS_UNDO_ADD_GROUP, true, true, [&] {
+    if (addDefault ? !groups.AddDefault() : !groups.Add(name.str())) return false;
+    // The new group is the last; it takes the selection under its own name
+    // (a default name is made by the table, not the one given).
+    if (addSelected) groups.SetElements(groups.GetGroup(groups.Count() - 1).GetName(), selection_, false);
+    pblock2->SetCount(pb_elementFrames, groups.Count());
+    pblock2->SetValue(pb_elementFrames, t, 0.f, groups.Count() - 1);
+    return true;
+  });
+}
+
+bool kvCache_obj::DeleteGroup(const MSTR& name) {
+  const int i = state_.groups.IndexOf(name.str());
+  if (i < 0) return false;
+  return EditGroups(IDS_UNDO_REMOVE_GROUP, true, true, [&] {
+    if (!state_.groups.Delete(name.str())) return false;
+    if (i < pblock2->Count(pb_elementFrames)) pblock2->Delete(pb_elementFrames, i, 1);
+    return true;
+  });
+}
+
+bool kvCache_obj::RenameGroup(const MSTR& name, const MSTR& given) {
+  CacheGroupList& groups = state_.groups;
+  if (!groups.Exists(name.str())) return false;
+  MSTR newName = given;
+  if (newName.isNull()) {
+    newName = name;
+    if (!AskGroupName(newName)) return false;
+  }
+  if (newName == name) return true;
+  if (newName.isNull() || groups.Exists(newName.str())) return false;
+  return EditGroups(IDS_UNDO_RENAME_GROUP, true, false, [&] { return groups.Rename(name.str(), newName.str()); });
+}
+
+void kvCache_obj::SwapElementFrames(int a, int b) {
+  const int n = pblock2->Count(pb_elementFrames);
+  if (a < 0 || b < 0 || a >= n || b >= n || a == b) return;
+  Control* ca = pblock2->GetController(pb_elementFrames, a);
+  Control* cb = pblock2->GetController(pb_elementFrames, b);
+  const float va = pblock2->GetFloat(pb_elementFrames, 0, a), vb = pblock2->GetFloat(pb_elementFrames, 0, b);
+  if (ca) ca->Pin();
+  if (cb) cb->Pin();
+  pblock2->SetController(pb_elementFrames, a, nullptr, FALSE);
+  pblock2->SetController(pb_elementFrames, b, nullptr, FALSE);
+  pblock2->SetValue(pb_elementFrames, 0, vb, a);
+  pblock2->SetValue(pb_elementFrames, 0, va, b);
+  if (cb) pblock2->SetController(pb_elementFrames, a, cb, FALSE);
+  if (ca) pblock2->SetController(pb_elementFrames, b, ca, FALSE);
+  if (ca) ca->Unpin();
+  if (cb) cb->Unpin();
+}
+
+bool kvCache_obj::MoveGroup(const MSTR& name, int direction) {
+  CacheGroupList& groups = state_.groups;
+  const int i = groups.IndexOf(name.str());
+  if (direction == 0 || i < 0) return false;
+  const int j = direction < 0 ? i - 1 : i + 1;
+  if (j < 0 || j >= groups.Count()) return true;
+  // The group's Set Frame track moves with it.
+  return EditGroups(IDS_UNDO_MOVE_GROUP, true, true, [&] {
+    if (!groups.Move(name.str(), direction)) return false;
+    SwapElementFrames(i, j);
+    return true;
+  });
+}
+
+bool kvCache_obj::MakeGroupElementsUnique(const MSTR& name) {
+  CacheGroupList& groups = state_.groups;
+  const int i = groups.IndexOf(name.str());
+  if (i < 0) return false;
+  if (groups.GetGroup(i).Members().empty()) return true;
+  return EditGroups(IDS_UNDO_GROUP_NODES, true, groups.GetGroup(i).GetEnabled(),
+                    [&] { return groups.MakeElementsUnique(name.str()); });
+}
+
+bool kvCache_obj::SetGroupElements(const MSTR& name, const ElementSet& elements, bool add, bool removeFromOthers) {
+  CacheGroupList& groups = state_.groups;
+  const int i = groups.IndexOf(name.str());
+  if (i < 0) return false;
+  ElementSet members = elements;
+  if (add) members.insert(groups.GetGroup(i).Members().begin(), groups.GetGroup(i).Members().end());
+  if (!removeFromOthers && members == groups.GetGroup(i).Members()) return true;
+  return EditGroups(IDS_UNDO_GROUP_NODES, true, groups.GetGroup(i).GetEnabled(),
+                    [&] { return groups.SetElements(name.str(), members, removeFromOthers); });
+}
+
+bool kvCache_obj::RemoveGroupElements(const MSTR& name, const ElementSet& elements) {
+  CacheGroupList& groups = state_.groups;
+  const int i = groups.IndexOf(name.str());
+  if (i < 0) return false;
+  const ElementSet& members = groups.GetGroup(i).Members();
+  ElementSet kept;
+  for (int e : members)
+    if (!elements.count(e)) kept.insert(e);
+  if (kept.size() == members.size()) return true;
+  return EditGroups(IDS_UNDO_REMOVE_GROUP_NODES, true, groups.GetGroup(i).GetEnabled(),
+                    [&] { return groups.SetElements(name.str(), kept, false); });
+}
+
+bool kvCache_obj::SelectGroupElements(const MSTR& name) {
+  const int i = state_.groups.IndexOf(name.str());
+  if (i < 0) return false;
+  const ElementSet members = state_.groups.GetGroup(i).Members();
+  if (members == selection_) return true;
+  theHold.Begin();
+  HoldSelection();
+  selection_ = members;
+  theHold.Accept(LoadText(IDS_UNDO_SELECT_GROUP_NODES));
+  lastBuildTime_ = -1;
+  ivalid.SetEmpty();
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  GetCOREInterface()->RedrawViews(GetCOREInterface()->GetTime());
+  NotifyDependents(FOREVER, PART_SELECT | PART_DISPLAY, REFMSG_CHANGE);
+  return true;
+}
+
+bool kvCache_obj::ReplaceElementSelection(const ElementSet& s) {
+  if (s == selection_) return false;
+  HoldSelection();  // only when a hold is open, as scripts run in one
+  selection_ = s;
+  lastBuildTime_ = -1;
+  ivalid.SetEmpty();
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  GetCOREInterface()->RedrawViews(GetCOREInterface()->GetTime());
+  NotifyDependents(FOREVER, PART_SELECT | PART_DISPLAY, REFMSG_CHANGE);
+  return true;
+}
+
+bool kvCache_obj::SelectGroupByIndex(int i) {
+  CacheGroupList& groups = state_.groups;
+  if (i == groups.GetSelected() || i < 0 || i >= groups.Count()) return false;
+  groups.Select(i);
+  UpdateGroupControls(GetCOREInterface()->GetTime());
+  return true;
+}
+
+bool kvCache_obj::SetSelectedGroup(const MSTR& name) {
+  CacheGroupList& groups = state_.groups;
+  const int i = groups.IndexOf(name.str());
+  if (i < 0 || i == groups.GetSelected()) return false;
+  if (name.isNull()) return DeselectGroup();
+  groups.Select(i);
+  UpdateGroupControls(GetCOREInterface()->GetTime());
+  return true;
+}
+
+bool kvCache_obj::DeselectGroup() {
+  if (!state_.groups.Deselect()) return false;
+  UpdateGroupControls(GetCOREInterface()->GetTime());
+  return true;
+}
+
+template <typename Field, typename Set>
+bool kvCache_obj::SetGroupField(const MSTR& name, Field value, Field (CacheGroup::*get)() const, Set set,
+                                UINT undoName, bool undo, bool (*invalidates)(const CacheGroup&)) {
+  const int i = state_.groups.IndexOf(name.str());
+  if (i < 0) return false;
+  CacheGroup& g = state_.groups.GetGroup(i);
+  if (Same((g.*get)(), value)) return true;
+  bool changes = false;
+  const bool ok = EditGroups(undoName, undo, false, [&] {
+    CacheGroup& held = state_.groups.GetGroup(i);  // the hold's snapshot leaves the table in place
+    (held.*set)(value);
+    changes = invalidates(held);
+    return true;
+  });
+  if (ok && changes) InvalidateAndNotify(GetCOREInterface()->GetTime(), false, true, false, true);
+  return ok;
+}
+
+bool kvCache_obj::SetGroupDelay(const MSTR& name, float v, bool undo) {
+  return SetGroupField(name, v, &CacheGroup::GetDelay, &CacheGroup::SetDelay, IDS_UNDO_GROUP_OFFSET, undo, IfEnabled);
+}
+bool kvCache_obj::SetGroupDeleteAge(const MSTR& name, float v, bool undo) {
+  return SetGroupField(name, v, &CacheGroup::GetAge, &CacheGroup::SetAge, IDS_UNDO_GROUP_AGE, undo, IfDeletingByAge);
+}
+bool kvCache_obj::SetGroupDeleteByAge(const MSTR& name, bool v, bool undo) {
+  return SetGroupField(name, v, &CacheGroup::GetDeleteByAge, &CacheGroup::SetDeleteByAge, IDS_UNDO_GROUP_BY_AGE, undo,
+                       IfEnabled);
+}
+bool kvCache_obj::SetGroupDeleteByDistance(const MSTR& name, bool v, bool undo) {
+  return SetGroupField(name, v, &CacheGroup::GetDeleteByDistance, &CacheGroup::SetDeleteByDistance,
+                       IDS_UNDO_GROUP_BY_DISTANCE, undo, IfEnabled);
+}
+bool kvCache_obj::SetGroupDeleteDistance(const MSTR& name, float v, bool undo) {
+  return SetGroupField(name, v, &CacheGroup::GetDistance, &CacheGroup::SetDistance, IDS_UNDO_GROUP_DISTANCE, undo,
+                       IfDeletingByDistance);
+}
+bool kvCache_obj::SetGroupEnabled(const MSTR& name, bool v, bool undo) {
+  return SetGroupField(name, v, &CacheGroup::GetEnabled, &CacheGroup::SetEnabled, IDS_UNDO_TOGGLE_GROUP, undo, Always);
+}
+bool kvCache_obj::SetGroupMatID(const MSTR& name, int id, bool undo) {
+  return SetGroupField(name, id, &CacheGroup::GetMatID, &CacheGroup::SetMatID, IDS_UNDO_GROUP_MATID, undo, IfEnabled);
+}
+bool kvCache_obj::SetGroupMode(const MSTR& name, int mode, bool undo) {
+  const bool ok =
+      SetGroupField(name, mode, &CacheGroup::GetMode, &CacheGroup::SetMode, IDS_UNDO_GROUP_MODE, undo, IfEnabled);
+  if (ok) UpdateGroupControls(GetCOREInterface()->GetTime());
+  return ok;
+}
+bool kvCache_obj::SetGroupRespectActivation(const MSTR& name, bool v, bool undo) {
+  return SetGroupField(name, v, &CacheGroup::GetRespectActivation, &CacheGroup::SetRespectActivation,
+                       IDS_UNDO_TOGGLE_GROUP_TRIGGER, undo, IfEnabled);
+}
+bool kvCache_obj::ToggleGroupEnabled(const MSTR& name, bool undo) {
+  const int i = state_.groups.IndexOf(name.str());
+  if (i < 0) return false;
+  return SetGroupEnabled(name, !state_.groups.GetGroup(i).GetEnabled(), undo);
+}
+
+}  // namespace kvcache

@@ -1,0 +1,278 @@
+// Group and selection edits of the cache object: one named undo step each,
+// nothing recorded for an empty change, the Group Name dialog, the Set
+// Frame track that moves with its group; and the script descriptor's
+// functions and argument names.
+#include <gtest/gtest.h>
+
+#include "cache/object/cache_mxs.h"
+#include "cache/object/cache_pblock.h"
+#include "cache_scene_fixture.h"
+#include "host/win/dialog.h"
+
+using namespace kvcache;
+using kvtest::CacheScene;
+using kvtest::kTpf;
+
+namespace {
+
+// Types name into the Group Name dialog and presses OK.
+kv::DialogAnswer NameAnswer(const wchar_t* name) {
+  kv::DialogAction type;
+  type.kind = kv::DialogAction::Type;
+  type.control = 1068;
+  type.text = name;
+  kv::DialogAnswer a = kv::PressAnswer(IDOK);
+  a.insert(a.begin(), type);
+  return a;
+}
+
+struct Groups : CacheScene {
+  kvCache_obj* cache = NewCache();
+  IParamBlock2* pb = cache->GetParamBlock(0);
+  Groups() {
+    kv::ClearDialogs();
+    theHold.Reset();
+  }
+  ~Groups() override { kv::ClearDialogs(); }
+  std::vector<std::wstring> Names() {
+    std::vector<std::wstring> out;
+    for (const auto& g : cache->Groups().Groups()) out.push_back(g.GetName());
+    return out;
+  }
+  KestrovTools::CacheGroup& G(const wchar_t* name) { return cache->Groups().Find(name); }
+};
+
+TEST_F(Groups, EachEditIsOneNamedUndoStepAndAnEmptyChangeRecordsNothing) {
+  ASSERT_TRUE(cache->AddGroup(L"A", false, false));
+  ASSERT_TRUE(cache->AddGroup(L"B", false, false));
+  cache->SetElementSelection({1, 3});
+  struct Row {
+    const char* what;
+    std::function<bool()> edit;
+    const wchar_t* undo;  // null: nothing recorded
+  };
+  const Row rows[] = {
+      {"offset", [&] { return cache->SetGroupDelay(L"A", 5, true); }, L"Group Offset"},
+      {"the same offset", [&] { return cache->SetGroupDelay(L"A", 5, true); }, nullptr},
+      {"age", [&] { return cache->SetGroupDeleteAge(L"A", 2, true); }, L"Group Age"},
+      {"age below 0 stores 0", [&] { return cache->SetGroupDeleteAge(L"A", -3, true); }, L"Group Age"},
+      {"age 0 again", [&] { return cache->SetGroupDeleteAge(L"A", 0, true); }, nullptr},
+      {"by age", [&] { return cache->SetGroupDeleteByAge(L"A", true, true); }, L"Group By Age"},
+      {"distance", [&] { return cache->SetGroupDeleteDistance(L"A", 7, true); }, L"Group Distance"},
+      {"by distance", [&] { return cache->SetGroupDeleteByDistance(L"A", true, true); }, L"Group By Distance"},
+      {"material id", [&] { return cache->SetGroupMatID(L"A", 4, true); }, L"Group MatID"},
+      {"mode", [&] { return cache->SetGroupMode(L"A", KestrovTools::kGroupSetFrame, true); }, L"Group Mode"},
+      {"trigger", [&] { return cache->SetGroupRespectActivation(L"A", false, true); }, L"Toggle Group Trigger"},
+      {"enabled", [&] { return cache->ToggleGroupEnabled(L"A", true); }, L"Toggle Group"},
+      {"members", [&] { return cache->SetGroupElements(L"A", cache->Selection(), false, false); }, L"Group Nodes"},
+      {"the same members", [&] { return cache->SetGroupElements(L"A", {1, 3}, false, false); }, nullptr},
+      {"members added", [&] { return cache->SetGroupElements(L"B", {3, 4}, true, false); }, L"Group Nodes"},
+      {"unique", [&] { return cache->MakeGroupElementsUnique(L"A"); }, L"Group Nodes"},
+      {"removed", [&] { return cache->RemoveGroupElements(L"B", {4, 9}); }, L"Remove Group Nodes"},
+      {"removing none", [&] { return cache->RemoveGroupElements(L"B", {9}); }, nullptr},
+      {"selection",
+       [&] {
+         cache->SetElementSelection({0});
+         return cache->SelectGroupElements(L"A");
+       },
+       L"Select Group Nodes"},
+      {"the same selection", [&] { return cache->SelectGroupElements(L"A"); }, nullptr},
+      {"rename", [&] { return cache->RenameGroup(L"B", L"C"); }, L"Rename Group"},
+      {"rename to itself", [&] { return cache->RenameGroup(L"C", L"C"); }, nullptr},
+      {"up from the top", [&] { return cache->MoveGroup(L"A", -1); }, nullptr},
+      {"down", [&] { return cache->MoveGroup(L"A", 1); }, L"Move Group"},
+      {"remove", [&] { return cache->DeleteGroup(L"A"); }, L"Remove Group"},
+  };
+  for (const Row& r : rows) {
+    const int steps = theHold.NumUndoSteps();
+    EXPECT_TRUE(r.edit()) << r.what;
+    if (r.undo) {
+      EXPECT_EQ(theHold.NumUndoSteps(), steps + 1) << r.what;
+      EXPECT_EQ(theHold.UndoName(), MSTR(r.undo)) << r.what;
+    } else {
+      EXPECT_EQ(theHold.NumUndoSteps(), steps) << r.what;
+    }
+  }
+  EXPECT_EQ(G(L"C").Members(), (ElementSet{}));
+  EXPECT_EQ(cache->Selection(), (ElementSet{1, 3}));
+  // Undo takes every step back to the two empty groups.
+  while (theHold.NumUndoSteps() > 2) ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"A", L"B"}));
+  const auto& a = G(L"A");
+  EXPECT_EQ(a.GetDelay(), 0.f);
+  EXPECT_EQ(a.GetMode(), KestrovTools::kGroupHoldIn);
+  EXPECT_TRUE(a.GetEnabled());
+  EXPECT_TRUE(a.Members().empty());
+}
+
+TEST_F(Groups, NamesThatAreMissingTakenOrEmpty) {
+  ASSERT_TRUE(cache->AddGroup(L"A", false, false));
+  const int steps = theHold.NumUndoSteps();
+  EXPECT_FALSE(cache->AddGroup(L"A", false, false));
+  EXPECT_FALSE(cache->RenameGroup(L"Nope", L"X"));
+  EXPECT_FALSE(cache->DeleteGroup(L"a"));  // names match with their case
+  EXPECT_FALSE(cache->SetGroupDelay(L"Nope", 1, true));
+  EXPECT_FALSE(cache->MoveGroup(L"A", 0));
+  EXPECT_EQ(theHold.NumUndoSteps(), steps);
+  // Default names follow each other; the selected group stays.
+  cache->SetElementSelection({2});
+  ASSERT_TRUE(cache->AddGroup(L"", true, true));
+  ASSERT_TRUE(cache->AddGroup(L"", true, false));
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"A", L"Group001", L"Group002"}));
+  EXPECT_EQ(G(L"Group001").Members(), (ElementSet{2}));  // the selection, under the name it was given
+  EXPECT_EQ(cache->Groups().GetSelected(), 0);
+  EXPECT_EQ(pb->Count(pb_elementFrames), 3);
+}
+
+TEST_F(Groups, TheGroupNameDialogAsksAgainUntilTheNameIsFree) {
+  ASSERT_TRUE(cache->AddGroup(L"Debris", false, false));
+  cache->SetElementSelection({0, 4});
+  // First "Debris" (taken), then nothing, then a free name.
+  for (const wchar_t* name : {L"Debris", L"", L"Rocks"})
+    kv::QueueDialogAnswer(NameAnswer(name));
+  ASSERT_TRUE(cache->AddGroup(L"", false, true));
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"Debris", L"Rocks"}));
+  EXPECT_EQ(G(L"Rocks").Members(), (ElementSet{0, 4}));
+  EXPECT_EQ(cache->Groups().GetSelected(), 1);
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Add Group"));
+  const auto records = kv::DialogRecords();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].title, L"Group Name");
+  // Cancel adds nothing; a rename through the dialog starts from the old name.
+  EXPECT_FALSE(cache->AddGroup(L"", false, false));
+  kv::QueueDialogAnswer(NameAnswer(L"Stones"));
+  EXPECT_TRUE(cache->RenameGroup(L"Rocks", L""));
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"Debris", L"Stones"}));
+  EXPECT_FALSE(cache->RenameGroup(L"Stones", L""));  // cancelled
+}
+
+TEST_F(Groups, TheSetFrameTrackMovesWithItsGroupAndGoesWithIt) {
+  for (const wchar_t* n : {L"A", L"B", L"C"}) ASSERT_TRUE(cache->AddGroup(n, false, false));
+  // A holds 7; B's frame is animated from 10 at frame 0 to 30 at frame 10.
+  pb->SetValue(pb_elementFrames, 0, 7.f, 0);
+  AnimateOn();
+  pb->SetValue(pb_elementFrames, 0, 10.f, 1);
+  pb->SetValue(pb_elementFrames, 10 * kTpf, 30.f, 1);
+  AnimateOff();
+  auto frame = [&](int i, TimeValue t) { return pb->GetFloat(pb_elementFrames, t, i); };
+  ASSERT_TRUE(cache->MoveGroup(L"B", -1));
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"B", L"A", L"C"}));
+  EXPECT_EQ(frame(0, 5 * kTpf), 20.f);
+  EXPECT_EQ(frame(1, 5 * kTpf), 7.f);
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"A", L"B", L"C"}));
+  EXPECT_EQ(frame(0, 5 * kTpf), 7.f);
+  EXPECT_EQ(frame(1, 5 * kTpf), 20.f);
+  ASSERT_TRUE(cache->DeleteGroup(L"A"));
+  EXPECT_EQ(pb->Count(pb_elementFrames), 2);
+  EXPECT_EQ(frame(0, 5 * kTpf), 20.f);
+}
+
+TEST_F(Groups, ASpinnerDragIsOneStepAndGroupSelectionIsNeverRecorded) {
+  ASSERT_TRUE(cache->AddGroup(L"A", false, false));
+  ASSERT_TRUE(cache->AddGroup(L"B", false, false));
+  const int steps = theHold.NumUndoSteps();
+  // The drag holds once and applies every value without a step of its own.
+  theHold.Begin();
+  cache->HoldGroups();
+  for (float v : {1.f, 2.5f, 5.f}) EXPECT_TRUE(cache->SetGroupDelay(L"A", v, false));
+  theHold.Accept(L"Group Offset");
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 1);
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(G(L"A").GetDelay(), 0.f);
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(G(L"A").GetDelay(), 5.f);
+  EXPECT_TRUE(cache->SelectGroupByIndex(0));
+  EXPECT_FALSE(cache->SelectGroupByIndex(0));
+  EXPECT_FALSE(cache->SelectGroupByIndex(2));
+  EXPECT_TRUE(cache->SetSelectedGroup(L"B"));
+  EXPECT_FALSE(cache->SetSelectedGroup(L"B"));
+  EXPECT_TRUE(cache->DeselectGroup());
+  EXPECT_FALSE(cache->DeselectGroup());
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 1);
+}
+
+TEST(CacheFns, FunctionsPropertiesAndArgumentNames) {
+  struct Row {
+    FunctionID id;
+    const wchar_t* name;
+    std::vector<std::wstring> args;
+  };
+  const Row rows[] = {
+      {0, L"record", {L"fileName"}},
+      {1, L"getElementNames", {L"pattern"}},
+      {2, L"getElementSelection", {}},
+      {3, L"setElementSelection", {L"indices"}},
+      {4, L"addGroup", {L"groupName", L"addSelected"}},
+      {5, L"deleteGroup", {L"groupName"}},
+      {6, L"renameGroup", {L"groupName", L"newName"}},
+      {7, L"getSelectedGroup", {}},
+      {8, L"setSelectedGroup", {L"groupName"}},
+      {9, L"getGroupMode", {L"groupName"}},
+      {10, L"setGroupMode", {L"groupName", L"mode"}},
+      {11, L"getGroupElements", {L"groupName"}},
+      {12, L"setGroupElements", {L"groupName", L"indices"}},
+      {13, L"addGroupElements", {L"groupName", L"indices"}},
+      {14, L"removeGroupElements", {L"groupName", L"indices"}},
+      {15, L"makeGroupElementsUnique", {L"groupName"}},
+      {16, L"getGroupEnabled", {L"groupName"}},
+      {17, L"setGroupEnabled", {L"groupName", L"enabled"}},
+      {18, L"getGroupDelay", {L"groupName"}},
+      {19, L"setGroupDelay", {L"groupName", L"delay"}},
+      {20, L"getGroupDeleteByAge", {L"groupName"}},
+      {21, L"setGroupDeleteByAge", {L"groupName", L"byAge"}},
+      {22, L"getGroupDeleteAge", {L"groupName"}},
+      {23, L"setGroupDeleteAge", {L"groupName", L"age"}},
+      {24, L"getGroupDeleteByDistance", {L"groupName"}},
+      {25, L"setGroupDeleteByDistance", {L"groupName", L"byDistance"}},
+      {26, L"getGroupDeleteDistance", {L"groupName"}},
+      {27, L"setGroupDeleteDistance", {L"groupName", L"dist"}},
+      {28, L"getGroupMatID", {L"groupName"}},
+      {29, L"setGroupMatID", {L"groupName", L"matID"}},
+      {32, L"deleteAllGroups", {}},
+      {33,
+       L"explode",
+       {L"interval", L"stepSize", L"selectedOnly", L"reduceKeys", L"reduceStepSize", L"reduceThresh", L"kvCacheNode"}},
+      {34, L"reduceKeys", {L"controller", L"interval", L"stepSize", L"thresh"}},
+      {35, L"debugPrint", {}},
+  };
+  FPInterfaceDesc* desc = GetCacheFnsDesc();
+  EXPECT_EQ(desc->internal_name, MSTR(L"KV_Cache_Fns"));
+  EXPECT_EQ(desc->NumFunctions(), 34);
+  for (const Row& r : rows) {
+    FPFunctionDef* f = desc->GetFunction(r.id);
+    ASSERT_NE(f, nullptr) << r.id;
+    EXPECT_EQ(f->internal_name, MSTR(r.name));
+    std::vector<std::wstring> args;
+    for (const FPParamDef& p : f->params) args.push_back(p.internal_name.str());
+    EXPECT_EQ(args, r.args) << r.id;
+  }
+  // Key arguments and their defaults.
+  FPFunctionDef* explode = desc->GetFunction(33);
+  EXPECT_FALSE(explode->params[1].keyArg);
+  EXPECT_TRUE(explode->params[3].keyArg);
+  EXPECT_EQ(explode->params[3].keyDefault.i, 1);
+  EXPECT_EQ(explode->params[5].keyDefault.f, 0.02f);
+  EXPECT_TRUE(desc->GetFunction(4)->params[0].keyArg);
+  const wchar_t* props[] = {L"version",        L"fileVersion",    L"cacheStart",         L"cacheEnd",
+                            L"cacheStepSize",  L"cacheFrameRate", L"cacheNumNodes",      L"cacheNumSamples",
+                            L"cacheHasVisibility", L"cacheHasSpecifiedNormals"};
+  ASSERT_EQ(desc->props.size(), 10u);
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(desc->props[i]->internal_name, MSTR(props[i]));
+    EXPECT_EQ(desc->props[i]->getter_ID, FunctionID(36 + i));
+    EXPECT_EQ(desc->props[i]->setter_ID, FP_NO_FUNCTION);
+  }
+}
+
+TEST(CacheFns, RecordNames) {
+  struct Row {
+    const wchar_t* given;
+    const wchar_t* recorded;
+  };
+  for (const Row& r : {Row{L"shot.KVC", L"shot.KVC"}, Row{L"shot.abc", L"shot.abc.kvc"}, Row{L".kvc", L".kvc.kvc"},
+                       Row{L"take", L"take.kvc"}})
+    EXPECT_EQ(RecordFileName(r.given), MSTR(r.recorded)) << r.given;
+}
+
+}  // namespace
