@@ -9,6 +9,7 @@
 #include "host/core/inode.h"
 #include "host/core/subobject.h"
 #include "host/gfx/viewexp.h"
+#include "shatter/damage/cluster_level.h"
 #include "shatter/modifier/kestrov_shatter.h"
 #include "shatter/modifier/shatter_gizmo_figures.h"
 
@@ -222,6 +223,16 @@ void KestrovShatter::NotifyPreCollapse(INode* node, IDerivedObject*, int) {
   node->SetVertexColorType(shown[2]);
 }
 
-std::vector<Point3> KestrovShatter::PointCloudMarkers(ShatterModData&) const { return {}; }
+std::vector<Point3> KestrovShatter::PointCloudMarkers(ShatterModData& d) const {
+  if (!(levelMask & uint32_t(CLUSTER_METHOD_PCLOUD))) return {};
+  // The walk stops above the point cloud when that level was not built.
+  const ClusterLevel* level = d.clusters.root.FindLevel(levelMask & 0x3Fu, false);
+  const auto* cloud = dynamic_cast<const ByPCloudParams*>(level->GetParams());
+  if (!cloud) return {};
+  std::vector<Point3> out;
+  out.reserve(cloud->points.size());
+  for (const PCloudPoint& p : cloud->points) out.push_back(p.local);
+  return out;
+}
 
 }  // namespace shatter

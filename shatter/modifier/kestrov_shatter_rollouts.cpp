@@ -140,7 +140,26 @@ void KestrovShatter::UpdateStatistics(TimeValue t) {
   SetStatisticsField(clampInt(debris), IDC_STAT_DEBRIS);
 }
 
-int32_t KestrovShatter::DebrisCount(ShatterModData&) const { return 0; }
+int32_t KestrovShatter::DebrisCount(ShatterModData& d) const {
+  constexpr uint32_t kTexmap = CLUSTER_METHOD_TEXMAP, kDebris = CLUSTER_METHOD_DEBRIS, kCrumbs = CLUSTER_METHOD_CRUMBS;
+  if (!(levelMask & (kTexmap | kDebris | kCrumbs))) return 0;
+  // The settings of the method's level on the path to the deepest one.
+  const auto params = [&](int32_t method) -> const ClusterParams* {
+    for (const ClusterLevel* l = d.clusters.root.FindLevel(levelMask, false); l; l = l->GetParent())
+      if (l->GetMethod() == method) return l->GetParams();
+    return nullptr;
+  };
+  if (levelMask & kCrumbs) {
+    const auto* crumbs = dynamic_cast<const ByCrumbParams*>(params(CLUSTER_METHOD_CRUMBS));
+    return crumbs ? crumbs->made : 0;
+  }
+  int32_t n = 0;
+  if (levelMask & kDebris)
+    if (const auto* debris = dynamic_cast<const ByDebrisParams*>(params(CLUSTER_METHOD_DEBRIS))) n += debris->made;
+  if (levelMask & kTexmap)
+    if (const auto* map = dynamic_cast<const ByTxtMapParams*>(params(CLUSTER_METHOD_TEXMAP))) n += map->blackCount;
+  return n;
+}
 
 void KestrovShatter::SetStatisticsField(int value, int controlId) {
   HWND lattice = rollouts[kLatticeRollout];
