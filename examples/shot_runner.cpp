@@ -46,6 +46,7 @@ constexpr ActSpec kActs[] = {
     {"simulate", "fragments_fall.ms", "The pieces fall under kvbp"},
     {"record", "cache_record.ms", "The fall recorded into a cache"},
     {"playback", "cache_play.ms", "The cache played back"},
+    {"objects", "cache_explode.ms", "The cache exploded into animated objects"},
     {"trace", "trace_sample.ms", "A traced picture as a relief"},
 };
 

@@ -105,7 +105,7 @@ void ExpectEveryResult(const fs::path& out) {
         "clustered.png", "clustered_exploded.png", "exploded.obj", "exploded.png", "cracks_sample.png", "cracks.obj",
         "cracks.png", "cracks_open_exploded.png", "fall_00.png",
         "fall_00.obj", "fall_48.obj", "fall_90.png", "fall_90.obj", "demo.kvc", "demo.mat", "play_00.png", "play_48.png",
-        "play_90.png", "trace_source.png", "trace.obj", "trace.png", "trace_shape.obj", "trace_shape.png"})
+        "play_90.png", "objects_00.png", "objects_90.png", "trace_source.png", "trace.obj", "trace.png", "trace_shape.obj", "trace_shape.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.
@@ -440,7 +440,7 @@ void ExpectTraceOfTheDrawnImage(const fs::path& out) {
 
 // Every act ran its self-checks and they passed; the page shows every
 // picture the job wrote and names only files that exist; the times of all
-// eight acts are printed at the end.
+// nine acts are printed at the end.
 void ExpectShotChecksPageAndTimes(const fs::path& out) {
   const std::string checks = Slurp(out / "checks.txt");
   std::istringstream lines(checks);
@@ -450,13 +450,15 @@ void ExpectShotChecksPageAndTimes(const fs::path& out) {
                             "shatter: the fragments that stay", "explode: the exploded pieces",
                             "cracks: the cracked object", "record: the cache read back",
                             "playback: the playback at frame 00", "playback: the playback at frame 90",
+                            "objects: the exploded objects at frame 00", "objects: the exploded objects at frame 90",
                             "trace: the shelled relief"})
     EXPECT_NE(checks.find(label), std::string::npos) << label << "\n" << checks;
   const std::string log = Slurp(out.string() + ".log");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(log, m, std::regex("Main job finished: ([0-9]+) self-checks passed"))) << log;
   EXPECT_EQ(std::stoi(m[1]), n);
-  for (const char* act : {"bomb", "shatter", "explode", "cracks", "simulate", "record", "playback", "trace", "total"})
+  for (const char* act : {"bomb", "shatter", "explode", "cracks", "simulate", "record", "playback", "objects", "trace",
+                          "total"})
     EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\\n +[0-9]* ") + act + " +[0-9]+\\.[0-9] s\\n"))) << act;
   ExpectPageNamesOnlyItsFiles(out);
   const std::vector<std::string> refs = PageReferences(Slurp(out / "index.html"));
@@ -573,7 +575,7 @@ TEST(MainJob, ABrokenStepStopsTheJobNamingItAndKeepsEarlierOutput) {
        {"plugins.txt"}, {"sample.png"}},
       {"cache-not-writable", {"--frames", "6"}, false, true, "act 6 'record' (cache_record.ms)",
        "the cache could not record demo.kvc", {"sample.png", "fragments.obj", "cracks.obj", "fall_06.png", "fall_06.obj"},
-       {"play_00.png", "trace.obj"}},
+       {"play_00.png", "objects_00.png", "trace.obj"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
