@@ -12,9 +12,10 @@
 //       the same with one OBJ group per cluster of the node's shatter
 //       modifier (its clustering result must be what the node shows);
 //   splitByMaterial node
-//       one new mesh node per material id of the node's mesh (the trace's
-//       interior in the node's colour, its exterior pale), its pivot at the
-//       part's centre; hides the node and returns the new nodes as an array.
+//       one new mesh node per material id of the node's mesh, its pivot at
+//       the part's centre (the trace's interior in the node's colour, its
+//       exterior pale); hides the node and returns the new nodes as an
+//       array.
 //   drawTraceImage "file.png"
 //       writes the picture the trace sample traces (made here, in code).
 #include <algorithm>

@@ -224,15 +224,17 @@ void KestrovShatter::NotifyPreCollapse(INode* node, IDerivedObject*, int) {
 }
 
 std::vector<Point3> KestrovShatter::PointCloudMarkers(ShatterModData& d) const {
-  if (!(levelMask & uint32_t(CLUSTER_METHOD_PCLOUD))) return {};
-  // The walk stops above the point cloud when that level was not built.
-  const ClusterLevel* level = d.clusters.root.FindLevel(levelMask & 0x3Fu, false);
-  const auto* cloud = dynamic_cast<const ByPCloudParams*>(level->GetParams());
-  if (!cloud) return {};
-  std::vector<Point3> out;
-  out.reserve(cloud->points.size());
-  for (const PCloudPoint& p : cloud->points) out.push_back(p.local);
-  return out;
+  if (!(levelMask & CLUSTER_METHOD_PCLOUD)) return {};
+  // The point-cloud level is the deepest one up to bit 32; when the walk
+  // stops above it (not built), there is nothing to show.
+  const ClusterLevel* level = d.clusters.root.FindLevel(levelMask & 0x3F, false);
+  const auto* cloud = level && level->GetMethod() == CLUSTER_METHOD_PCLOUD
+                          ? dynamic_cast<const ByPCloudParams*>(level->GetParams())
+                          : nullptr;
+  std::vector<Point3> markers;
+  if (cloud)
+    for (const PCloudPoint& p : cloud->points) markers.push_back(p.local);
+  return markers;
 }
 
 }  // namespace shatter

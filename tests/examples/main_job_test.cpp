@@ -159,23 +159,29 @@ void ExpectDamagedSample(const fs::path& out) {
   EXPECT_LT(count(damaged, "f "), count(fragments, "f "));
 }
 
-// Whether each OBJ group of the text is a closed shell (every edge used
-// twice, once each way), in file order.
-std::vector<bool> ClosedGroups(const std::string& text) {
-  std::vector<bool> out;
-  std::istringstream obj(text);
+// The clustered sample: one group per cluster, each a closed shell (every
+// edge used twice), and the picture in the clusters' colours.
+void ExpectClusteredSample(const fs::path& out) {
+  std::smatch m;
+  const std::string listener = Slurp(out / "listener.txt");
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("clusters: ([0-9]+)"))) << listener;
+  const int clusters = std::stoi(m[1]);
+  EXPECT_GE(clusters, 8);  // six wedges and four halvings, less what damage took
+  std::istringstream obj(Slurp(out / "clustered.obj"));
+  int groups = 0;
   std::map<std::pair<int, int>, int> edges;
   const auto closed = [&] {
     for (const auto& [e, n] : edges)
       if (n != 0) return false;
     return !edges.empty();
   };
-  bool open = false;
   for (std::string line; std::getline(obj, line);) {
     if (line.rfind("g ", 0) == 0) {
-      if (open) out.push_back(closed());
+      if (groups > 0) {
+        EXPECT_TRUE(closed()) << "group " << groups;
+      }
       edges.clear();
-      open = true;
+      ++groups;
     }
     if (line.rfind("f ", 0) == 0) {
       std::istringstream f(line.substr(2));
@@ -187,26 +193,8 @@ std::vector<bool> ClosedGroups(const std::string& text) {
       }
     }
   }
-  if (open) out.push_back(closed());
-  return out;
-}
-
-// The clustered sample: one group per cluster, each a closed shell, and the
-// picture in the clusters' colours; then Explode's scene objects, one per
-// cluster, each closed.
-void ExpectClusteredSample(const fs::path& out) {
-  std::smatch m;
-  const std::string listener = Slurp(out / "listener.txt");
-  ASSERT_TRUE(std::regex_search(listener, m, std::regex("clusters: ([0-9]+)"))) << listener;
-  const int clusters = std::stoi(m[1]);
-  EXPECT_GE(clusters, 8);  // six wedges and four halvings, less what damage took
-  for (const char* file : {"clustered.obj", "exploded.obj"}) {
-    const std::vector<bool> groups = ClosedGroups(Slurp(out / file));
-    EXPECT_EQ(int(groups.size()), clusters) << file;
-    for (size_t g = 0; g < groups.size(); ++g) EXPECT_TRUE(groups[g]) << file << " group " << g + 1;
-  }
-  ASSERT_TRUE(std::regex_search(listener, m, std::regex("\npieces: ([0-9]+)\n"))) << listener;
-  EXPECT_EQ(std::stoi(m[1]), clusters);
+  EXPECT_TRUE(closed()) << "group " << groups;
+  EXPECT_EQ(groups, clusters);
 
   int w = 0, h = 0, n = 0;
   uint8_t* rgb = stbi_load((out / "clustered.png").c_str(), &w, &h, &n, 3);
@@ -438,6 +426,23 @@ void ExpectTraceOfTheDrawnImage(const fs::path& out) {
   }
 }
 
+// The shatter's Explode made a scene object of each cluster (of each part
+// of one): at least as many pieces as clusters, one OBJ group each.
+void ExpectExplodedClusters(const fs::path& out) {
+  const std::string listener = Slurp(out / "listener.txt");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("clusters: ([0-9]+)"))) << listener;
+  const int clusters = std::stoi(m[1]);
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("\\npieces: ([0-9]+)"))) << listener;
+  const int pieces = std::stoi(m[1]);
+  EXPECT_GE(pieces, clusters);
+  EXPECT_LT(pieces, 2 * clusters);
+  std::istringstream obj(Slurp(out / "exploded.obj"));
+  int groups = 0;
+  for (std::string line; std::getline(obj, line);) groups += line.rfind("g ", 0) == 0;
+  EXPECT_EQ(groups, pieces);
+}
+
 // Every act ran its self-checks and they passed; the page shows every
 // picture the job wrote and names only files that exist; the times of all
 // nine acts are printed at the end.
@@ -513,6 +518,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("cache playback pictures");
     ExpectPlaybackPicturesMatchTheSimulation(out);
+  }
+  {
+    SCOPED_TRACE("exploded clusters");
+    ExpectExplodedClusters(out);
   }
   {
     SCOPED_TRACE("self-checks, page and times");

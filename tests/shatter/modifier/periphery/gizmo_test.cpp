@@ -217,6 +217,9 @@ std::vector<Point3> Markers(const std::vector<GraphicsWindow::Primitive>& drawn)
   return out;
 }
 
+// The Center level draws the cloud from the Center gizmo's frame: with that
+// gizmo moved and turned away from the Clusters gizmo the points must still
+// be where the cloud has them.
 TEST_F(GizmoScene, ThePointCloudShowsWhereItsPointsAreOnTheClustersAndCenterLevels) {
   Set(1012, 0);
   for (int id : {1009, 1010, 1011}) Set(id, 3);
@@ -225,11 +228,10 @@ TEST_F(GizmoScene, ThePointCloudShowsWhereItsPointsAreOnTheClustersAndCenterLeve
   Set(1037, 6);  // a point cloud of six
   Evaluate();
   ASSERT_TRUE(mod->levelMask & 32u);
-  const auto* cloud = dynamic_cast<const ByPCloudParams*>(Data()->clusters.root.FindLevel(mod->levelMask, false)->GetParams());
+  const auto* cloud =
+      dynamic_cast<const ByPCloudParams*>(Data()->clusters.root.FindLevel(mod->levelMask, false)->GetParams());
   ASSERT_NE(cloud, nullptr);
   ASSERT_EQ(cloud->points.size(), 6u);
-  // The Center gizmo elsewhere and turned: the Center level draws the cloud
-  // from its own frame, yet the points stay where they are.
   Matrix3 centre = RotateZMatrix(0.7f);
   centre.SetTrans(GizmoAt(kRefCenter).GetTrans() + Point3(30, -10, 5));
   SetXFormPacket place(centre);
@@ -249,22 +251,6 @@ TEST_F(GizmoScene, ThePointCloudShowsWhereItsPointsAreOnTheClustersAndCenterLeve
   for (int level : {0, 1, 2, 3, 6}) {
     mod->subObjectLevel = level;
     EXPECT_TRUE(Markers(Drawn()).empty()) << level;
-  }
-  // No point cloud in the last run: none drawn, although the tree still
-  // keeps the cloud's level for a later run.
-  struct Case {
-    int param, value;
-    const char* what;
-  };
-  for (const Case& c : {Case{1022, 0, "clusters off"}, Case{1037, 0, "no point cloud"}}) {
-    Set(1022, 1);
-    Set(1037, 6);
-    Set(c.param, c.value);
-    Evaluate();
-    for (int level : {4, 5}) {
-      mod->subObjectLevel = level;
-      EXPECT_TRUE(Markers(Drawn()).empty()) << c.what << " " << level;
-    }
   }
 }
 

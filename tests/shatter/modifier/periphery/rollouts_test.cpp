@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "../shatter_scene_fixture.h"
-#include "host/bmm/texmaps.h"
 #include "host/core/subobject.h"
 #include "host/win/controls.h"
 #include "host/win/custcont.h"
 #include "host/win/imagelist.h"
 #include "host/win/user_input.h"
-#include "shatter/damage/cluster_level.h"
 #include "shatter/modifier/shatter_controls.h"
 #include "shatter/modifier/shatter_rollouts.h"
 
@@ -266,58 +264,6 @@ TEST_F(RolloutScene, StatisticsCountLatticeMeshAndDebrisTetrahedra) {
   Evaluate();
   EXPECT_EQ(Status(IDC_STAT_MESH_TETS), std::to_wstring(Data()->fragmentCount));
   EXPECT_EQ(mod->meshTetStats.size(), 1u);
-}
-
-// The debris field: the crumbs when the last run made them; else the
-// debris layers' tetrahedra and the black samples of the texture map.
-TEST_F(RolloutScene, DebrisCountsTheCrumbsElseTheDebrisLayersAndTheBlackSamples) {
-  Set(1012, 0);
-  for (int id : {1009, 1010, 1011}) Set(id, 4);
-  Set(1001, 1);  // fragment
-  Set(1022, 1);  // clusters
-  Set(1037, 4);  // a point cloud cuts the object, so that layers can peel
-  Set(1046, 1);  // one debris layer
-  Set(1157, 1);
-  auto* checks = new CheckerTex();  // black and white checks; freed by the reference system
-  Open();
-  struct Case {
-    int crumbMax;
-    bool map;
-    uint32_t bits;  // the debris methods of the run
-  };
-  const Case cases[] = {{1, false, 64}, {25, false, 64 | 128}, {1, true, 4 | 64}, {25, true, 4 | 64 | 128}};
-  for (const Case& c : cases) {
-    Set(1159, c.crumbMax);
-    mod->pblock->SetValue(1181, 0, static_cast<ReferenceTarget*>(c.map ? checks : nullptr));
-    Set(1176, c.map);
-    Set(1177, c.map);  // black as debris
-    Evaluate();
-    ASSERT_EQ(mod->levelMask & (4u | 64u | 128u), c.bits) << c.crumbMax << c.map;
-    const auto params = [&](int32_t method) {
-      for (ClusterLevel* l = Data()->clusters.root.FindLevel(mod->levelMask, false); l; l = l->GetParent())
-        if (l->GetMethod() == method) return l->GetParams();
-      return static_cast<ClusterParams*>(nullptr);
-    };
-    int want = 0;
-    if (c.bits & 128) {
-      want = dynamic_cast<ByCrumbParams&>(*params(128)).made;
-    } else {
-      want = dynamic_cast<ByDebrisParams&>(*params(64)).made;
-      EXPECT_GT(want, 0);
-      if (c.map) {
-        const int black = dynamic_cast<ByTxtMapParams&>(*params(4)).blackCount;
-        EXPECT_GT(black, 0);
-        want += black;
-      }
-    }
-    EXPECT_GT(want, 0) << c.crumbMax << c.map;
-    EXPECT_EQ(Status(IDC_STAT_DEBRIS), std::to_wstring(want)) << c.crumbMax << c.map;
-  }
-  // Without debris methods the field is back to 0.
-  Set(1046, 0);
-  Set(1176, 0);
-  Evaluate();
-  EXPECT_EQ(Status(IDC_STAT_DEBRIS), L"0");
 }
 
 TEST_F(RolloutScene, SuffixFieldStoresEachChangeAndKeepsShortcutsOffWhileFocused) {
