@@ -11,13 +11,11 @@
 //   exportClusters node "file.obj"
 //       the same with one OBJ group per cluster of the node's shatter
 //       modifier (its clustering result must be what the node shows);
-//   splitPieces node
-//       one new mesh node per piece, its pivot at the piece's centre, with
-//       the node's material; hides the node and returns the new nodes as an
-//       array.
 //   splitByMaterial node
-//       the same with one node per material id of the node's mesh (the
-//       trace's interior in the node's colour, its exterior pale).
+//       one new mesh node per material id of the node's mesh, its pivot at
+//       the part's centre (the trace's interior in the node's colour, its
+//       exterior pale); hides the node and returns the new nodes as an
+//       array.
 //   drawTraceImage "file.png"
 //       writes the picture the trace sample traces (made here, in code).
 #include <algorithm>
@@ -116,22 +114,6 @@ FPValue ExportPieces(Interpreter& in, const CallArgs& a) {
   return FPValue::Int(int(out.size()));
 }
 
-FPValue SplitPieces(Interpreter& in, const CallArgs& a) {
-  INode* node = NodeArg(in, a, L"splitPieces");
-  std::vector<FPValue> made;
-  const DWORD wire = node->GetWireColor();
-  for (Mesh& piece : Pieces(WorldMesh(node, in.Time()))) {
-    // Neighbouring pieces in slightly different shades of the source's colour.
-    const DWORD shade = DWORD(made.size() * 37 % 64);
-    made.push_back(NewMeshNode(in, std::move(piece), MSTR(node->GetName()) + MSTR(L"_piece"),
-                               ((wire & 0xFEFEFE) >> 1) + (shade << 16 | shade << 8 | shade) + 0x202020,
-                               L"splitPieces"));
-    made.back().n->SetMtl(node->GetMtl());
-  }
-  node->Hide(TRUE);
-  return FPValue::Array(std::move(made));
-}
-
 FPValue SplitByMaterial(Interpreter& in, const CallArgs& a) {
   INode* node = NodeArg(in, a, L"splitByMaterial");
   std::vector<FPValue> made;
@@ -187,7 +169,6 @@ void AddSceneCalls(Interpreter& interp) {
   interp.AddBuiltin(L"writeLattice", WriteLattice);
   interp.AddBuiltin(L"exportPieces", ExportPieces);
   interp.AddBuiltin(L"exportClusters", ExportClusters);
-  interp.AddBuiltin(L"splitPieces", SplitPieces);
   interp.AddBuiltin(L"splitByMaterial", SplitByMaterial);
   interp.AddBuiltin(L"drawTraceImage", DrawTraceImage);
 }

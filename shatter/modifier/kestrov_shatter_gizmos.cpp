@@ -9,6 +9,7 @@
 #include "host/core/inode.h"
 #include "host/core/subobject.h"
 #include "host/gfx/viewexp.h"
+#include "shatter/damage/cluster_level.h"
 #include "shatter/modifier/kestrov_shatter.h"
 #include "shatter/modifier/shatter_gizmo_figures.h"
 
@@ -222,6 +223,18 @@ void KestrovShatter::NotifyPreCollapse(INode* node, IDerivedObject*, int) {
   node->SetVertexColorType(shown[2]);
 }
 
-std::vector<Point3> KestrovShatter::PointCloudMarkers(ShatterModData&) const { return {}; }
+std::vector<Point3> KestrovShatter::PointCloudMarkers(ShatterModData& d) const {
+  if (!(levelMask & CLUSTER_METHOD_PCLOUD)) return {};
+  // The point-cloud level is the deepest one up to bit 32; when the walk
+  // stops above it (not built), there is nothing to show.
+  const ClusterLevel* level = d.clusters.root.FindLevel(levelMask & 0x3F, false);
+  const auto* cloud = level && level->GetMethod() == CLUSTER_METHOD_PCLOUD
+                          ? dynamic_cast<const ByPCloudParams*>(level->GetParams())
+                          : nullptr;
+  std::vector<Point3> markers;
+  if (cloud)
+    for (const PCloudPoint& p : cloud->points) markers.push_back(p.local);
+  return markers;
+}
 
 }  // namespace shatter

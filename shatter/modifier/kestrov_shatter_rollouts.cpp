@@ -140,7 +140,29 @@ void KestrovShatter::UpdateStatistics(TimeValue t) {
   SetStatisticsField(clampInt(debris), IDC_STAT_DEBRIS);
 }
 
-int32_t KestrovShatter::DebrisCount(ShatterModData&) const { return 0; }
+int32_t KestrovShatter::DebrisCount(ShatterModData& d) const {
+  constexpr uint32_t kDebrisBits = CLUSTER_METHOD_TEXMAP | CLUSTER_METHOD_DEBRIS | CLUSTER_METHOD_CRUMBS;
+  if (!(levelMask & kDebrisBits)) return 0;
+  // A level the walk did not reach (not built) counts nothing.
+  const auto params = [&](uint32_t mask, int32_t method) -> const ClusterParams* {
+    const ClusterLevel* level = d.clusters.root.FindLevel(mask, false);
+    return level && level->GetMethod() == method ? level->GetParams() : nullptr;
+  };
+  if (levelMask & CLUSTER_METHOD_CRUMBS) {
+    const auto* crumbs = dynamic_cast<const ByCrumbParams*>(params(levelMask, CLUSTER_METHOD_CRUMBS));
+    return crumbs ? crumbs->made : 0;
+  }
+  int32_t count = 0;
+  if (levelMask & CLUSTER_METHOD_DEBRIS)
+    if (const auto* debris = dynamic_cast<const ByDebrisParams*>(params(levelMask, CLUSTER_METHOD_DEBRIS)))
+      count += debris->made;
+  if (levelMask & CLUSTER_METHOD_TEXMAP) {
+    const uint32_t upToTexmap = levelMask & (CLUSTER_METHOD_FRAGMENT | CLUSTER_METHOD_DAMAGE | CLUSTER_METHOD_TEXMAP);
+    if (const auto* texmap = dynamic_cast<const ByTxtMapParams*>(params(upToTexmap, CLUSTER_METHOD_TEXMAP)))
+      count += texmap->blackCount;
+  }
+  return count;
+}
 
 void KestrovShatter::SetStatisticsField(int value, int controlId) {
   HWND lattice = rollouts[kLatticeRollout];

@@ -426,6 +426,23 @@ void ExpectTraceOfTheDrawnImage(const fs::path& out) {
   }
 }
 
+// The shatter's Explode made a scene object of each cluster (of each part
+// of one): at least as many pieces as clusters, one OBJ group each.
+void ExpectExplodedClusters(const fs::path& out) {
+  const std::string listener = Slurp(out / "listener.txt");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("clusters: ([0-9]+)"))) << listener;
+  const int clusters = std::stoi(m[1]);
+  ASSERT_TRUE(std::regex_search(listener, m, std::regex("\\npieces: ([0-9]+)"))) << listener;
+  const int pieces = std::stoi(m[1]);
+  EXPECT_GE(pieces, clusters);
+  EXPECT_LT(pieces, 2 * clusters);
+  std::istringstream obj(Slurp(out / "exploded.obj"));
+  int groups = 0;
+  for (std::string line; std::getline(obj, line);) groups += line.rfind("g ", 0) == 0;
+  EXPECT_EQ(groups, pieces);
+}
+
 // Every act ran its self-checks and they passed; the page shows every
 // picture the job wrote and names only files that exist; the times of all
 // nine acts are printed at the end.
@@ -501,6 +518,10 @@ TEST(MainJob, WritesTheLatticeFragmentsAndPictures) {
   {
     SCOPED_TRACE("cache playback pictures");
     ExpectPlaybackPicturesMatchTheSimulation(out);
+  }
+  {
+    SCOPED_TRACE("exploded clusters");
+    ExpectExplodedClusters(out);
   }
   {
     SCOPED_TRACE("self-checks, page and times");
