@@ -13,72 +13,36 @@
 #include <string>
 #include <vector>
 
+#include "bench/cache/animated_boxes.h"
 #include "bench/common/ratio_reporter.h"
-#include "cache/object/cache_classdesc.h"
 #include "cache/object/cache_strings.h"
-#include "cache/object/kv_cache_obj.h"
-#include "host/core/control.h"
 #include "host/mesh/node_mesh.h"
-#include "host/mesh/primitive_objects.h"
-#include "host/util/time.h"
 
 namespace {
 
-constexpr int kNodes = 200;
-constexpr int kFrames = 300;
+using kvbench::kFrames;
+using kvbench::kNodes;
 
-std::string Folder() {
-  const char* d = std::getenv("KV_BENCH_DIR");
-  return d && *d ? d : ".";
-}
-std::wstring CachePath() { return kv::FromUTF8(Folder() + "/bench_playback_" + std::to_string(::getpid()) + ".kvc"); }
+std::wstring CachePath() { return kvbench::CachePath("bench_playback"); }
 
-struct Scene {
-  std::vector<INode*> boxes;
-  INode* cacheNode = nullptr;
-  kvcache::kvCache_obj* cache = nullptr;
-  Mesh merged;                          // the boxes' meshes one after another
+struct Scene : kvbench::AnimatedBoxes {
+  Mesh merged;                            // the boxes' meshes one after another
   std::vector<std::vector<Matrix3>> tms;  // per frame, per box
-  double recordSeconds = 0;
+  Scene() : AnimatedBoxes(CachePath()) {
+    for (INode* n : boxes) {
+      Mesh m;
+      GetNodeMeshCopy(n, 0, true, m);
+      merged.Append(m);
+    }
+    for (int f = 0; f < kFrames; ++f) {
+      tms.emplace_back();
+      for (INode* n : boxes) tms.back().push_back(n->GetObjectTM(f * GetTicksPerFrame()));
+    }
+  }
 };
 
 Scene& TheScene() {
-  static Scene s = [] {
-    Scene sc;
-    Interface* ip = GetCOREInterface();
-    ip->SetAnimRange(Interval(0, (kFrames - 1) * GetTicksPerFrame()));
-    for (int i = 0; i < kNodes; ++i) {
-      auto* box = static_cast<Object*>(GetPrimitiveDesc(PrimitiveKind::Box)->Create(FALSE));
-      INode* n = ip->CreateObjectNode(box);
-      n->SetNodeTM(0, TransMatrix(Point3(float(i % 20) * 30, float(i / 20) * 30, 0)));
-      AnimateOn();
-      n->SetNodeTM((kFrames - 1) * GetTicksPerFrame(),
-                   RotateZMatrix(0.01f * float(i)) * TransMatrix(Point3(float(i % 20) * 30, float(i / 20) * 30, 500)));
-      AnimateOff();
-      sc.boxes.push_back(n);
-    }
-    sc.cache = static_cast<kvcache::kvCache_obj*>(kvcache::GetCacheClassDesc()->Create(FALSE));
-    sc.cacheNode = ip->CreateObjectNode(sc.cache);
-    IParamBlock2* pb = sc.cache->GetParamBlock(0);
-    for (INode* n : sc.boxes) {
-      ReferenceTarget* r = n;
-      pb->Append(kvcache::pb_nodes, 1, &r);
-    }
-    pb->SetValue(kvcache::pb_recClearNodeList, 0, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!sc.cache->Record(CachePath().c_str(), true)) std::fprintf(stderr, "recording failed\n");
-    sc.recordSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (INode* n : sc.boxes) {
-      Mesh m;
-      GetNodeMeshCopy(n, 0, true, m);
-      sc.merged.Append(m);
-    }
-    for (int f = 0; f < kFrames; ++f) {
-      sc.tms.emplace_back();
-      for (INode* n : sc.boxes) sc.tms.back().push_back(n->GetObjectTM(f * GetTicksPerFrame()));
-    }
-    return sc;
-  }();
+  static Scene s;
   return s;
 }
 

@@ -93,6 +93,8 @@ void KestrovShatter::Explode(TimeValue t) {
     INodeTab created;
     for (Cluster& c : level->GetClusters()) {
       if (skipDamaged && c.HasFlag(CLUSTER_DAMAGED)) continue;
+      // A cluster whose tetrahedra were all peeled off as debris is no piece.
+      if (c.NumTetras() == 0) continue;
       for (const BitArray& set : PieceFaceSets(mesh, *channel, tets, c, byElements)) {
         // A piece whose faces are all gone (removed by a glue) is no object.
         if (!set.AnyBitSet()) {

@@ -1,6 +1,6 @@
-// What the open modifier shows of a clustering: the debris count among the
-// statistics, and the point cloud's markers on the Clusters and Center
-// gizmo levels.
+// What the open modifier shows and makes of a clustering: the debris count
+// among the statistics, the point cloud's markers on the Clusters and
+// Center gizmo levels, and the objects Explode makes of the clusters.
 #include <gtest/gtest.h>
 
 #include "../shatter_scene_fixture.h"
@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kFragmentGo = 1001, kClustersGo = 1022, kRadial = 1025, kPCloud = 1037, kLayers = 1046,
               kAmount = 1048, kGlue = 1059, kRelax = 1062, kCrumbMin = 1157, kCrumbMax = 1159, kTexmapOn = 1176,
-              kBlackAsDebris = 1177, kTexmap = 1181;
+              kBlackAsDebris = 1177, kTexmap = 1181, kExplodeGo = 1122, kExplodeGlue = 1124, kByElements = 1160;
 
 // Black below the plane x = 0 of the object box's middle, white above.
 class HalfBlackMap : public Texmap {
@@ -140,6 +140,25 @@ TEST_F(OpenClusterScene, ThePointCloudIsMarkedInsideTheClustersGizmoOnBothLevels
   Set(kClustersGo, 0);
   Evaluate();
   EXPECT_TRUE(Markers(4).empty());  // no clustering shown, no cloud
+}
+
+TEST_F(OpenClusterScene, ExplodeMakesAnObjectOfEveryClusterThatHoldsTetrahedra) {
+  Set(kRadial, 4);
+  Set(kLayers, 3);  // peels some of the smaller clusters away whole
+  Set(kAmount, 100);
+  Set(kClustersGo, 1);
+  Evaluate();
+  int holding = 0, emptied = 0;
+  for (const Cluster& c : Data()->clusters.root.FindLevel(mod->levelMask, false)->GetClusters())
+    ++(c.NumTetras() > 0 ? holding : emptied);
+  ASSERT_GT(emptied, 0);  // the case this checks
+  Set(kExplodeGlue, 0);
+  Set(kByElements, 0);
+  theHold.Begin();  // the button inside the hold of its change, as the panel does it
+  Set(kExplodeGo, 1);
+  theHold.Accept(L"Parameter Change");
+  EXPECT_EQ(kvtest::LastTempPrompt(ip)->text,
+            L"Explode: success " + std::to_wstring(holding) + L", failed 0");
 }
 
 }  // namespace

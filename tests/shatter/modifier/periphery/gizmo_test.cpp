@@ -10,6 +10,7 @@
 #include "host/core/subobject.h"
 #include "host/core/xform.h"
 #include "host/gfx/viewexp.h"
+#include "shatter/damage/cluster_level.h"
 #include "shatter/modifier/shatter_gizmo_figures.h"
 
 namespace {
@@ -129,7 +130,9 @@ TEST_F(GizmoScene, ACancelledDragPutsTheGizmoBackAndLaterChangesStillReachTheSta
   d->damage.totalValidity = FOREVER;
   Matrix3 moved = before;
   moved.SetTrans(before.GetTrans() + Point3(1, 1, 1));
-  mod->Gizmo(kRefDamage)->SetValue(0, &moved, 1, CTRL_ABSOLUTE);
+  SetXFormPacket place(moved);
+  mod->Gizmo(kRefDamage)->SetValue(0, &place, 1, CTRL_ABSOLUTE);
+  ASSERT_TRUE(Near(GizmoAt(kRefDamage), moved));
   EXPECT_TRUE(d->damage.totalValidity.Empty());
   // A finished drag lapses the work once, at its end.
   d->damage.totalValidity = FOREVER;
@@ -201,6 +204,54 @@ TEST_F(GizmoScene, EachLevelDrawsItsFigureOverTheObject) {
   EXPECT_TRUE(Drawn().empty());
   ViewExp vpt(DefaultCamera(Box3(Point3(-1, -1, -1), Point3(1, 1, 1))), 10, 10);
   EXPECT_EQ(mod->Display(0, node, &vpt, 0, dobj->GetModContext(0)), 0);
+}
+
+// The markers drawn at the current level, in world space.
+std::vector<Point3> Markers(const std::vector<GraphicsWindow::Primitive>& drawn) {
+  std::vector<Point3> out;
+  for (const auto& p : drawn)
+    if (p.kind == GraphicsWindow::Primitive::Marker) {
+      EXPECT_EQ(p.marker, DIAMOND_MRKR);
+      out.push_back(p.pts.at(0));
+    }
+  return out;
+}
+
+// The Center level draws the cloud from the Center gizmo's frame: with that
+// gizmo moved and turned away from the Clusters gizmo the points must still
+// be where the cloud has them.
+TEST_F(GizmoScene, ThePointCloudShowsWhereItsPointsAreOnTheClustersAndCenterLevels) {
+  Set(1012, 0);
+  for (int id : {1009, 1010, 1011}) Set(id, 3);
+  Set(1001, 1);  // fragment
+  Set(1022, 1);  // clusters
+  Set(1037, 6);  // a point cloud of six
+  Evaluate();
+  ASSERT_TRUE(mod->levelMask & 32u);
+  const auto* cloud =
+      dynamic_cast<const ByPCloudParams*>(Data()->clusters.root.FindLevel(mod->levelMask, false)->GetParams());
+  ASSERT_NE(cloud, nullptr);
+  ASSERT_EQ(cloud->points.size(), 6u);
+  Matrix3 centre = RotateZMatrix(0.7f);
+  centre.SetTrans(GizmoAt(kRefCenter).GetTrans() + Point3(30, -10, 5));
+  SetXFormPacket place(centre);
+  mod->Gizmo(kRefCenter)->SetValue(0, &place, 1, CTRL_ABSOLUTE);
+  ASSERT_TRUE(Near(GizmoAt(kRefCenter), centre));
+  ModContext* mc = dobj->GetModContext(0);
+  Matrix3 clusters;
+  mod->GizmoMatrix(clusters, 0, node, mc, mod->Gizmo(kRefClusters));
+  for (int level : {4, 5}) {
+    mod->subObjectLevel = level;
+    const std::vector<Point3> markers = Markers(Drawn());
+    ASSERT_EQ(markers.size(), 6u) << level;
+    for (size_t i = 0; i < 6; ++i)
+      EXPECT_TRUE(Near(markers[i], cloud->points[i].local * clusters, 1e-2f)) << level << " point " << i;
+  }
+  // Other levels draw no cloud.
+  for (int level : {0, 1, 2, 3, 6}) {
+    mod->subObjectLevel = level;
+    EXPECT_TRUE(Markers(Drawn()).empty()) << level;
+  }
 }
 
 TEST_F(GizmoScene, AClickOnTheGizmoHitsItAndAClickBesideMisses) {

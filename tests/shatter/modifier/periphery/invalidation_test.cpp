@@ -210,7 +210,8 @@ TEST_F(InvalidationScene, GizmosLapseTheirWorkUnlessDraggedWithTheStageNotIntera
           AllValid();
           Matrix3 m = GizmoAt(c.ref);
           m.SetTrans(m.GetTrans() + Point3(1, 0, 0));
-          mod->Gizmo(c.ref)->SetValue(0, &m, 1, CTRL_ABSOLUTE);
+          SetXFormPacket place(m);
+          mod->Gizmo(c.ref)->SetValue(0, &place, 1, CTRL_ABSOLUTE);
           AllValid();  // then the same change heard once more, on its own
           EXPECT_EQ(Deliver(mod->Gizmo(c.ref)), REF_SUCCEED);
           const bool gated = c.interactiveId && dragging && !interactive;
