@@ -4,8 +4,6 @@
 #include <limits>
 #include <set>
 
-#include <tbb/parallel_sort.h>
-
 bool PointInLoop(const BorderLoop& loop, double px, double py) {
   const size_t n = loop.size();
   bool inside = false;
@@ -58,8 +56,10 @@ bool OrderBorderLoops(CapLoops& caps) {
         ++order[j].count;
       }
     }
-  if (n < 500) std::sort(order.begin(), order.end());
-  else tbb::parallel_sort(order.begin(), order.end());
+  // Serial whatever the count: caps are built inside the slicing's tasks,
+  // where a parallel sort would wait for other tasks inside a worker, and the
+  // containment test above costs far more than the sort.
+  std::sort(order.begin(), order.end());
 
   // Even-odd nesting: a loop inside an even number of loops is an outer loop;
   // its holes are the loops one level deeper that lie inside it.

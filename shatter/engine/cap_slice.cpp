@@ -90,7 +90,7 @@ bool CollectBorderLoops(const Point3& N, float d, MNMesh& piece, CapLoops& caps,
   return OrderBorderLoops(caps);
 }
 
-CapResult CapSlice(const Point3& N, float d, MNMesh& piece) {
+CapResult CapSlice(const Point3& N, float d, MNMesh& piece, unsigned extraFlags) {
   CapResult result;
   CapLoops caps;
   CollectBorderLoops(N, d, piece, caps, result);
@@ -104,7 +104,7 @@ CapResult CapSlice(const Point3& N, float d, MNMesh& piece) {
       ++result.holesOpen;
       continue;
     }
-    piece.F(out)->SetFlag(kCapFace);
+    piece.F(out)->SetFlag(kCapFace | extraFlags);
     ++result.caps;
   }
   return result;

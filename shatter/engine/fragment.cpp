@@ -12,7 +12,6 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
@@ -375,21 +374,25 @@ FragmentResult Fragment(const FragmentSettings& settings, const Mesh& input, Lat
   std::optional<MeshSurfaceQuery> query;
   std::vector<PieceMapChannel> maps;
   std::unique_ptr<SlabPieceCutter> cutter;
-  bool built = true;
-  const auto buildTetrahedra = [&] {
-    TaskSyncScope sync;
-    if (settings.rebuildTetrahedra)
-      built = BuildLatticeTetrahedra(lattice, root, settings.fragmentSeed, callbacks.escPressed);
-  };
   const auto prepareInput = [&] {
     TaskSyncScope sync;
     query.emplace(input);
     maps = InputMaps(input);
     cutter = MakePieceCutter(input.verts, input.faces, maps, CutTolerance(tolerance, input));
   };
+  // The input is prepared by a task while this thread builds the
+  // tetrahedra, so the build's parallel loops wait here and never inside a
+  // worker (whose stack the scheduler's bookkeeping would then share with
+  // other threads, out of the race detector's sight). The group lives on the
+  // heap for the same reason: its counter is freed, not left on this stack.
+  auto beside = std::make_unique<tbb::task_group>();
   TaskRelease();
-  tbb::parallel_invoke(buildTetrahedra, prepareInput);
+  beside->run(std::ref(prepareInput));  // made before the hand-off; the task refers to it
+  const bool built = !settings.rebuildTetrahedra ||
+                     BuildLatticeTetrahedra(lattice, root, settings.fragmentSeed, callbacks.escPressed);
+  beside->wait();
   TaskAcquire();
+  beside.reset();
   if (!built) return Aborted(FragmentStatus::AbortedBuilding, lattice, root);
 
   if (!lattice.points.empty()) ParallelVertProc(lattice.points, settings.latticeTM);

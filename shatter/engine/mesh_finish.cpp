@@ -36,6 +36,9 @@ void WeldByKeys(Mesh& mesh, const FaceDataChanel& channel, const ClusterComponen
     for (size_t i = 1; i < corners.size(); ++i) {
       DWORD& v = mesh.faces[size_t(corners[i].second)].v[corners[i].first];
       if (v == rep) continue;
+      // The distance weld looks only at vertices that lay on a deleted inner
+      // face: the one standing for the point inherits that from those it replaces.
+      if (mesh.vertSel[int(v)]) mesh.vertSel.Set(int(rep));
       replaced.Set(int(v));
       v = rep;
     }
@@ -186,6 +189,14 @@ OptimizeResult OptimizeOutputMesh(Mesh& mesh, const std::function<void(Mesh&)>& 
   const bool hadNormals = mesh.GetFlag(kNormalsTransferred) != 0;
   poly.PrepForPipeline();
   poly.OutToTri(mesh);
+  // The polygon mesh keeps selections and records but not this plug-in's
+  // face flag: the inner faces get their mark back from their records, as
+  // the fragment stage marks its own after converting.
+  if (const FaceDataChanel* out = GetFaceDataChanel(mesh)) {
+    const size_t n = std::min<size_t>(out->Count(), mesh.faces.size());
+    for (size_t f = 0; f < n; ++f)
+      if (out->Records()[f].tetFace >= 0) mesh.faces[f].SetFlag(kNewFaceFlag);
+  }
   mesh.ClearFlag(kNormalsTransferred);
   if (hadNormals && transferNormals) transferNormals(mesh);
   mesh.InvalidateGeomCache();

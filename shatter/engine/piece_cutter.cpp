@@ -157,6 +157,32 @@ void MarkCut(MNMesh& piece) {
   piece.PropegateComponentFlags(MNM_SL_EDGE, kCutEdge | kCutMark | MN_SEL, MNM_SL_VERTEX, MN_SEL, true, true);
 }
 
+// A cut through an earlier cap of the tetrahedron (across a ring's bridge,
+// or the diagonals of a cap split to take several crossings) leaves vertices
+// on the line where the two planes meet, inside the solid. The fragments on
+// the other sides of that tetrahedron edge have none there, so a cluster
+// glued across the edge would not close: each such vertex goes, its two cap
+// faces merged into one polygon. What stays on the edge are the points
+// where it crosses the input's surface, the same for every tetrahedron
+// around it.
+void DropCutVertsInsideCaps(MNMesh& piece, int firstNew) {
+  for (int v = firstNew; v < piece.VNum(); ++v) {
+    if (piece.V(v)->GetFlag(MN_DEAD)) continue;
+    unsigned plane = 0;
+    int faces = 0;
+    bool inside = true;
+    for (int f : piece.vfac(v)) {
+      const MNFace& fc = *piece.F(f);
+      if (fc.GetFlag(MN_DEAD)) continue;
+      const unsigned p = fc.flags & kCapOfAnyPlane;
+      inside &= p != 0 && (faces == 0 || p == plane);
+      plane = p;
+      ++faces;
+    }
+    if (inside && faces == 2) piece.RemoveVertex(v);
+  }
+}
+
 void AxisBounds(const Tetrahedron& t, int axis, float& lo, float& hi) {
   lo = hi = t.corners[0]->worldPos[axis];
   for (const LatticeVertex* v : t.corners) {
@@ -254,11 +280,14 @@ PieceOutcome MNMeshPieceCutter::Cut(const Tetrahedron& t, FragmentPieces& out) c
   MNMesh piece(SourceFor(t));
   const auto planes = Planes(t);
   int capFailures = 0;
-  for (const TetPlane& p : planes) {
+  for (size_t k = 0; k < planes.size(); ++k) {
+    const TetPlane& p = planes[k];
+    const int firstNew = piece.VNum();
     piece.Slice(p.N, p.d, tolerance_, false, true, true, MN_SEL);
     if (LiveVerts(piece) <= 3) return PieceOutcome::Vanished;
+    if (k > 0) DropCutVertsInsideCaps(piece, firstNew);
     MarkCut(piece);
-    capFailures += CapSlice(p.N, p.d, piece).holesOpen;
+    capFailures += CapSlice(p.N, p.d, piece, kCapOfPlane[k]).holesOpen;
   }
   piece.CollapseDeadStructs();
   piece.Triangulate();

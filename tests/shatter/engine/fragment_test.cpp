@@ -174,6 +174,56 @@ TEST_P(WatertightFragments, ClosedAndFillingTheInputOnce) {
   EXPECT_GT(tested, 20);
 }
 
+// Where a tetrahedron edge runs through the solid, every fragment around it
+// has vertices on it at the same places: where the edge crosses the input's
+// surface and at its ends. A point one fragment has there and its neighbour
+// lacks (a cut through a ring's cap leaves such) would keep a cluster glued
+// across the edge from closing.
+TEST_P(WatertightFragments, FragmentsAroundAnEdgeMeetItAtTheSamePoints) {
+  const ShapeCase& c = GetParam();
+  const Mesh input = ToMesh(c.shape());
+  StageRun run;
+  Fragmented(run, input, c.type, c.cells, c.cell, c.origin);
+  ASSERT_EQ(run.result.status, FragmentStatus::Done);
+  Mesh& mesh = run.result.mesh;
+  const auto byTet = FacesByFragment(mesh);
+  // Positions along the edge (0..1) of a fragment's vertices on it.
+  const auto onEdge = [&](const TetEdge& e, const std::vector<int>& faces) {
+    const Point3 a = e.ends[0]->worldPos, ab = e.ends[1]->worldPos - a;
+    const float len2 = ab % ab, eps = 1e-5f * std::sqrt(len2);
+    std::set<DWORD> verts;
+    for (int f : faces) verts.insert(mesh.faces[size_t(f)].v, mesh.faces[size_t(f)].v + 3);
+    std::vector<float> along;
+    for (DWORD v : verts) {
+      const Point3 p = mesh.verts[v];
+      const float t = ((p - a) % ab) / len2;
+      if (t > -1e-5f && t < 1 + 1e-5f && Length(a + ab * t - p) < eps) along.push_back(t);
+    }
+    std::sort(along.begin(), along.end());
+    return along;
+  };
+  int edges = 0, differing = 0;
+  for (const TetEdge& e : run.lattice.edgeList) {
+    std::vector<std::vector<float>> seen;
+    for (const Tetrahedron* t : e.tetrahedra) {
+      auto it = byTet.find(t->id);
+      if (it == byTet.end()) continue;
+      std::vector<float> along = onEdge(e, it->second);
+      if (along.size() >= 2) seen.push_back(std::move(along));  // touches the edge along a stretch
+    }
+    if (seen.size() < 2) continue;
+    ++edges;
+    bool same = true;
+    for (const auto& s : seen) {
+      same &= s.size() == seen[0].size();
+      for (size_t i = 0; same && i < s.size(); ++i) same &= std::fabs(s[i] - seen[0][i]) < 1e-4f;
+    }
+    differing += !same;
+  }
+  EXPECT_GT(edges, 0);
+  EXPECT_EQ(differing, 0) << "of " << edges << " edges through the solid";
+}
+
 TriShape CubeShape() { return kvtest::Cube({0.3f, 0.35f, 0.4f}, 2.2f); }
 TriShape SphereShape() { return kvtest::Sphere({1.5f, 1.5f, 1.5f}, 1.2f, 10, 14); }
 TriShape TorusShape() { return kvtest::Torus({1.5f, 1.5f, 1.5f}, 1.0f, 0.4f, 16, 8); }
@@ -462,6 +512,32 @@ TEST(FragmentProgress, OncePerBatchInOrderOnTheCallingThread) {
   for (int b = 0; b < 33; ++b) expected.push_back(100 * b / 33);
   EXPECT_EQ(shown, expected);
   EXPECT_FALSE(elsewhere);
+}
+
+// The tetrahedra are built on the calling thread (their Esc polls, one per
+// cell, come from it), while the input is prepared beside them: the build's
+// own parallel loops then never wait for their tasks inside a worker.
+TEST(FragmentProgress, TetrahedraAreBuiltOnTheCallingThread) {
+  const Mesh input = ToMesh(SphereShape());
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int run = 0; run < 5; ++run) {
+    StageRun stage;
+    stage.lattice = kvtest::MakeLattice(0, 3, 3, 3);
+    std::atomic<bool> slicing{false};
+    int buildPolls = 0, elsewhere = 0;
+    FragmentCallbacks cb;
+    cb.escPressed = [&] {
+      if (!slicing) {
+        ++buildPolls;
+        elsewhere += std::this_thread::get_id() != caller;
+      }
+      return false;
+    };
+    cb.forgetEsc = [&] { slicing = true; };
+    ASSERT_EQ(Fragment(Settings({0, 0, 0}), input, stage.lattice, stage.root, cb).status, FragmentStatus::Done);
+    EXPECT_EQ(buildPolls, 27);
+    EXPECT_EQ(elsewhere, 0) << "run " << run;
+  }
 }
 
 TEST(FragmentCancel, EscWhileBuildingAndUnknownTypeAbort) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "host/mnmath/mnmesh.h"
 #include "shatter/engine/mesh_finish.h"
@@ -145,44 +146,53 @@ TEST(GlueClusterFaces, TwoWholeNeighboursShareTheirCornersByKey) {
 struct ShapeCase {
   const char* name;
   kvtest::TriShape shape;
-  int cells;
+  int type, cells;
   float cell;
-  std::vector<bool> removals;  // glue all; glue two thirds after removing the rest
+  Point3 origin;
+  std::vector<int> removals;  // -1: glue all; r: first remove the tetrahedra whose id % 3 is r
 };
 
 // Every shape glued as one cluster is one closed shell of the input's volume;
-// with part of it removed first, what is glued stays closed.
+// with part of it removed first, what is glued stays closed. The cluster's
+// border then runs along tetrahedron edges through the solid (on the torus
+// through the cuts of its ring-shaped caps) and meets whole inside
+// tetrahedra welded by their keys (on the density lattice).
 TEST(GlueClusterFaces, GluedClustersAreClosedShellsOfTheirPiecesVolume) {
   const ShapeCase cases[] = {
-      {"sphere", kvtest::Sphere(Point3(1.5f, 1.5f, 1.5f), 1.3f, 10, 16), 3, 1.0f, {false, true}},
-      {"box in the lattice", kvtest::Cells({{0, 0, 0}}, Point3(0.2f, 0.3f, 0.1f), 2.5f), 3, 1.0f, {false, true}},
-      {"torus", kvtest::Torus(Point3(2, 2, 2), 1.4f, 0.5f, 24, 10), 4, 1.0f, {false}},
+      {"sphere", kvtest::Sphere(Point3(1.5f, 1.5f, 1.5f), 1.3f, 10, 16), 0, 3, 1.0f, {0, 0, 0}, {-1, 0}},
+      {"box in the lattice", kvtest::Cells({{0, 0, 0}}, Point3(0.2f, 0.3f, 0.1f), 2.5f), 0, 3, 1.0f, {0, 0, 0},
+       {-1, 0}},
+      {"torus", kvtest::Torus(Point3(2, 2, 2), 1.4f, 0.5f, 24, 10), 0, 4, 1.0f, {0, 0, 0}, {-1, 0, 2}},
+      {"sphere, density lattice", kvtest::Sphere(Point3(1.5f, 1.5f, 1.5f), 1.2f, 10, 14), 1, 7, 1.0f,
+       {-1.8f, -0.4f, 0}, {-1, 2}},
   };
   for (const ShapeCase& c : cases) {
-    for (bool removeSome : c.removals) {
-      Fragmented run(c.shape, c.cells, c.cell);
-      ASSERT_EQ(run.result.status, FragmentStatus::Done) << c.name;
+    for (int removal : c.removals) {
+      const std::string name =
+          std::string(c.name) + (removal < 0 ? "" : " without the tetrahedra of id % 3 = " + std::to_string(removal));
+      Fragmented run(c.shape, c.cells, c.cell, c.origin, c.type);
+      ASSERT_EQ(run.result.status, FragmentStatus::Done) << name;
       Mesh& m = run.mesh();
       std::vector<int32_t> kept, removed;
       for (const Tetrahedron* t : run.root.GetClusters().front().Tetras())
-        (removeSome && t->id % 3 == 0 ? removed : kept).push_back(int32_t(t->id));
+        (int(t->id % 3) == removal ? removed : kept).push_back(int32_t(t->id));
       const double before = Volume(m, FacesOf(m, kept));
       ClusterLevel* level = run.root.FindLevel(3, true);
       Cluster* keep = ClusterOf(*level, run.tets(), kept);
       std::vector<Cluster*> remove;
-      if (removeSome) remove.push_back(ClusterOf(*level, run.tets(), removed));
+      if (!removed.empty()) remove.push_back(ClusterOf(*level, run.tets(), removed));
 
-      ASSERT_TRUE(GlueClusterFaces(m, remove, {keep}, run.tets().size(), 0.0001f)) << c.name;
-      EXPECT_TRUE(FacesOf(m, removed).empty()) << c.name;
-      EXPECT_EQ(FacesOf(m, kept).size(), size_t(m.getNumFaces())) << c.name;
-      EXPECT_TRUE(ClosedShell(m, kvtest::AllFaces(m))) << c.name << (removeSome ? " (part removed)" : "");
-      EXPECT_NEAR(Volume(m, kvtest::AllFaces(m)), before, 1e-5 * before) << c.name;
-      if (!removeSome) {
+      ASSERT_TRUE(GlueClusterFaces(m, remove, {keep}, run.tets().size(), 0.0001f)) << name;
+      EXPECT_TRUE(FacesOf(m, removed).empty()) << name;
+      EXPECT_EQ(FacesOf(m, kept).size(), size_t(m.getNumFaces())) << name;
+      EXPECT_TRUE(ClosedShell(m, kvtest::AllFaces(m))) << name;
+      EXPECT_NEAR(Volume(m, kvtest::AllFaces(m)), before, 1e-5 * before) << name;
+      if (removal < 0) {
         EXPECT_NEAR(Volume(m, kvtest::AllFaces(m)), Volume(run.input, kvtest::AllFaces(run.input)), 1e-4 * before)
-            << c.name;
+            << name;
       }
       // No vertex is left without a face.
-      EXPECT_EQ(VertsOf(m, kvtest::AllFaces(m)).size(), size_t(m.getNumVerts())) << c.name;
+      EXPECT_EQ(VertsOf(m, kvtest::AllFaces(m)).size(), size_t(m.getNumVerts())) << name;
     }
   }
 }
@@ -302,13 +312,18 @@ TEST(OptimizeOutputMesh, NothingToOptimiseLeavesTheMeshByteForByte) {
   EXPECT_EQ(kvtest::MeshBytes(bare), bareBefore);
 }
 
+// A third of the tetrahedra removed, the rest glued: the inner faces left
+// (where the removed ones were) keep their selection and mark.
 TEST(OptimizeOutputMesh, AGluedSphereStaysClosedWithItsVolume) {
   Fragmented run(kvtest::Sphere(Point3(1.5f, 1.5f, 1.5f), 1.3f, 12, 18), 3, 1.0f);
   Mesh& m = run.mesh();
-  std::vector<int32_t> all;
-  for (const Tetrahedron* t : run.root.GetClusters().front().Tetras()) all.push_back(int32_t(t->id));
-  Cluster* cl = ClusterOf(*run.root.FindLevel(3, true), run.tets(), all);
-  ASSERT_TRUE(GlueClusterFaces(m, {}, {cl}, run.tets().size(), 0.0001f));
+  std::vector<int32_t> kept, removed;
+  for (const Tetrahedron* t : run.root.GetClusters().front().Tetras())
+    (t->id % 3 == 0 ? removed : kept).push_back(int32_t(t->id));
+  ClusterLevel* level = run.root.FindLevel(3, true);
+  Cluster* cl = ClusterOf(*level, run.tets(), kept);
+  ASSERT_TRUE(GlueClusterFaces(m, {ClusterOf(*level, run.tets(), removed)}, {cl}, run.tets().size(), 0.0001f));
+  SelectInnerFaces(m);
   const double volume = Volume(m, kvtest::AllFaces(m));
   const int faces = m.getNumFaces();
   m.ClearFlag(kNormalsTransferred);
@@ -318,6 +333,15 @@ TEST(OptimizeOutputMesh, AGluedSphereStaysClosedWithItsVolume) {
   EXPECT_LT(m.getNumFaces(), faces);
   EXPECT_TRUE(ClosedShell(m, kvtest::AllFaces(m)));
   EXPECT_NEAR(Volume(m, kvtest::AllFaces(m)), volume, 1e-5 * volume);
+  // The inner faces stay selected and marked through the polygon mesh.
+  int inner = 0;
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    const bool isInner = kvtest::RecordOf(m, f).tetFace >= 0;
+    inner += isInner;
+    EXPECT_EQ(m.faces[size_t(f)].GetFlag(kNewFaceFlag), isInner) << f;
+    EXPECT_EQ(m.faceSel[f] != 0, isInner) << f;
+  }
+  EXPECT_GT(inner, 0);
   // Pieces of one input face meet only across hidden edges.
   MNMesh poly(m);
   for (int e = 0; e < poly.ENum(); ++e) {
