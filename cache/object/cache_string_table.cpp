@@ -139,7 +139,50 @@ const KvDialogControl kGroupNameControls[] = {
     {IDCANCEL, L"Button", L"Cancel", 104, 26, 50, 14},
 };
 
+// Per-Element Control: the group list and the selected group's settings;
+// the mode-dependent controls share one place and show by mode.
+const KvDialogControl kGroupControls[] = {
+    {1110, L"CustButton", L"Select By Name..", 4, 4, 100, 12},
+    {1069, L"CustButton", L"New Group..", 4, 18, 100, 12},
+    {-1, L"Static", L"Existing Groups:", 4, 34, 100, 8},
+    {1070, L"ListBox", L"", 4, 44, 80, 60, LBS_NOTIFY},
+    {1155, L"CustButton", L"Up", 86, 44, 18, 12},
+    {1156, L"CustButton", L"Down", 86, 58, 18, 12},
+    {1083, L"Button", L"Selected Group", 2, 106, 104, 24, BS_GROUPBOX},
+    {1081, L"CustButton", L"Rename..", 6, 114, 48, 12},
+    {1082, L"CustButton", L"Remove", 56, 114, 48, 12},
+    {1085, L"Button", L"Group Elements", 2, 132, 104, 40, BS_GROUPBOX},
+    {1086, L"CustButton", L"Select By Name..", 6, 140, 96, 12},
+    {1114, L"CustButton", L"Set", 6, 154, 30, 12},
+    {1087, L"CustButton", L"Add", 38, 154, 30, 12},
+    {1115, L"CustButton", L"Remove", 70, 154, 32, 12},
+    {1154, L"CustButton", L"Remove from Others", 6, 168, 96, 12},
+    {1153, L"Button", L"Group Options", 2, 184, 104, 28, BS_GROUPBOX},
+    {1107, L"CustButton", L"Enabled", 6, 192, 40, 12},
+    {1106, L"Button", L"Respect Activation", 48, 192, 56, 12, BS_AUTOCHECKBOX},
+    {1084, L"Button", L"Group Action", 2, 214, 104, 56, BS_GROUPBOX},
+    {1071, L"ComboBox", L"", 6, 222, 96, 60, CBS_DROPDOWNLIST},
+    {1151, L"Button", L"By Age", 6, 238, 60, 10, BS_AUTOCHECKBOX},
+    {1150, L"Static", L"Age :", 10, 250, 30, 8},
+    {1148, L"CustEdit", L"", 42, 250, 40, 10},
+    {1149, L"SpinnerControl", L"", 84, 250, 10, 10},
+    {1152, L"Button", L"By Distance to Gizmo", 6, 262, 90, 10, BS_AUTOCHECKBOX},
+    {1147, L"Static", L"Distance :", 10, 274, 30, 8},
+    {1145, L"CustEdit", L"", 42, 274, 40, 10},
+    {1146, L"SpinnerControl", L"", 84, 274, 10, 10},
+    {1144, L"Static", L"Offset :", 10, 238, 30, 8},
+    {1142, L"CustEdit", L"", 42, 238, 40, 10},
+    {1143, L"SpinnerControl", L"", 84, 238, 10, 10},
+    {1079, L"Static", L"Frame :", 10, 238, 30, 8},
+    {1074, L"CustEdit", L"", 42, 238, 40, 10},
+    {1075, L"SpinnerControl", L"", 84, 238, 10, 10},
+    {1080, L"Static", L"Material ID :", 10, 238, 30, 8},
+    {1076, L"CustEdit", L"", 42, 238, 40, 10},
+    {1077, L"SpinnerControl", L"", 84, 238, 10, 10},
+};
+
 const KvDialogTemplate kDialogs[] = {
+    {106, L"", 108, 290, kGroupControls, KV_RESOURCE_COUNT(kGroupControls)},
     {105, L"", 300, 20, kFileDialogControls, KV_RESOURCE_COUNT(kFileDialogControls)},
     {107, L"Group Name", 162, 47, kGroupNameControls, KV_RESOURCE_COUNT(kGroupNameControls)},
 };
