@@ -181,7 +181,39 @@ const KvDialogControl kGroupControls[] = {
     {1077, L"SpinnerControl", L"", 84, 238, 10, 10},
 };
 
+// Explode to Objects: the range, the key reduction, the target kind.
+const KvDialogControl kExplodeControls[] = {
+    {-1, L"Button", L"Range", 2, 2, 104, 52, BS_GROUPBOX},
+    {-1, L"Static", L"Start :", 6, 12, 30, 8},
+    {1119, L"CustEdit", L"", 40, 12, 40, 10},
+    {1120, L"SpinnerControl", L"", 82, 12, 10, 10},
+    {-1, L"Static", L"End :", 6, 24, 30, 8},
+    {1121, L"CustEdit", L"", 40, 24, 40, 10},
+    {1122, L"SpinnerControl", L"", 82, 24, 10, 10},
+    {-1, L"Static", L"Step :", 6, 36, 30, 8},
+    {1124, L"CustEdit", L"", 40, 36, 40, 10},
+    {1125, L"SpinnerControl", L"", 82, 36, 10, 10},
+    {1123, L"CustButton", L"Rng", 94, 12, 10, 22},
+    {-1, L"Button", L"Reduce Keys", 2, 56, 104, 44, BS_GROUPBOX},
+    {1128, L"Button", L"Enabled", 6, 64, 60, 10, BS_AUTOCHECKBOX},
+    {1133, L"Static", L"Step :", 6, 76, 30, 8},
+    {1129, L"CustEdit", L"", 40, 76, 40, 10},
+    {1130, L"SpinnerControl", L"", 82, 76, 10, 10},
+    {1134, L"Static", L"Threshold :", 6, 88, 34, 8},
+    {1131, L"CustEdit", L"", 40, 88, 40, 10},
+    {1132, L"SpinnerControl", L"", 82, 88, 10, 10},
+    {-1, L"Button", L"Explode To", 2, 102, 104, 62, BS_GROUPBOX},
+    {1137, L"Button", L"Original Objects", 6, 110, 90, 10, BS_AUTORADIOBUTTON},
+    {1138, L"Button", L"Bounding Boxes", 6, 122, 90, 10, BS_AUTORADIOBUTTON},
+    {1139, L"Button", L"Point Helpers", 6, 134, 90, 10, BS_AUTORADIOBUTTON},
+    {1140, L"Button", L"Custom :", 6, 146, 40, 10, BS_AUTORADIOBUTTON},
+    {1141, L"CustButton", L"Pick Object..", 48, 146, 56, 12},
+    {1127, L"Button", L"Selected Elements Only", 6, 168, 98, 10, BS_AUTOCHECKBOX},
+    {1126, L"CustButton", L"Explode", 6, 182, 98, 14},
+};
+
 const KvDialogTemplate kDialogs[] = {
+    {110, L"", 108, 200, kExplodeControls, KV_RESOURCE_COUNT(kExplodeControls)},
     {106, L"", 108, 290, kGroupControls, KV_RESOURCE_COUNT(kGroupControls)},
     {105, L"", 300, 20, kFileDialogControls, KV_RESOURCE_COUNT(kFileDialogControls)},
     {107, L"Group Name", 162, 47, kGroupNameControls, KV_RESOURCE_COUNT(kGroupNameControls)},

@@ -38,6 +38,8 @@ INode* GetFirstReferencingNode(ReferenceTarget* target);
 class kvCache_obj;
 // The Per-Element Control rollout's dialog procedure for obj.
 class ParamMap2UserDlgProc* NewGroupsDlgProc(kvCache_obj* obj);
+// The Explode to Objects rollout's dialog procedure for obj.
+ParamMap2UserDlgProc* NewExplodeDlgProc(kvCache_obj* obj);
 
 // The shared node test of recording, the pick mode and the validators: a
 // node that is alive, makes no reference loop with the object, does not
@@ -134,6 +136,8 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   // "Reduce Keys", with progress and Esc every 100 controllers: false when
   // Esc cancelled it (every controller is then as before).
   bool ReduceKeys(const std::vector<Control*>& controllers, Interval iv, int step, float threshold);
+  // The Explode button: the rollout's range (frames), steps and switches.
+  bool ExplodeFromRollout();
 
   // Playback.
   float SceneTimeToCacheTime(TimeValue t, kvCacheReader& reader);

@@ -178,6 +178,7 @@ void kvCache_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) 
   e.obj = this;
   shownGroupMode_ = -2;
   GetCacheBlockDesc()->SetUserDlgProc(kMapGroups, NewGroupsDlgProc(this));
+  GetCacheBlockDesc()->SetUserDlgProc(kMapExplode, NewExplodeDlgProc(this));
   SimpleObject2::BeginEditParams(ip, flags, prev);
   GetCacheClassDesc()->BeginEditParams(ip, this, flags, prev);
   e.nodes.owner = e.omni.owner = this;

@@ -1,6 +1,7 @@
-// The Per-Element Control rollout: its dialog procedure, which turns the
-// buttons, the list, the mode combo and the spinners into the object's group
-// edits, and the refreshes that keep it in step with the group table.
+// The Per-Element Control and Explode to Objects rollouts: the first's
+// dialog procedure turns the buttons, the list, the mode combo and the
+// spinners into the object's group edits, with the refreshes that keep it in
+// step with the group table; the second's sets the range and explodes.
 #include "cache/object/cache_ids.h"
 #include "cache/object/cache_pblock.h"
 #include "cache/object/cache_strings.h"
@@ -303,6 +304,63 @@ void kvCache_obj::TimeChanged(TimeValue t) {
   const bool entry = i < pblock2->Count(pb_elementFrames);
   SetSpinner(dlg, kFrameSpin, entry ? pblock2->GetFloat(pb_elementFrames, t, i) : 0.f,
              entry && pblock2->KeyFrameAtTime(pb_elementFrames, t, i));
+}
+
+}  // namespace kvcache
+
+namespace kvcache {
+namespace {
+
+enum : int { kExplodeStart = 1120, kExplodeEnd = 1122, kRange = 1123, kExplode = 1126 };
+
+// The Explode to Objects rollout: the range button, the range drags and
+// the Explode button.
+class kvCacheDlgProc_explode : public ParamMap2UserDlgProc {
+ public:
+  explicit kvCacheDlgProc_explode(kvCache_obj* obj) : obj_(obj) {}
+  void DeleteThis() override { delete this; }
+  INT_PTR DlgProc(TimeValue, IParamMap2*, HWND, UINT msg, WPARAM wp, LPARAM) override {
+    switch (msg) {
+      case WM_COMMAND:
+        if (LOWORD(wp) == kRange) SetRange();
+        else if (LOWORD(wp) == kExplode) obj_->ExplodeFromRollout();
+        return TRUE;
+      case CC_SPINNER_BUTTONDOWN:
+        if (LOWORD(wp) == kExplodeStart || LOWORD(wp) == kExplodeEnd)
+          obj_->BeginRangeDrag(false, LOWORD(wp) == kExplodeStart ? 1 : 2);
+        return TRUE;
+      case CC_SPINNER_BUTTONUP: obj_->EndRangeDrag(false); return TRUE;
+      default: return FALSE;
+    }
+  }
+
+ private:
+  void SetRange() {
+    const Interval anim = GetCOREInterface()->GetAnimRange();
+    const int tpf = GetTicksPerFrame();
+    IParamBlock2* pb = obj_->GetParamBlock(0);
+    theHold.Begin();
+    pb->SetValue(pb_explodeStart, 0, anim.Start() / tpf);
+    pb->SetValue(pb_explodeEnd, 0, anim.End() / tpf);
+    theHold.Accept(LoadText(IDS_UNDO_SET_RECORD_RANGE));
+  }
+  kvCache_obj* obj_;
+};
+
+}  // namespace
+
+ParamMap2UserDlgProc* NewExplodeDlgProc(kvCache_obj* obj) { return new kvCacheDlgProc_explode(obj); }
+
+bool kvCache_obj::ExplodeFromRollout() {
+  const int tpf = GetTicksPerFrame();
+  const Interval range(ReadInt(pb_explodeStart) * tpf, ReadInt(pb_explodeEnd) * tpf);
+  const int step = int(ReadFloat(pb_explodeStep) * float(tpf));
+  const bool reduce = ReadBool(pb_explodeReduce);
+  const int reduceStep = reduce ? int(ReadFloat(pb_explodeReduceStep) * float(tpf)) : tpf;
+  const float threshold = reduce ? ReadFloat(pb_explodeReduceThresh) : 0.02f;
+  INodeTab out;
+  return ExplodeToObjects(range, step, out, nullptr, ReadBool(pb_explodeSelectedOnly), reduce, reduceStep, threshold,
+                          false);
 }
 
 }  // namespace kvcache
