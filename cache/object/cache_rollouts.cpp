@@ -470,3 +470,156 @@ void kvCache_obj::UpdateRollouts(bool) {
 }
 
 }  // namespace kvcache
+
+namespace kvcache {
+namespace {
+
+enum : int {
+  kNodeList = 1004, kPick = 1005, kAddNodes = 1006, kRemoveNodes = 1007, kAll = 1008, kNone = 1009, kInvert = 1010,
+  kRecord = 1011, kRecStart = 1045, kRecEnd = 1047, kRecRange = 1100,
+};
+
+// Adds the chosen nodes to the table it was given (select by name).
+class kvCacheSelByName : public HitByNameDlgCallback {
+ public:
+  explicit kvCacheSelByName(kvCache_obj* obj) : obj_(obj) {}
+  const MCHAR* dialogTitle() override { return title_.data(); }
+  const MCHAR* buttonText() override { return button_.data(); }
+  BOOL useFilter() override { return TRUE; }
+  int filter(INode* node) override { return IsValidCacheNode(obj_, node, true) ? TRUE : FALSE; }
+  BOOL useProc() override { return TRUE; }
+  void proc(INodeTab& chosen) override {
+    if (busy_) return;
+    busy_ = true;
+    for (INode* n : chosen) nodes.push_back(n);
+    busy_ = false;
+  }
+  std::vector<INode*> nodes;
+
+ private:
+  kvCache_obj* obj_;
+  MSTR title_ = LoadText(IDS_PICK_PROMPT), button_ = LoadText(IDS_ADD);
+  bool busy_ = false;
+};
+
+// The Record rollout: picking and listing nodes, the range and Record.
+class kvCacheDlgProc_writer : public ParamMap2UserDlgProc {
+ public:
+  explicit kvCacheDlgProc_writer(kvCache_obj* obj) : obj_(obj) {}
+  void DeleteThis() override { delete this; }
+  INT_PTR DlgProc(TimeValue, IParamMap2*, HWND dlg, UINT msg, WPARAM wp, LPARAM) override {
+    switch (msg) {
+      case CC_SPINNER_BUTTONDOWN:
+        if (LOWORD(wp) == kRecStart || LOWORD(wp) == kRecEnd)
+          obj_->BeginRangeDrag(true, LOWORD(wp) == kRecStart ? 1 : 2);
+        return TRUE;
+      case CC_SPINNER_BUTTONUP: obj_->EndRangeDrag(true); return TRUE;
+      case WM_COMMAND: break;
+      default: return FALSE;
+    }
+    obj_->EndRangeDrag(true);
+    HWND list = GetDlgItem(dlg, kNodeList);
+    const int count = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+    switch (LOWORD(wp)) {
+      case kPick: GetCOREInterface()->SetPickMode(obj_->PickMode()); return TRUE;
+      case kAddNodes:
+        if (Shift()) obj_->AddSelectedNodes();
+        else obj_->AddNodesByName();
+        return TRUE;
+      case kRemoveNodes: obj_->RemoveListedNodes(Shift()); return TRUE;
+      case kAll:
+      case kNone:
+      case kInvert:
+        for (int i = 0; i < count; ++i) {
+          const bool on = SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0;
+          const bool want = LOWORD(wp) == kAll ? true : LOWORD(wp) == kNone ? false : !on;
+          SendMessage(list, LB_SETSEL, want ? TRUE : FALSE, LPARAM(i));
+        }
+        return TRUE;
+      case kRecord: obj_->Record(nullptr, false); return TRUE;
+      case kRecRange: {
+        const Interval anim = GetCOREInterface()->GetAnimRange();
+        const int tpf = GetTicksPerFrame();
+        IParamBlock2* pb = obj_->GetParamBlock(0);
+        theHold.Begin();
+        pb->SetValue(pb_recStart, 0, anim.Start() / tpf);
+        pb->SetValue(pb_recEnd, 0, anim.End() / tpf);
+        theHold.Accept(LoadText(IDS_UNDO_SET_RECORD_RANGE));
+        return TRUE;
+      }
+      default: return FALSE;
+    }
+  }
+
+ private:
+  kvCache_obj* obj_;
+};
+
+}  // namespace
+
+ParamMap2UserDlgProc* NewRecordDlgProc(kvCache_obj* obj) { return new kvCacheDlgProc_writer(obj); }
+
+void kvCache_obj::UpdateNodeList() {
+  HWND dlg = RolloutWindow(kMapRecord);
+  if (!dlg || nodeListSuspended_) return;
+  HWND list = GetDlgItem(dlg, kNodeList);
+  const int n = pblock2->Count(pb_nodes);
+  const bool same = int(SendMessage(list, LB_GETCOUNT, 0, 0)) == n;
+  if (!same) SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (int i = 0; i < n; ++i) {
+    INode* node = pblock2->GetINode(pb_nodes, 0, i);
+    const std::wstring text = node && !node->IsNodeDeleted() ? node->GetName() : GetString(IDS_DELETED_NODE);
+    if (!same) {
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      continue;
+    }
+    wchar_t old[512] = {};
+    if (SendMessage(list, LB_GETTEXTLEN, WPARAM(i), 0) < 511) SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(old));
+    if (text != old) {
+      SendMessage(list, LB_DELETESTRING, WPARAM(i), 0);
+      SendMessage(list, LB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(text.c_str()));
+    }
+  }
+}
+
+void kvCache_obj::RemoveListedNodes(bool all) {
+  HWND dlg = RolloutWindow(kMapRecord);
+  if (!dlg) return;
+  HWND list = GetDlgItem(dlg, kNodeList);
+  const int n = pblock2->Count(pb_nodes);
+  std::vector<int> marked;
+  for (int i = 0; i < n && i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i)
+    if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) marked.push_back(i);
+  if (marked.empty() && !(n > 0 && all)) return;
+  BeginNodeListSuspend();
+  theHold.Begin();
+  if (all || int(marked.size()) == n) {
+    pblock2->Delete(pb_nodes, 0, n);
+    theHold.Accept(LoadText(IDS_UNDO_EMPTY_NODE_LIST));
+  } else {
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it) pblock2->Delete(pb_nodes, *it, 1);
+    theHold.Accept(LoadText(IDS_UNDO_REMOVE_NODES));
+  }
+  EndNodeListSuspend();
+  UpdateNodeList();
+}
+
+void kvCache_obj::AddNodesByName() {
+  kvCacheSelByName byName(this);
+  for (int i = 0; i < pblock2->Count(pb_nodes); ++i)
+    if (INode* n = pblock2->GetINode(pb_nodes, 0, i)) byName.nodes.push_back(n);
+  const size_t had = byName.nodes.size();
+  if (!GetCOREInterface()->DoHitByNameDialog(&byName) || byName.nodes.size() == had) return;
+  BeginNodeListSuspend();
+  theHold.Begin();
+  pblock2->SetCount(pb_nodes, 0);
+  for (INode* n : byName.nodes) {
+    ReferenceTarget* r = n;
+    pblock2->Append(pb_nodes, 1, &r);
+  }
+  theHold.Accept(LoadText(IDS_UNDO_SELECT_MULTIPLE));
+  EndNodeListSuspend();
+  UpdateNodeList();
+}
+
+}  // namespace kvcache

@@ -225,7 +225,37 @@ const KvDialogControl kCacheFileControls[] = {
     {1158, L"CustButton", L"Reload Material", 84, 30, 18, 18},
 };
 
+// Record: what to record, the range, the node list and the Record button.
+const KvDialogControl kRecordControls[] = {
+    {2000, L"CustButton", L"", 4, 2, 30, 30},
+    {2001, L"CustButton", L"", 38, 2, 30, 30},
+    {2002, L"CustButton", L"", 72, 2, 30, 30},
+    {-1, L"Button", L"Range", 2, 34, 104, 52, BS_GROUPBOX},
+    {-1, L"Static", L"Start :", 6, 44, 30, 8},
+    {1044, L"CustEdit", L"", 40, 44, 40, 10},
+    {1045, L"SpinnerControl", L"", 82, 44, 10, 10},
+    {-1, L"Static", L"End :", 6, 56, 30, 8},
+    {1046, L"CustEdit", L"", 40, 56, 40, 10},
+    {1047, L"SpinnerControl", L"", 82, 56, 10, 10},
+    {-1, L"Static", L"Step :", 6, 68, 30, 8},
+    {1048, L"CustEdit", L"", 40, 68, 40, 10},
+    {1049, L"SpinnerControl", L"", 82, 68, 10, 10},
+    {1100, L"CustButton", L"Rng", 94, 44, 10, 22},
+    {-1, L"Static", L"Nodes:", 4, 90, 30, 8},
+    {1005, L"CustButton", L"Pick", 4, 100, 18, 18},
+    {1006, L"CustButton", L"Add..", 24, 100, 18, 18},
+    {1007, L"CustButton", L"Remove", 44, 100, 18, 18},
+    {1008, L"CustButton", L"All", 64, 100, 18, 18},
+    {1010, L"CustButton", L"Invert", 84, 100, 18, 18},
+    {1009, L"Button", L"None", 84, 100, 18, 18, WS_DISABLED, WS_VISIBLE},
+    {1004, L"ListBox", L"", 4, 120, 100, 60, LBS_EXTENDEDSEL},
+    {1055, L"Button", L"Save Material Library", 4, 184, 100, 10, BS_AUTOCHECKBOX},
+    {1157, L"Button", L"Empty Node List", 4, 196, 100, 10, BS_AUTOCHECKBOX},
+    {1011, L"CustButton", L"Record", 4, 210, 100, 14},
+};
+
 const KvDialogTemplate kDialogs[] = {
+    {103, L"", 108, 228, kRecordControls, KV_RESOURCE_COUNT(kRecordControls)},
     {101, L"", 108, 52, kCacheFileControls, KV_RESOURCE_COUNT(kCacheFileControls)},
     {110, L"", 108, 200, kExplodeControls, KV_RESOURCE_COUNT(kExplodeControls)},
     {106, L"", 108, 290, kGroupControls, KV_RESOURCE_COUNT(kGroupControls)},

@@ -41,6 +41,7 @@ class ParamMap2UserDlgProc* NewGroupsDlgProc(kvCache_obj* obj);
 // The Explode to Objects and Cache File rollouts' dialog procedures for obj.
 ParamMap2UserDlgProc* NewExplodeDlgProc(kvCache_obj* obj);
 ParamMap2UserDlgProc* NewCacheFileDlgProc(kvCache_obj* obj);
+ParamMap2UserDlgProc* NewRecordDlgProc(kvCache_obj* obj);
 
 // The shared node test of recording, the pick mode and the validators: a
 // node that is alive, makes no reference loop with the object, does not
@@ -148,6 +149,11 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   void UnloadCacheFile();
   void ReloadCacheFile();
   void SetFileName(const MSTR& path, UINT undoName);
+  // The Record rollout's node list: Remove (all: SHIFT, the whole list as
+  // "Empty node list"; else the selected entries as "Remove node(s)") and
+  // Add.. through the host's select-by-name dialog ("Select Multiple").
+  void RemoveListedNodes(bool all);
+  void AddNodesByName();
 
   // Playback.
   float SceneTimeToCacheTime(TimeValue t, kvCacheReader& reader);

@@ -180,6 +180,7 @@ void kvCache_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) 
   GetCacheBlockDesc()->SetUserDlgProc(kMapGroups, NewGroupsDlgProc(this));
   GetCacheBlockDesc()->SetUserDlgProc(kMapExplode, NewExplodeDlgProc(this));
   GetCacheBlockDesc()->SetUserDlgProc(kMapCacheFile, NewCacheFileDlgProc(this));
+  GetCacheBlockDesc()->SetUserDlgProc(kMapRecord, NewRecordDlgProc(this));
   SimpleObject2::BeginEditParams(ip, flags, prev);
   GetCacheClassDesc()->BeginEditParams(ip, this, flags, prev);
   e.nodes.owner = e.omni.owner = this;
@@ -217,6 +218,5 @@ void kvCache_obj::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
 
 // The rollouts' own controls are laid out by the rollout layer; these
 // refreshes keep what the object shows in step while it is edited.
-void kvCache_obj::UpdateNodeList() {}
 
 }  // namespace kvcache

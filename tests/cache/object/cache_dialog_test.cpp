@@ -7,6 +7,8 @@
 #include "cache/object/cache_services.h"
 #include "cache_scene_fixture.h"
 #include "host/win/dialog.h"
+#include "host/win/controls.h"
+#include "host/win/keys.h"
 #include "host/win/user_input.h"
 #include "host/win/window.h"
 
@@ -163,6 +165,52 @@ TEST_F(Dialogs, TheCacheFileRolloutsCommands) {
   ASSERT_TRUE(lone->NewCacheFile());
   EXPECT_EQ(MSTR(lone->GetParamBlock(0)->GetStr(pb_fileName)), MSTR(dir.Path("KV_Cache_01.kvc")));
   lone->Unpin();
+}
+
+}  // namespace
+
+namespace {
+
+// The Record rollout's node list: names, Remove of chosen entries from the
+// highest down, SHIFT + Remove of the whole list, each one undo step.
+TEST_F(Dialogs, TheRecordRolloutsNodeList) {
+  kvCache_obj* obj = NewCache();
+  IParamBlock2* pb = obj->GetParamBlock(0);
+  for (const wchar_t* name : {L"N0", L"N1", L"N2", L"N3", L"N4"}) {
+    ReferenceTarget* r = Box(name, Point3());
+    pb->Append(pb_nodes, 1, &r);
+  }
+  IObjParam* edit = GetIObjParam();
+  obj->BeginEditParams(edit, 0, nullptr);
+  HWND dlg = obj->RolloutWindow(kMapRecord);
+  ASSERT_NE(dlg, nullptr);
+  HWND list = kv::FindControl(dlg, 1004);
+  auto names = [&] {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+      wchar_t buf[64] = {};
+      SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buf));
+      out.push_back(buf);
+    }
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::wstring>{L"N0", L"N1", L"N2", L"N3", L"N4"}));
+  const int steps = theHold.NumUndoSteps();
+  ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1007)));  // nothing selected: nothing
+  EXPECT_EQ(theHold.NumUndoSteps(), steps);
+  ASSERT_TRUE(kv::SelectItems(list, {0, 2}));
+  ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1007)));
+  EXPECT_EQ(names(), (std::vector<std::wstring>{L"N1", L"N3", L"N4"}));
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Remove node(s)"));
+  kv::PressKey(VK_SHIFT);
+  ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1007)));
+  kv::ReleaseKey(VK_SHIFT);
+  EXPECT_EQ(pb->Count(pb_nodes), 0);
+  EXPECT_TRUE(names().empty());
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Empty node list"));
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(pb->Count(pb_nodes), 3);
+  obj->EndEditParams(edit, 0, nullptr);
 }
 
 }  // namespace
