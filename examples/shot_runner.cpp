@@ -63,11 +63,15 @@ struct Options {
 
 const char* kUsage = "usage: kvmainjob [--plugins DIR] [--scripts DIR] [--input FILE.obj] [--frames N] OUT_DIR\n";
 
-// 0: run, 2: bad command line.
+// 0: run, 1: --help was answered, 2: bad command line.
 int ParseArgs(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (a == "--help") {
+      std::printf("%s", kUsage);
+      return 1;
+    }
     if (a == "--plugins" && hasValue) o.plugins = argv[++i];
     else if (a == "--scripts" && hasValue) o.scripts = argv[++i];
     else if (a == "--input" && hasValue) o.input = argv[++i];
@@ -235,7 +239,7 @@ int RunMainJob(int argc, char** argv, const std::function<void(Interpreter&)>& a
 #ifdef KV_EXAMPLE_SCRIPTS
   opt.scripts = KV_EXAMPLE_SCRIPTS;
 #endif
-  if (int r = ParseArgs(argc, argv, opt)) return r;
+  if (int r = ParseArgs(argc, argv, opt)) return r == 1 ? 0 : 2;
   std::error_code ec;
   auto setupFailed = [](const std::string& why) {
     std::fprintf(stderr, "main job: setup failed: %s\n", why.c_str());

@@ -80,6 +80,34 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   BaseInterface* GetInterface(Interface_ID id) override;
   void TimeChanged(TimeValue) override {}
 
+  // Display, hit testing and sub-object selection: the icon and markers at
+  // the object level, the element boxes at level 1 ("Elements"), the
+  // gizmo's circles at level 2 ("Gizmo"), the cache mesh at every level.
+  int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
+  int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) override;
+  int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+              ModContext* mc) override;
+  void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+  void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+  int NumSubObjTypes() override { return 2; }
+  ISubObjType* GetSubObjType(int i) override;
+  void ActivateSubobjSel(int level, XFormModes& modes) override;
+  void SelectSubComponent(HitRecord* hits, BOOL selected, BOOL all, BOOL invert = FALSE) override;
+  int SubObjectIndex(HitRecord* hit) override;
+  void ClearSelection(int level) override;
+  void SelectAll(int level) override;
+  void InvertSelection(int level) override;
+  void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE) override;
+  void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  int SelectionLevel() const { return selLevel_; }
+  // The icon's node transform: the node's pivot, without its object offset.
+  Matrix3 GetIconTM(TimeValue t, INode* node);
+  const Mesh& IconMesh() { return icon_; }
+  void UpdateIconMesh(TimeValue t);
+
   // KV_Cache_Fns.
   BOOL record(const MCHAR* fileName) override;
   kvCache_obj* CacheObject() override { return this; }
@@ -236,6 +264,13 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   template <typename Field, typename Set>
   bool SetGroupField(const MSTR& name, Field value, Field (KestrovTools::CacheGroup::*get)() const, Set set,
                      UINT undoName, bool undo, bool (*invalidates)(const KestrovTools::CacheGroup&));
+  // The selected elements' centre (object space) at t; false without one.
+  bool SelectionCentre(TimeValue t, Point3& centre);
+  // The element boxes at t, refilled; false without a usable reader.
+  bool UpdateElementBoxes(TimeValue t);
+  // Announces a changed element selection (undo records, scripts, levels).
+  void AnnounceSelection(PartID parts);
+  Matrix3 GizmoTM(TimeValue t);
   // Swaps two elementFrames entries with their controllers.
   void SwapElementFrames(int a, int b);
 
@@ -255,6 +290,12 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   MSTR elementFilter_;
   MSTR resolvedName_, resolvedPath_;  // fileName and its full path
   int shownGroupMode_ = -2;
+  int selLevel_ = 0;
+  Mesh icon_;
+  float iconBuiltFor_ = -1;
+  bool iconBuilt_ = false;
+  std::vector<Mesh> elementBoxes_;
+  std::vector<bool> boxValid_;
   struct RangeDrag {
     int state = 0;
     int saved = 0;

@@ -202,11 +202,7 @@ bool kvCache_obj::SelectGroupElements(const MSTR& name) {
   HoldSelection();
   selection_ = members;
   theHold.Accept(LoadText(IDS_UNDO_SELECT_GROUP_NODES));
-  lastBuildTime_ = -1;
-  ivalid.SetEmpty();
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-  GetCOREInterface()->RedrawViews(GetCOREInterface()->GetTime());
-  NotifyDependents(FOREVER, PART_SELECT | PART_DISPLAY, REFMSG_CHANGE);
+  AnnounceSelection(PART_SELECT | PART_DISPLAY);
   return true;
 }
 
@@ -214,11 +210,7 @@ bool kvCache_obj::ReplaceElementSelection(const ElementSet& s) {
   if (s == selection_) return false;
   HoldSelection();  // only when a hold is open, as scripts run in one
   selection_ = s;
-  lastBuildTime_ = -1;
-  ivalid.SetEmpty();
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-  GetCOREInterface()->RedrawViews(GetCOREInterface()->GetTime());
-  NotifyDependents(FOREVER, PART_SELECT | PART_DISPLAY, REFMSG_CHANGE);
+  AnnounceSelection(PART_SELECT | PART_DISPLAY);
   return true;
 }
 

@@ -105,7 +105,7 @@ void ExpectEveryResult(const fs::path& out) {
         "clustered.png", "clustered_exploded.png", "exploded.obj", "exploded.png", "cracks_sample.png", "cracks.obj",
         "cracks.png", "cracks_open_exploded.png", "fall_00.png",
         "fall_00.obj", "fall_48.obj", "fall_90.png", "fall_90.obj", "demo.kvc", "demo.mat", "play_00.png", "play_48.png",
-        "play_90.png", "objects_00.png", "objects_90.png", "trace_source.png", "trace.obj", "trace.png", "trace_shape.obj", "trace_shape.png"})
+        "play_90.png", "cache_gizmo.png", "cache_elements.png", "objects_00.png", "objects_90.png", "trace_source.png", "trace.obj", "trace.png", "trace_shape.obj", "trace_shape.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
   // its class, the category and the class id.

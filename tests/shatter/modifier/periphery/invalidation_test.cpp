@@ -371,7 +371,9 @@ TEST_F(InvalidationScene, ADeletedBlockIsForgottenEvenWhileAResetWaits) {
   EXPECT_EQ(mod->pblock, nullptr);
   mod->fit.resetPending = false;
   EXPECT_EQ(mod->NotifyRefChanged(FOREVER, pb, part, REFMSG_CHANGE, TRUE), REF_SUCCEED);
-  mod->ReplaceReference(0, pb);  // back, so the scene frees it
+  // The block was never really deleted and still holds the modifier as its
+  // dependent: the pointer goes back, so the scene frees the block once.
+  mod->pblock = pb;
 }
 
 }  // namespace
