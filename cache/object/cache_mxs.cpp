@@ -236,6 +236,15 @@ FPStatus kvCache_mxs::_dispatch_fn(FunctionID fid, TimeValue, FPValue& result, F
     result.Load(TYPE_FLOAT, v);
     return FPS_OK;
   };
+  // A field getter: the name check, then the field.
+  auto boolField = [&](bool (KestrovTools::CacheGroup::*get)() const) {
+    const KestrovTools::CacheGroup* g = group();
+    return g ? boolResult((g->*get)()) : FPS_FAIL;
+  };
+  auto floatField = [&](float (KestrovTools::CacheGroup::*get)() const) {
+    const KestrovTools::CacheGroup* g = group();
+    return g ? floatResult((g->*get)()) : FPS_FAIL;
+  };
   // A field setter: the name check, then the edit with undo.
   auto setter = [&](auto edit) {
     if (!group()) return FPS_FAIL;
@@ -340,38 +349,20 @@ FPStatus kvCache_mxs::_dispatch_fn(FunctionID fid, TimeValue, FPValue& result, F
       return boolResult(true);
     }
     case kv_makeGroupElementsUnique: return boolResult(obj.MakeGroupElementsUnique(Text(arg(0))));
-    case kv_getGroupEnabled: {
-      const KestrovTools::CacheGroup* g = group();
-      return g ? boolResult(g->GetEnabled()) : FPS_FAIL;
-    }
+    case kv_getGroupEnabled: return boolField(&KestrovTools::CacheGroup::GetEnabled);
     case kv_setGroupEnabled:
       return setter([&](const MSTR& n) { obj.SetGroupEnabled(n, IsTrue(arg(1)), true); });
-    case kv_getGroupDelay: {
-      const KestrovTools::CacheGroup* g = group();
-      return g ? floatResult(g->GetDelay()) : FPS_FAIL;
-    }
+    case kv_getGroupDelay: return floatField(&KestrovTools::CacheGroup::GetDelay);
     case kv_setGroupDelay: return setter([&](const MSTR& n) { obj.SetGroupDelay(n, arg(1).f, true); });
-    case kv_getGroupDeleteByAge: {
-      const KestrovTools::CacheGroup* g = group();
-      return g ? boolResult(g->GetDeleteByAge()) : FPS_FAIL;
-    }
+    case kv_getGroupDeleteByAge: return boolField(&KestrovTools::CacheGroup::GetDeleteByAge);
     case kv_setGroupDeleteByAge:
       return setter([&](const MSTR& n) { obj.SetGroupDeleteByAge(n, IsTrue(arg(1)), true); });
-    case kv_getGroupDeleteAge: {
-      const KestrovTools::CacheGroup* g = group();
-      return g ? floatResult(g->GetAge()) : FPS_FAIL;
-    }
+    case kv_getGroupDeleteAge: return floatField(&KestrovTools::CacheGroup::GetAge);
     case kv_setGroupDeleteAge: return setter([&](const MSTR& n) { obj.SetGroupDeleteAge(n, arg(1).f, true); });
-    case kv_getGroupDeleteByDistance: {
-      const KestrovTools::CacheGroup* g = group();
-      return g ? boolResult(g->GetDeleteByDistance()) : FPS_FAIL;
-    }
+    case kv_getGroupDeleteByDistance: return boolField(&KestrovTools::CacheGroup::GetDeleteByDistance);
     case kv_setGroupDeleteByDistance:
       return setter([&](const MSTR& n) { obj.SetGroupDeleteByDistance(n, IsTrue(arg(1)), true); });
-    case kv_getGroupDeleteDistance: {
-      const KestrovTools::CacheGroup* g = group();
-      return g ? floatResult(g->GetDistance()) : FPS_FAIL;
-    }
+    case kv_getGroupDeleteDistance: return floatField(&KestrovTools::CacheGroup::GetDistance);
     case kv_setGroupDeleteDistance:
       return setter([&](const MSTR& n) { obj.SetGroupDeleteDistance(n, arg(1).f, true); });
     case kv_getGroupMatID: {

@@ -36,6 +36,11 @@ std::vector<INode*> GetReferencingNodes(ReferenceTarget* target, bool firstOnly 
 INode* GetFirstReferencingNode(ReferenceTarget* target);
 
 class kvCache_obj;
+// The Per-Element Control rollout's dialog procedure for obj.
+class ParamMap2UserDlgProc* NewGroupsDlgProc(kvCache_obj* obj);
+// The Explode to Objects rollout's dialog procedure for obj.
+ParamMap2UserDlgProc* NewExplodeDlgProc(kvCache_obj* obj);
+
 // The shared node test of recording, the pick mode and the validators: a
 // node that is alive, makes no reference loop with the object, does not
 // depend on it, (with checkList) is not in `nodes` yet, and whose object is
@@ -78,7 +83,8 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   void BuildMesh(TimeValue t) override;
   void InvalidateUI() override;
   BaseInterface* GetInterface(Interface_ID id) override;
-  void TimeChanged(TimeValue) override {}
+  // The time slider moved: the Set Frame spinner follows elementFrames.
+  void TimeChanged(TimeValue t) override;
 
   // Display, hit testing and sub-object selection: the icon and markers at
   // the object level, the element boxes at level 1 ("Elements"), the
@@ -130,6 +136,8 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   // "Reduce Keys", with progress and Esc every 100 controllers: false when
   // Esc cancelled it (every controller is then as before).
   bool ReduceKeys(const std::vector<Control*>& controllers, Interval iv, int step, float threshold);
+  // The Explode button: the rollout's range (frames), steps and switches.
+  bool ExplodeFromRollout();
 
   // Playback.
   float SceneTimeToCacheTime(TimeValue t, kvCacheReader& reader);

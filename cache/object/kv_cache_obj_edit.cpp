@@ -177,6 +177,8 @@ void kvCache_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) 
   e.ip = ip;
   e.obj = this;
   shownGroupMode_ = -2;
+  GetCacheBlockDesc()->SetUserDlgProc(kMapGroups, NewGroupsDlgProc(this));
+  GetCacheBlockDesc()->SetUserDlgProc(kMapExplode, NewExplodeDlgProc(this));
   SimpleObject2::BeginEditParams(ip, flags, prev);
   GetCacheClassDesc()->BeginEditParams(ip, this, flags, prev);
   e.nodes.owner = e.omni.owner = this;
@@ -216,7 +218,5 @@ void kvCache_obj::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
 // refreshes keep what the object shows in step while it is edited.
 void kvCache_obj::UpdateRollouts(bool) {}
 void kvCache_obj::UpdateNodeList() {}
-void kvCache_obj::UpdateGroupList() {}
-void kvCache_obj::UpdateGroupControls(TimeValue) {}
 
 }  // namespace kvcache

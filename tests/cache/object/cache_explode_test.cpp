@@ -11,6 +11,7 @@
 #include "host/core/keys.h"
 #include "host/core/point_helper.h"
 #include "host/mesh/triobject.h"
+#include "host/win/user_input.h"
 
 using namespace kvcache;
 using kvtest::CacheScene;
@@ -399,6 +400,35 @@ TEST_F(Reduction, EscOverManyControllersRestoresThemAll) {
   kv::ReleaseKey(VK_ESCAPE);
   for (Control* c : set) EXPECT_EQ(c->NumKeys(), 11);
   EXPECT_EQ(theHold.NumUndoSteps(), steps);
+}
+
+}  // namespace
+
+namespace {
+
+// The Explode to Objects rollout: Rng takes the animation range, Explode
+// explodes it with the rollout's steps and selects the new nodes.
+TEST_F(Exploded, TheRolloutsExplodeButton) {
+  IObjParam* edit = GetIObjParam();
+  cache->BeginEditParams(edit, 0, nullptr);
+  HWND dlg = cache->RolloutWindow(kMapExplode);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1123)));
+  EXPECT_EQ(pb->GetInt(pb_explodeEnd), 100);
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Set Record Range"));
+  pb->SetValue(pb_explodeStep, 0, 10.f);
+  pb->SetValue(pb_explodeTo, 0, 2);
+  const int before = NodeCount();
+  ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1126)));
+  EXPECT_EQ(NodeCount(), before + 4);
+  EXPECT_EQ(ip->GetSelNodeCount(), 4);
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Reduce Keys"));
+  // Reduction off: one key per step stays.
+  pb->SetValue(pb_explodeReduce, 0, 0);
+  ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1126)));
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Explode To Objects"));
+  EXPECT_EQ(ip->GetSelNode(0)->GetTMController()->GetPositionController()->NumKeys(), 11);
+  cache->EndEditParams(edit, 0, nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include "cache/object/cache_mxs.h"
 #include "cache/object/cache_pblock.h"
 #include "cache_scene_fixture.h"
+#include "host/win/controls.h"
 #include "host/win/dialog.h"
+#include "host/win/keys.h"
+#include "host/win/user_input.h"
 
 using namespace kvcache;
 using kvtest::CacheScene;
@@ -273,6 +276,112 @@ TEST(CacheFns, RecordNames) {
   for (const Row& r : {Row{L"shot.KVC", L"shot.KVC"}, Row{L"shot.abc", L"shot.abc.kvc"}, Row{L".kvc", L".kvc.kvc"},
                        Row{L"take", L"take.kvc"}})
     EXPECT_EQ(RecordFileName(r.given), MSTR(r.recorded)) << r.given;
+}
+
+}  // namespace
+
+namespace {
+
+// The Per-Element Control rollout of an edited cache object, worked as a
+// user works it.
+struct GroupRollout : Groups {
+  IObjParam* edit = GetIObjParam();
+  HWND dlg = nullptr;
+  GroupRollout() {
+    cache->BeginEditParams(edit, 0, nullptr);
+    dlg = cache->RolloutWindow(kMapGroups);
+  }
+  ~GroupRollout() override { cache->EndEditParams(edit, 0, nullptr); }
+  HWND Ctl(int id) { return kv::FindControl(dlg, id); }
+  std::vector<std::wstring> ListTexts() {
+    std::vector<std::wstring> out;
+    HWND list = Ctl(1070);
+    for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+      wchar_t buf[256] = {};
+      SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buf));
+      out.push_back(buf);
+    }
+    return out;
+  }
+  bool Shown(int id) { return kv::ViewControl(Ctl(id)).visible; }
+};
+
+TEST_F(GroupRollout, NewGroupsAndTheirListTexts) {
+  ASSERT_NE(dlg, nullptr);
+  cache->SetElementSelection({4});
+  kv::QueueDialogAnswer(NameAnswer(L"A"));
+  ASSERT_TRUE(kv::Click(Ctl(1069)));
+  kv::PressKey(VK_SHIFT);  // SHIFT: an empty group
+  kv::QueueDialogAnswer(NameAnswer(L"B"));
+  ASSERT_TRUE(kv::Click(Ctl(1069)));
+  kv::ReleaseKey(VK_SHIFT);
+  EXPECT_EQ(ListTexts(), (std::vector<std::wstring>{L"A (1 node)", L"B (0 nodes)"}));
+  ASSERT_TRUE(cache->SetGroupElements(L"B", {1, 2}, false, false));
+  EXPECT_EQ(ListTexts(), (std::vector<std::wstring>{L"A (1 node)", L"B (2 nodes)"}));
+  // The list selects the group; Down on the last records nothing.
+  ASSERT_TRUE(kv::SelectItems(Ctl(1070), {1}));
+  EXPECT_EQ(cache->Groups().GetSelected(), 1);
+  const int steps = theHold.NumUndoSteps();
+  ASSERT_TRUE(kv::Click(Ctl(1156)));
+  EXPECT_EQ(theHold.NumUndoSteps(), steps);
+  ASSERT_TRUE(kv::Click(Ctl(1155)));
+  EXPECT_EQ(ListTexts(), (std::vector<std::wstring>{L"B (2 nodes)", L"A (1 node)"}));
+  // SHIFT + Remove takes every group in one step.
+  kv::PressKey(VK_SHIFT);
+  ASSERT_TRUE(kv::Click(Ctl(1082)));
+  kv::ReleaseKey(VK_SHIFT);
+  EXPECT_TRUE(ListTexts().empty());
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Remove All Groups"));
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(ListTexts().size(), 2u);
+}
+
+TEST_F(GroupRollout, AnOffsetDragIsOneStepAndTheModeChoosesTheControls) {
+  ASSERT_TRUE(cache->AddGroup(L"A", false, false));
+  EXPECT_FALSE(kv::ViewControl(Ctl(1071)).enabled == false);
+  ASSERT_TRUE(kv::SelectItems(Ctl(1071), {3}));  // Offset
+  EXPECT_EQ(G(L"A").GetMode(), KestrovTools::kGroupOffset);
+  EXPECT_TRUE(Shown(1143));
+  EXPECT_FALSE(Shown(1075));
+  EXPECT_FALSE(Shown(1149));
+  const int steps = theHold.NumUndoSteps();
+  HWND spin = Ctl(1143);
+  ASSERT_TRUE(kv::SpinnerDown(spin));
+  for (double v : {1.0, 3.0, 5.0}) ASSERT_TRUE(kv::SpinnerDrag(spin, v));
+  ASSERT_TRUE(kv::SpinnerUp(spin, false));
+  EXPECT_EQ(G(L"A").GetDelay(), 5.f);
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 1);
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Group Offset"));
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(G(L"A").GetDelay(), 0.f);
+  EXPECT_EQ(kv::ViewControl(spin).value, L"0.0");
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(kv::ViewControl(spin).value, L"5.0");
+  // A drag back to where it started, a cancelled drag and an unchanged
+  // typed value record nothing.
+  ASSERT_TRUE(kv::SpinnerDown(spin));
+  ASSERT_TRUE(kv::SpinnerDrag(spin, 7.0));
+  ASSERT_TRUE(kv::SpinnerDrag(spin, 5.0));
+  ASSERT_TRUE(kv::SpinnerUp(spin, false));
+  ASSERT_TRUE(kv::SpinnerDown(spin));
+  ASSERT_TRUE(kv::SpinnerDrag(spin, 9.0));
+  ASSERT_TRUE(kv::SpinnerUp(spin, true));
+  ASSERT_TRUE(kv::SetSpinnerValue(spin, 5.0));
+  EXPECT_EQ(G(L"A").GetDelay(), 5.f);
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 1);
+  ASSERT_TRUE(kv::SetSpinnerValue(spin, 2.0));
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 2);
+  // Set Frame: the frame spinner shows and follows the time slider.
+  ASSERT_TRUE(kv::SelectItems(Ctl(1071), {4}));
+  EXPECT_TRUE(Shown(1075));
+  EXPECT_FALSE(Shown(1143));
+  AnimateOn();
+  pb->SetValue(pb_elementFrames, 10 * kTpf, 40.f, 0);
+  AnimateOff();
+  cache->TimeChanged(10 * kTpf);
+  EXPECT_EQ(kv::ViewControl(Ctl(1075)).value, L"[40.0]");
+  cache->TimeChanged(5 * kTpf);
+  EXPECT_EQ(kv::ViewControl(Ctl(1075)).value, L"20.0");
 }
 
 }  // namespace

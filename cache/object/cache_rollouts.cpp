@@ -1,0 +1,366 @@
+// The Per-Element Control and Explode to Objects rollouts: the first's
+// dialog procedure turns the buttons, the list, the mode combo and the
+// spinners into the object's group edits, with the refreshes that keep it in
+// step with the group table; the second's sets the range and explodes.
+#include "cache/object/cache_ids.h"
+#include "cache/object/cache_pblock.h"
+#include "cache/object/cache_strings.h"
+#include "cache/object/kv_cache_obj.h"
+#include "host/core/hold.h"
+#include "host/paramblk2/paramblock2.h"
+#include "host/win/controls.h"
+#include "host/win/custcont.h"
+#include "host/win/keys.h"
+#include "host/win/window.h"
+
+namespace kvcache {
+namespace {
+
+enum : int {
+  kNewGroup = 1069, kList = 1070, kMode = 1071, kFrameEdit = 1074, kFrameSpin = 1075, kMatEdit = 1076,
+  kMatSpin = 1077, kRename = 1081, kRemove = 1082, kElementsByName = 1086, kAdd = 1087, kRespect = 1106,
+  kEnabled = 1107, kSelectByName = 1110, kSet = 1114, kRemoveElements = 1115, kOffsetEdit = 1142,
+  kOffsetSpin = 1143, kDistEdit = 1145, kDistSpin = 1146, kAgeEdit = 1148, kAgeSpin = 1149, kByAge = 1151,
+  kByDistance = 1152, kUnique = 1154, kUp = 1155, kDown = 1156,
+};
+constexpr float kLimit = 9999999.f;
+
+bool Shift() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+float SpinnerValue(HWND dlg, int id) {
+  ISpinnerControl* s = GetISpinner(GetDlgItem(dlg, id));
+  const float v = s ? (s->IsIntSpinner() ? float(s->GetIVal()) : s->GetFVal()) : 0.f;
+  ReleaseISpinner(s);
+  return v;
+}
+
+void SetSpinner(HWND dlg, int id, float v, bool brackets = false) {
+  if (ISpinnerControl* s = GetISpinner(GetDlgItem(dlg, id))) {
+    if (s->IsIntSpinner()) s->SetValue(int(v), FALSE);
+    else s->SetValue(v, FALSE);
+    s->SetKeyBrackets(brackets ? TRUE : FALSE);
+    ReleaseISpinner(s);
+  }
+}
+
+void SetupSpinner(HWND dlg, int spin, int edit, bool integer, float low, float high, float start, bool setStart) {
+  if (ISpinnerControl* s = GetISpinner(GetDlgItem(dlg, spin))) {
+    s->LinkToEdit(GetDlgItem(dlg, edit), integer ? EDITTYPE_INT : EDITTYPE_FLOAT);
+    if (integer) s->SetLimits(int(low), int(high), FALSE);
+    else s->SetLimits(low, high, FALSE);
+    s->SetScale(0.1f);
+    s->SetAutoScale(TRUE);
+    if (setStart) {
+      if (integer) s->SetValue(int(start), FALSE);
+      else s->SetValue(start, FALSE);
+    }
+    ReleaseISpinner(s);
+  }
+}
+
+void PressButton(HWND dlg, int id, bool pressed) {
+  if (ICustButton* b = GetICustButton(GetDlgItem(dlg, id))) {
+    b->SetCheck(pressed ? TRUE : FALSE);
+    ReleaseICustButton(b);
+  }
+}
+
+class kvCacheDlgProc_groups : public ParamMap2UserDlgProc {
+ public:
+  explicit kvCacheDlgProc_groups(kvCache_obj* obj) : obj_(obj) {}
+  void DeleteThis() override { delete this; }
+
+  INT_PTR DlgProc(TimeValue t, IParamMap2*, HWND dlg, UINT msg, WPARAM wp, LPARAM) override {
+    switch (msg) {
+      case WM_INITDIALOG: Init(dlg); return TRUE;
+      case WM_COMMAND: return Command(dlg, LOWORD(wp), HIWORD(wp));
+      case CC_SPINNER_BUTTONDOWN: return SpinnerDown(LOWORD(wp));
+      case CC_SPINNER_CHANGE: return SpinnerChange(t, dlg, LOWORD(wp));
+      case CC_SPINNER_BUTTONUP: return SpinnerUp(LOWORD(wp), HIWORD(wp) != 0);
+      case WM_CUSTEDIT_ENTER: return EditEnter(dlg, LOWORD(wp));
+      default: return FALSE;
+    }
+  }
+
+ private:
+  void Init(HWND dlg) {
+    SetupSpinner(dlg, kAgeSpin, kAgeEdit, false, 0, kLimit, 0, true);
+    SetupSpinner(dlg, kOffsetSpin, kOffsetEdit, false, -kLimit, kLimit, 0, true);
+    SetupSpinner(dlg, kFrameSpin, kFrameEdit, false, -kLimit, kLimit, 0, true);
+    SetupSpinner(dlg, kMatSpin, kMatEdit, true, 1, 99, 1, true);
+    SetupSpinner(dlg, kDistSpin, kDistEdit, false, 0, kLimit, 0, false);
+    HWND combo = GetDlgItem(dlg, kMode);
+    for (UINT id = IDS_MODE_DELETE; id < IDS_MODE_DELETE + 6; ++id)
+      SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetString(id)));
+    if (ICustButton* b = GetICustButton(GetDlgItem(dlg, kEnabled))) {
+      b->SetType(CBT_CHECK);
+      ReleaseICustButton(b);
+    }
+  }
+
+  // The selected group's name, or false when none is selected.
+  bool Selected(MSTR& name) {
+    CacheGroupList& groups = obj_->Groups();
+    const int i = groups.GetSelected();
+    if (i < 0 || i >= groups.Count()) return false;
+    name = MSTR(groups.GetGroup(i).GetName());
+    return true;
+  }
+
+  INT_PTR Command(HWND dlg, int id, int code) {
+    MSTR name;
+    const bool selected = Selected(name);
+    const bool checked = IsDlgButtonChecked(dlg, id) == BST_CHECKED;
+    switch (id) {
+      case kNewGroup: obj_->AddGroup(MSTR(), false, !Shift()); return TRUE;
+      case kList:
+        if (code == LBN_SELCHANGE) obj_->SelectGroupByIndex(int(SendMessage(GetDlgItem(dlg, kList), LB_GETCURSEL, 0, 0)));
+        else if (code == LBN_DBLCLK && selected) obj_->SelectGroupElements(name);
+        return TRUE;
+      case kMode:
+        if (code == CBN_SELCHANGE && selected)
+          obj_->SetGroupMode(name, int(SendMessage(GetDlgItem(dlg, kMode), CB_GETCURSEL, 0, 0)), true);
+        return TRUE;
+      case kRemove:
+        if (Shift()) obj_->DeleteAllGroups(true);
+        else if (selected) obj_->DeleteGroup(name);
+        return TRUE;
+      case kSelectByName: return TRUE;  // the element dialog is not built yet
+      default: break;
+    }
+    if (!selected) return FALSE;
+    switch (id) {
+      case kRename: obj_->RenameGroup(name, MSTR()); break;
+      case kAdd: obj_->SetGroupElements(name, obj_->Selection(), true, Shift()); break;
+      case kSet: obj_->SetGroupElements(name, obj_->Selection(), false, Shift()); break;
+      case kRemoveElements: obj_->RemoveGroupElements(name, obj_->Selection()); break;
+      case kUnique: obj_->MakeGroupElementsUnique(name); break;
+      case kUp: obj_->MoveGroup(name, -1); break;
+      case kDown: obj_->MoveGroup(name, 1); break;
+      case kEnabled: obj_->ToggleGroupEnabled(name, true); break;
+      case kRespect: obj_->SetGroupRespectActivation(name, checked, true); break;
+      case kByAge: obj_->SetGroupDeleteByAge(name, checked, true); break;
+      case kByDistance: obj_->SetGroupDeleteByDistance(name, checked, true); break;
+      default: return FALSE;
+    }
+    return TRUE;
+  }
+
+  static bool HeldSpinner(int id) { return id == kMatSpin || id == kOffsetSpin || id == kDistSpin || id == kAgeSpin; }
+
+  // The selected group's field that a held spinner edits.
+  float Field(int spin) {
+    MSTR name;
+    if (!Selected(name)) return 0;
+    const KestrovTools::CacheGroup& g = obj_->Groups().Find(name.str());
+    switch (spin) {
+      case kMatSpin: return float(g.GetMatID());
+      case kOffsetSpin: return g.GetDelay();
+      case kDistSpin: return g.GetDistance();
+      default: return g.GetAge();
+    }
+  }
+
+  INT_PTR SpinnerDown(int id) {
+    if (!HeldSpinner(id)) return TRUE;
+    theHold.Begin();
+    obj_->HoldGroups();
+    dragging_ = id;
+    startValue_ = Field(id);
+    return TRUE;
+  }
+
+  // Applies a spinner's value to the selected group; undo when it is not
+  // part of a drag.
+  bool Apply(TimeValue t, HWND dlg, int spin, bool undo) {
+    MSTR name;
+    if (!Selected(name)) return false;
+    const float v = SpinnerValue(dlg, spin);
+    switch (spin) {
+      case kMatSpin: return obj_->SetGroupMatID(name, int(v) - 1, undo);
+      case kOffsetSpin: return obj_->SetGroupDelay(name, v, undo);
+      case kDistSpin: return obj_->SetGroupDeleteDistance(name, v, undo);
+      case kAgeSpin: return obj_->SetGroupDeleteAge(name, v, undo);
+      case kFrameSpin:
+        obj_->GetParamBlock(0)->SetValue(pb_elementFrames, t, v, obj_->Groups().GetSelected());
+        return true;
+      default: return false;
+    }
+  }
+
+  INT_PTR SpinnerChange(TimeValue t, HWND dlg, int id) {
+    Apply(t, dlg, id, dragging_ != id);
+    return TRUE;
+  }
+
+  INT_PTR SpinnerUp(int id, bool accepted) {
+    if (!HeldSpinner(id) || dragging_ != id) return TRUE;
+    dragging_ = 0;
+    MSTR name;
+    if (!accepted || !Selected(name) || Field(id) == startValue_) {
+      // Cancelled, nothing to edit, or the value never changed: no step.
+      theHold.Cancel();
+      return TRUE;
+    }
+    const UINT undo = id == kMatSpin      ? IDS_UNDO_GROUP_MATID
+                      : id == kOffsetSpin ? IDS_UNDO_GROUP_OFFSET
+                      : id == kDistSpin   ? IDS_UNDO_GROUP_DISTANCE
+                                          : IDS_UNDO_GROUP_AGE;
+    theHold.Accept(LoadText(undo));
+    return TRUE;
+  }
+
+  INT_PTR EditEnter(HWND dlg, int edit) {
+    const int spin = edit == kMatEdit      ? kMatSpin
+                     : edit == kOffsetEdit ? kOffsetSpin
+                     : edit == kDistEdit   ? kDistSpin
+                     : edit == kAgeEdit    ? kAgeSpin
+                                           : 0;
+    if (spin) Apply(GetCOREInterface()->GetTime(), dlg, spin, true);
+    return TRUE;
+  }
+
+  kvCache_obj* obj_;
+  int dragging_ = 0;
+  float startValue_ = 0;
+};
+
+}  // namespace
+
+ParamMap2UserDlgProc* NewGroupsDlgProc(kvCache_obj* obj) { return new kvCacheDlgProc_groups(obj); }
+
+void kvCache_obj::UpdateGroupList() {
+  HWND dlg = RolloutWindow(kMapGroups);
+  if (!dlg) return;
+  HWND list = GetDlgItem(dlg, kList);
+  const int count = state_.groups.Count();
+  const bool same = int(SendMessage(list, LB_GETCOUNT, 0, 0)) == count;
+  if (!same) SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    const KestrovTools::CacheGroup& g = state_.groups.GetGroup(i);
+    const int members = int(g.Members().size());
+    const std::wstring text = kv::WFormat(L"%s (%i node%s)", g.GetName().c_str(), members, members == 1 ? L"" : L"s");
+    if (!same) {
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      continue;
+    }
+    wchar_t old[512] = {};
+    if (SendMessage(list, LB_GETTEXTLEN, WPARAM(i), 0) < 511) SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(old));
+    if (text != old) {
+      SendMessage(list, LB_DELETESTRING, WPARAM(i), 0);
+      SendMessage(list, LB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(text.c_str()));
+    }
+  }
+  if (state_.groups.GetSelected() >= 0) SendMessage(list, LB_SETCURSEL, WPARAM(state_.groups.GetSelected()), 0);
+  UpdateGroupControls(GetCOREInterface()->GetTime());
+}
+
+void kvCache_obj::UpdateGroupControls(TimeValue t) {
+  HWND dlg = RolloutWindow(kMapGroups);
+  if (!dlg) return;
+  const int i = state_.groups.GetSelected();
+  const bool selected = i >= 0 && i < state_.groups.Count();
+  const int mode = selected ? state_.groups.GetGroup(i).GetMode() : -1;
+  if (mode != shownGroupMode_) {
+    shownGroupMode_ = mode;
+    struct Shown {
+      int mode;
+      std::vector<int> ids;
+    };
+    const Shown byMode[] = {{KestrovTools::kGroupSetFrame, {1079, kFrameEdit, kFrameSpin}},
+                            {KestrovTools::kGroupSetMatID, {1080, kMatEdit, kMatSpin}},
+                            {KestrovTools::kGroupOffset, {1144, kOffsetEdit, kOffsetSpin}},
+                            {KestrovTools::kGroupDelete, {kByAge, 1150, kAgeEdit, kAgeSpin, kByDistance, 1147, kDistEdit, kDistSpin}}};
+    for (const Shown& s : byMode)
+      for (int id : s.ids) ShowWindow(GetDlgItem(dlg, id), s.mode == mode ? SW_SHOW : SW_HIDE);
+    for (int id : std::initializer_list<int>{1083, 1153, 1084, 1085, kMode, kUp, kDown, kRename, kRemove, kElementsByName, kSet, kAdd,
+                   kRemoveElements, kUnique, kEnabled, kRespect})
+      EnableWindow(GetDlgItem(dlg, id), selected ? TRUE : FALSE);
+  }
+  if (!selected) return;
+  const KestrovTools::CacheGroup& g = state_.groups.GetGroup(i);
+  SendMessage(GetDlgItem(dlg, kMode), CB_SETCURSEL, WPARAM(mode), 0);
+  PressButton(dlg, kEnabled, g.GetEnabled());
+  CheckDlgButton(dlg, kRespect, g.GetRespectActivation() ? BST_CHECKED : 0);
+  switch (mode) {
+    case KestrovTools::kGroupDelete:
+      CheckDlgButton(dlg, kByAge, g.GetDeleteByAge() ? BST_CHECKED : 0);
+      CheckDlgButton(dlg, kByDistance, g.GetDeleteByDistance() ? BST_CHECKED : 0);
+      SetSpinner(dlg, kAgeSpin, g.GetAge());
+      SetSpinner(dlg, kDistSpin, g.GetDistance());
+      break;
+    case KestrovTools::kGroupOffset: SetSpinner(dlg, kOffsetSpin, g.GetDelay()); break;
+    case KestrovTools::kGroupSetFrame: TimeChanged(t); break;
+    case KestrovTools::kGroupSetMatID: SetSpinner(dlg, kMatSpin, float(g.GetMatID() + 1)); break;
+    default: break;
+  }
+}
+
+void kvCache_obj::TimeChanged(TimeValue t) {
+  HWND dlg = RolloutWindow(kMapGroups);
+  const int i = state_.groups.GetSelected();
+  if (!dlg || i < 0 || i >= state_.groups.Count() || state_.groups.GetGroup(i).GetMode() != KestrovTools::kGroupSetFrame)
+    return;
+  const bool entry = i < pblock2->Count(pb_elementFrames);
+  SetSpinner(dlg, kFrameSpin, entry ? pblock2->GetFloat(pb_elementFrames, t, i) : 0.f,
+             entry && pblock2->KeyFrameAtTime(pb_elementFrames, t, i));
+}
+
+}  // namespace kvcache
+
+namespace kvcache {
+namespace {
+
+enum : int { kExplodeStart = 1120, kExplodeEnd = 1122, kRange = 1123, kExplode = 1126 };
+
+// The Explode to Objects rollout: the range button, the range drags and
+// the Explode button.
+class kvCacheDlgProc_explode : public ParamMap2UserDlgProc {
+ public:
+  explicit kvCacheDlgProc_explode(kvCache_obj* obj) : obj_(obj) {}
+  void DeleteThis() override { delete this; }
+  INT_PTR DlgProc(TimeValue, IParamMap2*, HWND, UINT msg, WPARAM wp, LPARAM) override {
+    switch (msg) {
+      case WM_COMMAND:
+        if (LOWORD(wp) == kRange) SetRange();
+        else if (LOWORD(wp) == kExplode) obj_->ExplodeFromRollout();
+        return TRUE;
+      case CC_SPINNER_BUTTONDOWN:
+        if (LOWORD(wp) == kExplodeStart || LOWORD(wp) == kExplodeEnd)
+          obj_->BeginRangeDrag(false, LOWORD(wp) == kExplodeStart ? 1 : 2);
+        return TRUE;
+      case CC_SPINNER_BUTTONUP: obj_->EndRangeDrag(false); return TRUE;
+      default: return FALSE;
+    }
+  }
+
+ private:
+  void SetRange() {
+    const Interval anim = GetCOREInterface()->GetAnimRange();
+    const int tpf = GetTicksPerFrame();
+    IParamBlock2* pb = obj_->GetParamBlock(0);
+    theHold.Begin();
+    pb->SetValue(pb_explodeStart, 0, anim.Start() / tpf);
+    pb->SetValue(pb_explodeEnd, 0, anim.End() / tpf);
+    theHold.Accept(LoadText(IDS_UNDO_SET_RECORD_RANGE));
+  }
+  kvCache_obj* obj_;
+};
+
+}  // namespace
+
+ParamMap2UserDlgProc* NewExplodeDlgProc(kvCache_obj* obj) { return new kvCacheDlgProc_explode(obj); }
+
+bool kvCache_obj::ExplodeFromRollout() {
+  const int tpf = GetTicksPerFrame();
+  const Interval range(ReadInt(pb_explodeStart) * tpf, ReadInt(pb_explodeEnd) * tpf);
+  const int step = int(ReadFloat(pb_explodeStep) * float(tpf));
+  const bool reduce = ReadBool(pb_explodeReduce);
+  const int reduceStep = reduce ? int(ReadFloat(pb_explodeReduceStep) * float(tpf)) : tpf;
+  const float threshold = reduce ? ReadFloat(pb_explodeReduceThresh) : 0.02f;
+  INodeTab out;
+  return ExplodeToObjects(range, step, out, nullptr, ReadBool(pb_explodeSelectedOnly), reduce, reduceStep, threshold,
+                          false);
+}
+
+}  // namespace kvcache
