@@ -4,6 +4,7 @@
 // step with the group table; the second's sets the range and explodes.
 #include "cache/object/cache_ids.h"
 #include "cache/object/cache_pblock.h"
+#include "cache/object/cache_services.h"
 #include "cache/object/cache_strings.h"
 #include "cache/object/kv_cache_obj.h"
 #include "host/core/hold.h"
@@ -361,6 +362,111 @@ bool kvCache_obj::ExplodeFromRollout() {
   INodeTab out;
   return ExplodeToObjects(range, step, out, nullptr, ReadBool(pb_explodeSelectedOnly), reduce, reduceStep, threshold,
                           false);
+}
+
+}  // namespace kvcache
+
+namespace kvcache {
+namespace {
+
+enum : int { kFileField = 1024, kNew = 1026, kLoad = 1012, kUnload = 1027, kReload = 1028, kReloadMaterial = 1158 };
+
+// The Cache File rollout: the file commands.
+class kvCacheDlgProc_main : public ParamMap2UserDlgProc {
+ public:
+  explicit kvCacheDlgProc_main(kvCache_obj* obj) : obj_(obj) {}
+  void DeleteThis() override { delete this; }
+  INT_PTR DlgProc(TimeValue, IParamMap2*, HWND, UINT msg, WPARAM wp, LPARAM) override {
+    if (msg != WM_COMMAND) return FALSE;
+    switch (LOWORD(wp)) {
+      case kNew: obj_->NewCacheFile(); break;
+      case kLoad: obj_->LoadCacheFile(); break;
+      case kUnload: obj_->UnloadCacheFile(); break;
+      case kReload: obj_->ReloadCacheFile(); break;
+      case kReloadMaterial: {
+        const bool s = Shift();
+        if (obj_->ReloadMaterial(true, s, s, !s, true) > 0)
+          GetCOREInterface()->RedrawViews(GetCOREInterface()->GetTime());
+        break;
+      }
+      default: return FALSE;
+    }
+    return TRUE;
+  }
+
+ private:
+  kvCache_obj* obj_;
+};
+
+MSTR FileNameParam(IParamBlock2* pb) {
+  const MCHAR* name = nullptr;
+  Interval iv = FOREVER;
+  pb->GetValue(pb_fileName, 0, name, iv);
+  return MSTR(name);
+}
+
+}  // namespace
+
+ParamMap2UserDlgProc* NewCacheFileDlgProc(kvCache_obj* obj) { return new kvCacheDlgProc_main(obj); }
+
+void kvCache_obj::SetFileName(const MSTR& path, UINT undoName) {
+  theHold.Begin();
+  pblock2->SetValue(pb_fileName, 0, path.data());
+  NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+  theHold.Accept(LoadText(undoName));
+}
+
+bool kvCache_obj::NewCacheFile() {
+  const MSTR current = CacheFilePath();
+  MSTR name = current;
+  const bool rule = current.isNull();
+  if (rule) {
+    INode* node = GetFirstReferencingNode(this);
+    name = MSTR(std::wstring(node ? node->GetName() : GetString(IDS_INTERNAL_NAME)) + L"_");
+  }
+  if (!BrowseCacheFileSave(RolloutWindow(kMapRecord), name, rule) || name.isNull()) return false;
+  if (!current.isNull() && Registry().Contains(current.str()))
+    for (KestrovTools::PlaybackState* user : Registry().CloseFile(name.str()))
+      if (user && user != &state_ && user->owner)
+        static_cast<kvCache_obj*>(user->owner)->InvalidateAndNotify(GetCOREInterface()->GetTime(), true, true, false,
+                                                                     false);
+  SetFileName(name, IDS_UNDO_SET_FILENAME);
+  return true;
+}
+
+void kvCache_obj::LoadCacheFile() {
+  MSTR path = CacheFilePath();
+  if (BrowseCacheFileOpen(RolloutWindow(kMapPlayback), path)) SetFileName(path, IDS_UNDO_SET_FILENAME);
+}
+
+void kvCache_obj::UnloadCacheFile() {
+  SetFileName(MSTR(), IDS_UNDO_UNLOAD_CACHE);
+  UpdateFileInfo();
+}
+
+void kvCache_obj::ReloadCacheFile() {
+  const MSTR path = CacheFilePath();
+  if (path.isNull() || !Registry().Contains(path.str())) return;
+  const TimeValue t = GetCOREInterface()->GetTime();
+  for (KestrovTools::PlaybackState* user : Registry().CloseFile(path.str()))
+    if (user && user->owner) static_cast<kvCache_obj*>(user->owner)->InvalidateAndNotify(t, true, true, false, false);
+  NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+  UpdateRollouts(false);
+}
+
+void kvCache_obj::UpdateRollouts(bool) {
+  HWND dlg = RolloutWindow(kMapCacheFile);
+  if (!dlg) return;
+  // The file field: the file's name and extension, or "<None>".
+  const std::wstring name = FileNameParam(pblock2).str();
+  const size_t slash = name.find_last_of(L"/\\");
+  const std::wstring file = slash == std::wstring::npos ? name : name.substr(slash + 1);
+  SetWindowText(GetDlgItem(dlg, kFileField), file.empty() ? GetString(IDS_NO_FILE) : file.c_str());
+  if (HWND explode = RolloutWindow(kMapExplode)) {
+    const bool reduce = ReadBool(pb_explodeReduce);
+    for (int id : {1133, 1134, 1130, 1132, 1129, 1131}) EnableWindow(GetDlgItem(explode, id), reduce ? TRUE : FALSE);
+    EnableWindow(GetDlgItem(explode, 1141), ReadInt(pb_explodeTo) == 3 ? TRUE : FALSE);
+  }
 }
 
 }  // namespace kvcache

@@ -212,7 +212,21 @@ const KvDialogControl kExplodeControls[] = {
     {1126, L"CustButton", L"Explode", 6, 182, 98, 14},
 };
 
+// Cache File: the file and status fields and the file commands.
+const KvDialogControl kCacheFileControls[] = {
+    {-1, L"Static", L"File :", 4, 4, 24, 8},
+    {1024, L"CustStatus", L"", 30, 4, 74, 10},
+    {-1, L"Static", L"Status :", 4, 16, 24, 8},
+    {1025, L"CustStatus", L"", 30, 16, 74, 10},
+    {1026, L"CustButton", L"New..", 4, 30, 18, 18},
+    {1012, L"CustButton", L"Load..", 24, 30, 18, 18},
+    {1027, L"CustButton", L"Unload", 44, 30, 18, 18},
+    {1028, L"CustButton", L"Reload", 64, 30, 18, 18},
+    {1158, L"CustButton", L"Reload Material", 84, 30, 18, 18},
+};
+
 const KvDialogTemplate kDialogs[] = {
+    {101, L"", 108, 52, kCacheFileControls, KV_RESOURCE_COUNT(kCacheFileControls)},
     {110, L"", 108, 200, kExplodeControls, KV_RESOURCE_COUNT(kExplodeControls)},
     {106, L"", 108, 290, kGroupControls, KV_RESOURCE_COUNT(kGroupControls)},
     {105, L"", 300, 20, kFileDialogControls, KV_RESOURCE_COUNT(kFileDialogControls)},

@@ -38,8 +38,9 @@ INode* GetFirstReferencingNode(ReferenceTarget* target);
 class kvCache_obj;
 // The Per-Element Control rollout's dialog procedure for obj.
 class ParamMap2UserDlgProc* NewGroupsDlgProc(kvCache_obj* obj);
-// The Explode to Objects rollout's dialog procedure for obj.
+// The Explode to Objects and Cache File rollouts' dialog procedures for obj.
 ParamMap2UserDlgProc* NewExplodeDlgProc(kvCache_obj* obj);
+ParamMap2UserDlgProc* NewCacheFileDlgProc(kvCache_obj* obj);
 
 // The shared node test of recording, the pick mode and the validators: a
 // node that is alive, makes no reference loop with the object, does not
@@ -138,6 +139,15 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   bool ReduceKeys(const std::vector<Control*>& controllers, Interval iv, int step, float threshold);
   // The Explode button: the rollout's range (frames), steps and switches.
   bool ExplodeFromRollout();
+  // The Cache File commands. New.. proposes the file's own path, or the
+  // first node's name (or "KV_Cache") with "_" by the default-name rule,
+  // and only sets fileName (the recording writes the file); Reload closes
+  // the shared reader so every object on the file reads it again.
+  bool NewCacheFile();
+  void LoadCacheFile();
+  void UnloadCacheFile();
+  void ReloadCacheFile();
+  void SetFileName(const MSTR& path, UINT undoName);
 
   // Playback.
   float SceneTimeToCacheTime(TimeValue t, kvCacheReader& reader);

@@ -179,6 +179,7 @@ void kvCache_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) 
   shownGroupMode_ = -2;
   GetCacheBlockDesc()->SetUserDlgProc(kMapGroups, NewGroupsDlgProc(this));
   GetCacheBlockDesc()->SetUserDlgProc(kMapExplode, NewExplodeDlgProc(this));
+  GetCacheBlockDesc()->SetUserDlgProc(kMapCacheFile, NewCacheFileDlgProc(this));
   SimpleObject2::BeginEditParams(ip, flags, prev);
   GetCacheClassDesc()->BeginEditParams(ip, this, flags, prev);
   e.nodes.owner = e.omni.owner = this;
@@ -216,7 +217,6 @@ void kvCache_obj::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
 
 // The rollouts' own controls are laid out by the rollout layer; these
 // refreshes keep what the object shows in step while it is edited.
-void kvCache_obj::UpdateRollouts(bool) {}
 void kvCache_obj::UpdateNodeList() {}
 
 }  // namespace kvcache

@@ -7,6 +7,8 @@
 #include "cache/object/cache_services.h"
 #include "cache_scene_fixture.h"
 #include "host/win/dialog.h"
+#include "host/win/user_input.h"
+#include "host/win/window.h"
 
 using namespace kvcache;
 using kvtest::CacheScene;
@@ -112,6 +114,55 @@ TEST_F(Dialogs, TheOpenDialogGivesAFullPath) {
   kv::QueueDialogAnswer(kv::PressAnswer(IDCANCEL));
   EXPECT_FALSE(BrowseCacheFileOpen(nullptr, path));
   EXPECT_EQ(path, MSTR(dir.Path("other.kvc")));
+}
+
+}  // namespace
+
+namespace {
+
+// The Cache File rollout's commands: New.. proposes the node's name (or
+// "KV_Cache") with "_" and sets only fileName; Unload empties it; the file
+// field shows the name or "<None>".
+TEST_F(Dialogs, TheCacheFileRolloutsCommands) {
+  INode* node = nullptr;
+  kvCache_obj* obj = NewCache(&node);
+  node->SetName(L"Box 01");
+  IObjParam* edit = GetIObjParam();
+  obj->BeginEditParams(edit, 0, nullptr);
+  HWND dlg = obj->RolloutWindow(kMapCacheFile);
+  ASSERT_NE(dlg, nullptr);
+  auto field = [&] {
+    wchar_t buf[256] = {};
+    GetWindowText(GetDlgItem(dlg, 1024), buf, 256);
+    return std::wstring(buf);
+  };
+  EXPECT_EQ(field(), L"<None>");
+  // A first save in this folder, then "+": the next number of the proposal.
+  MSTR first = L"x";
+  kv::QueueDialogAnswer(kv::FileNameAnswer(dir.Path("first.kvc")));
+  ASSERT_TRUE(BrowseCacheFileSave(nullptr, first, false));
+  kv::DialogAction plus;
+  plus.kind = kv::DialogAction::Press;
+  plus.control = 1023;
+  kv::QueueDialogAnswer({plus});
+  ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1026)));
+  EXPECT_EQ(MSTR(obj->GetParamBlock(0)->GetStr(pb_fileName)), MSTR(dir.Path("Box_01_01.kvc")));
+  EXPECT_FALSE(Exists(dir.Path("Box_01_01.kvc")));  // the recording writes it
+  EXPECT_EQ(field(), L"Box_01_01.kvc");
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Set Filename"));
+  ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1027)));
+  EXPECT_EQ(field(), L"<None>");
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Unload Cache"));
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(field(), L"Box_01_01.kvc");
+  obj->EndEditParams(edit, 0, nullptr);
+  // Without a node the proposal is the class's name.
+  kvCache_obj* lone = static_cast<kvCache_obj*>(GetCacheClassDesc()->Create(FALSE));
+  lone->Pin();
+  kv::QueueDialogAnswer({plus});
+  ASSERT_TRUE(lone->NewCacheFile());
+  EXPECT_EQ(MSTR(lone->GetParamBlock(0)->GetStr(pb_fileName)), MSTR(dir.Path("KV_Cache_01.kvc")));
+  lone->Unpin();
 }
 
 }  // namespace

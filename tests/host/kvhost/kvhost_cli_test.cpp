@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,11 +198,31 @@ TEST_F(KvhostCli, ListShowsPublishedInterfaces) {
 TEST_F(KvhostCli, HelpExplainsEveryOption) {
   RunResult r = Kvhost({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* opt : {"--plugins DIR", "--list", "--scene FILE", "-e SNIPPET", "SCRIPT", "--help",
+  for (const char* opt : {"--plugins DIR", "--list", "--scene FILE", "-e SNIPPET", "SCRIPT", "--prompt", "--help",
                           "-- Runtime error:", "-- Syntax error:", "Exit status"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   EXPECT_EQ(Kvhost({"--bogus"}).status, 2);
   EXPECT_EQ(Kvhost({"-e"}).status, 2);
+}
+
+// With --prompt the status panel shows: a script's progress bar as a
+// progress line on standard error; without it, nothing reaches standard
+// error and a script's bar calls still run.
+TEST_F(KvhostCli, PromptShowsTheProgressOfALongStep) {
+  const std::vector<std::string> script = {"-e", "progressStart \"Long loop\"", "-e",
+                                           "for i = 1 to 4 do progressUpdate (i * 25)", "-e", "progressEnd()",
+                                           "-e", "print \"done\""};
+  std::vector<std::string> args = {"--plugins", Plugins(), "--prompt"};
+  args.insert(args.end(), script.begin(), script.end());
+  RunResult r = Kvhost(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\"done\"\n");
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("Long loop 100% [0-9]+\\.[0-9] s\n"))) << r.err;
+  args.erase(args.begin() + 2);
+  r = Kvhost(args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\"done\"\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(KvhostCli, SnippetsAndScriptsRunInOrderInOneSession) {
