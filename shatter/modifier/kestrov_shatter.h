@@ -61,6 +61,10 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   // lockRatios from the count (or density) triple of the spinner's axis:
   // 1 for that axis, each other value divided by that axis's value.
   void RecordLockRatios(TimeValue t, int spinnerId);
+  // Called by the block before it stores count or density id: a change the
+  // Lattice rollout did not record ratios for (a script's, the listener's)
+  // keeps the proportions the triple has just before it.
+  void KeepLockRatiosFor(int id, TimeValue t);
   // The block reports the value a released spinner left (all time, topology
   // and geometry) as a change of lastParamId.
   void NotifySpinnerRelease();
@@ -240,6 +244,7 @@ class KestrovShatter : public Modifier, public IShatterLatticeDump {
   Matrix3 GizmoValue(int ref, TimeValue t);
 
   std::array<Control*, 6> gizmos_{};  // by reference number 1..6
+  bool lockingCounts_ = false;        // LockCounts is setting the triple's other values
   bool spinnerRelease_ = false;       // the block's report of a released spinner is on its way
   bool mapFromClusters_ = false;      // a scene of version 1.00 was loaded: place the Map gizmo
 };

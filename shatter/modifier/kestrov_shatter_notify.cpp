@@ -164,9 +164,28 @@ void KestrovShatter::LockCounts(int id, TimeValue t) {
   const int first = id <= 1011 ? 1009 : 1171;
   const int v = PeekIntParam(ParamID(id), t);
   pblock->EnableNotifications(FALSE);
+  lockingCounts_ = true;
   for (int a = 0; a < 3; ++a)
     if (first + a != id) pblock->SetValue(ParamID(first + a), t, LockedCount(v, lockRatios[size_t(a)]));
+  lockingCounts_ = false;
   pblock->EnableNotifications(TRUE);
+}
+
+// The rollout records the ratios from the triple just before its change (1
+// for the axis it changes) and keeps them through a drag, so that rounding
+// never drifts; each step of the lock leaves the triple as the ratios give
+// it. Ratios that do not give the triple as it stands (none recorded: zero,
+// and every other count would drop to 1; recorded for another axis; left
+// from an earlier change made with the lock off) are taken from the triple.
+void KestrovShatter::KeepLockRatiosFor(int id, TimeValue t) {
+  if (lockingCounts_ || !theHold.Holding() || !pblock || !PeekIntParam(kLockSpin, t)) return;
+  const int first = id <= 1011 ? 1009 : 1171;
+  const size_t axis = size_t(id - first);
+  bool current = lockRatios[axis] == 1.0f;
+  for (size_t a = 0; a < 3; ++a)
+    if (a != axis)
+      current &= LockedCount(PeekIntParam(ParamID(id), t), lockRatios[a]) == PeekIntParam(ParamID(first + int(a)), t);
+  if (!current) RecordLockRatios(t, id);
 }
 
 void KestrovShatter::KeepOrder(int id, TimeValue t) {

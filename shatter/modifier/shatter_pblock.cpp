@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "shatter/modifier/kestrov_shatter.h"
 #include "shatter/modifier/shatter_classdesc.h"
 #include "shatter/modifier/shatter_ids.h"
 #include "shatter/modifier/shatter_params.h"
@@ -102,6 +103,12 @@ void ShatterPBAccessor::Get(PB2Value& v, ReferenceMaker* owner, ParamID id, int,
     v.f = ClampParamFloat(id, v.f);
   else
     v.i = ClampParamInt(id, v.i);
+}
+
+void ShatterPBAccessor::Set(PB2Value&, ReferenceMaker* owner, ParamID id, int, TimeValue t) {
+  const bool count = (id >= 1009 && id <= 1011) || (id >= 1171 && id <= 1173);
+  if (count && owner && owner->ClassID() == kShatterClassID)
+    static_cast<KestrovShatter*>(owner)->KeepLockRatiosFor(id, t);
 }
 
 ParamBlockDesc2* GetShatterBlockDesc() {

@@ -230,11 +230,14 @@ TEST_F(ShatterScene, AnimatedLatticeGizmoRebuildsTheLatticeOnlyOutsideItsInterva
 
 TEST_F(ShatterScene, LockedCountsFollowInsideAHoldWithoutOverflow) {
   Evaluate();
+  // The ratios as the rollout records them from (2, 4, 1).
   mod->lockRatios = {1.0f, 2.0f, 0.5f};
-  Set(1010, 7);
-  Set(1011, 7);
+  Set(1009, 2);
+  Set(1010, 4);
+  Set(1011, 1);
   Set(1009, 3);  // outside a hold: the others stay
-  EXPECT_EQ(Int(1010), 7);
+  EXPECT_EQ(Int(1010), 4);
+  Set(1009, 2);
   struct Case { int x; int y; int z; };
   const Case cases[] = {{3, 6, 2}, {1, 2, 1}, {2000000000, 2147483647, 1000000000}};
   for (const Case& c : cases) {
@@ -244,6 +247,46 @@ TEST_F(ShatterScene, LockedCountsFollowInsideAHoldWithoutOverflow) {
     EXPECT_EQ(Int(1010), c.y) << c.x;
     EXPECT_EQ(Int(1011), c.z) << c.x;
   }
+}
+
+// A change the Lattice rollout did not record ratios for (a script's line
+// is held like a spinner's drag) keeps the triple in the proportions it had
+// just before; ratios a drag of the changed axis goes on with still hold.
+TEST_F(ShatterScene, UnannouncedLockedChangesKeepTheTriplesProportions) {
+  struct Case {
+    const char* what;
+    std::array<float, 3> ratios;  // as left by earlier work
+    std::array<int, 3> before;
+    int changed, value;
+    std::array<int, 3> want;
+  };
+  const Case cases[] = {
+      {"never recorded", {0, 0, 0}, {2, 4, 1}, 1009, 4, {4, 8, 2}},
+      {"recorded for another axis", {0.5f, 1, 0.25f}, {2, 4, 1}, 1009, 3, {3, 6, 2}},  // 1.5 rounds up
+      {"left from before the lock was on", {1, 1, 1}, {2, 4, 1}, 1009, 4, {4, 8, 2}},
+      // A drag from (2, 1, 1) left (3, 2, 2): its ratios go on, no drift to (4, 3, 3).
+      {"recorded for this axis by a drag", {1, 0.5f, 0.5f}, {3, 2, 2}, 1009, 4, {4, 2, 2}},
+      {"densities", {0, 0, 0}, {3, 3, 6}, 1172, 6, {6, 6, 12}},
+      {"a smaller value, never below 1", {0, 0, 0}, {4, 8, 1}, 1010, 2, {1, 2, 1}},
+  };
+  Evaluate();
+  for (const Case& c : cases) {
+    const int first = c.changed <= 1011 ? 1009 : 1171;
+    for (int a = 0; a < 3; ++a) Set(first + a, c.before[size_t(a)]);  // outside a hold: nothing follows
+    mod->lockRatios = c.ratios;
+    theHold.Begin();
+    Set(c.changed, c.value);
+    theHold.Accept(L"count");
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(Int(first + a), c.want[size_t(a)]) << c.what << ", axis " << a;
+  }
+  // With the lock off the others stay, and no ratios are taken.
+  Set(1012, 0);
+  mod->lockRatios = {0, 0, 0};
+  theHold.Begin();
+  Set(1009, 7);
+  theHold.Accept(L"count");
+  EXPECT_EQ(Int(1010), 2);
+  EXPECT_EQ(mod->lockRatios, (std::array<float, 3>{0, 0, 0}));
 }
 
 TEST_F(ShatterScene, UnknownFragmentTypeBuildsNoLattice) {

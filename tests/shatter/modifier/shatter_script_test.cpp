@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "host/core/hold.h"
 #include "host/core/interface.h"
 #include "host/kvhost/plugin_loader.h"
 #include "host/kvhost/script_interp.h"
@@ -127,6 +128,22 @@ TEST_F(ShatterScript, EveryClampedParameterReadsBackWithinItsBounds) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+// Lock spinners is on by default: once the lattice stands (its fitting set
+// the counts), a count set from a script takes the other two along in
+// proportion, and one undo takes back all three.
+TEST_F(ShatterScript, ALockedCountFromAScriptKeepsTheOthersInProportion) {
+  const auto counts = [&] { return Print(L"num_cubes_x") + Print(L"num_cubes_y") + Print(L"num_cubes_z"); };
+  Run("m.fragment_go = true");
+  GetCOREInterface()->GetINodeByName(L"Box001")->EvalWorldState(0);
+  Run("m.lock_spin = false\nm.num_cubes_x = 2\nm.num_cubes_y = 4\nm.num_cubes_z = 1\nm.lock_spin = true");
+  Run("m.num_cubes_x = 4");
+  EXPECT_EQ(counts(), "4\n8\n2\n");
+  Run("m.num_cubes_z = 3");
+  EXPECT_EQ(counts(), "6\n12\n3\n");
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(counts(), "4\n8\n2\n");
 }
 
 TEST_F(ShatterScript, WholeBlockSurvivesASceneFile) {

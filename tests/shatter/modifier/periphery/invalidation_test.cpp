@@ -240,14 +240,14 @@ TEST_F(InvalidationScene, LockedCountsFollowOnlyInsideAHoldAndNeverOverflow) {
   };
   const Case cases[] = {
       {{1, 2, 0.5f}, 1009, 3, true, {3, 6, 2}},     // 1.5 rounds up
-      {{1, 2, 0.5f}, 1009, 3, false, {3, 4, 4}},    // outside a hold nothing follows
+      {{1, 2, 0.5f}, 1009, 3, false, {3, 4, 1}},    // outside a hold nothing follows
       {{0.5f, 1, 0.25f}, 1010, 8, true, {4, 8, 2}},
       {{1, 2, 0.0f}, 1009, 2000000000, true, {2000000000, 2147483647, 1}},  // clamped to the range, at least 1
       {{1, 2, 0.5f}, 1171, 3, true, {3, 6, 2}},     // densities the same way
   };
   for (const Case& c : cases) {
     const int first = c.changed <= 1011 ? 1009 : 1171;
-    for (int a = 0; a < 3; ++a) Silently(first + a, 4);
+    for (int a = 0; a < 3; ++a) Silently(first + a, std::array<int, 3>{2, 4, 1}[size_t(a)]);  // the ratios' triple
     Silently(1012, 1);
     mod->lockRatios = c.ratios;
     mod->lastParamId = 0;
