@@ -126,12 +126,13 @@ class kvCacheDlgProc_groups : public ParamMap2UserDlgProc {
         if (Shift()) obj_->DeleteAllGroups(true);
         else if (selected) obj_->DeleteGroup(name);
         return TRUE;
-      case kSelectByName: return TRUE;  // the element dialog is not built yet
+      case kSelectByName: obj_->SelectElementsByName(); return TRUE;
       default: break;
     }
     if (!selected) return FALSE;
     switch (id) {
       case kRename: obj_->RenameGroup(name, MSTR()); break;
+      case kElementsByName: obj_->SelectGroupElementsByName(name); break;
       case kAdd: obj_->SetGroupElements(name, obj_->Selection(), true, Shift()); break;
       case kSet: obj_->SetGroupElements(name, obj_->Selection(), false, Shift()); break;
       case kRemoveElements: obj_->RemoveGroupElements(name, obj_->Selection()); break;

@@ -207,6 +207,10 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   // The element selection, as a script or a dialog sets it: one undo step
   // (when holding), then the mesh and the display follow.
   bool ReplaceElementSelection(const ElementSet& s);
+  // The element selection dialog: the whole selection ("Group Nodes"), or a
+  // group's members with the filter remembered for the next time.
+  void SelectElementsByName();
+  bool SelectGroupElementsByName(const MSTR& name);
   bool AddSelectedNodes();
   INode* GetNode(TimeValue t, int i);
   void UpdateScaleUnits();
