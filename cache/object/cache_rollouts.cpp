@@ -462,6 +462,20 @@ void kvCache_obj::UpdateRollouts(bool) {
   const size_t slash = name.find_last_of(L"/\\");
   const std::wstring file = slash == std::wstring::npos ? name : name.substr(slash + 1);
   SetWindowText(GetDlgItem(dlg, kFileField), file.empty() ? GetString(IDS_NO_FILE) : file.c_str());
+  auto enable = [](HWND rollout, std::initializer_list<int> ids, bool on) {
+    for (int id : ids) EnableWindow(GetDlgItem(rollout, id), on ? TRUE : FALSE);
+  };
+  const bool showCache = ReadBool(pb_vpDisplayCache);
+  if (HWND vp = RolloutWindow(kMapViewport)) {
+    enable(vp, {1019, 1067}, showCache);
+    enable(vp, {1030, 1031}, showCache && !ReadBool(pb_vpDeleteObjects));
+  }
+  if (HWND play = RolloutWindow(kMapPlayback)) {
+    enable(play, {1096, 1097, 1166, 1098, 1013, 1014, 1015, 1016, 1017, 1018, 1054, 1109}, !ReadBool(pb_playUseGraph));
+    const int trigger = ReadInt(pb_triggerMode);
+    enable(play, {1092}, trigger == 2);
+    enable(play, {1099, 1108, 1136, 1135}, trigger > 0);
+  }
   if (HWND explode = RolloutWindow(kMapExplode)) {
     const bool reduce = ReadBool(pb_explodeReduce);
     for (int id : {1133, 1134, 1130, 1132, 1129, 1131}) EnableWindow(GetDlgItem(explode, id), reduce ? TRUE : FALSE);

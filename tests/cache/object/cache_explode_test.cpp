@@ -428,6 +428,13 @@ TEST_F(Exploded, TheRolloutsExplodeButton) {
   ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1126)));
   EXPECT_EQ(theHold.UndoName(), MSTR(L"Explode To Objects"));
   EXPECT_EQ(ip->GetSelNode(0)->GetTMController()->GetPositionController()->NumKeys(), 11);
+  // The reduction's spinners follow the switch, the custom pick the target.
+  EXPECT_FALSE(kv::ViewControl(kv::FindControl(dlg, 1132)).enabled);
+  EXPECT_FALSE(kv::ViewControl(kv::FindControl(dlg, 1141)).enabled);
+  pb->SetValue(pb_explodeReduce, 0, 1);
+  pb->SetValue(pb_explodeTo, 0, 3);
+  EXPECT_TRUE(kv::ViewControl(kv::FindControl(dlg, 1132)).enabled);
+  EXPECT_TRUE(kv::ViewControl(kv::FindControl(dlg, 1141)).enabled);
   cache->EndEditParams(edit, 0, nullptr);
 }
 
