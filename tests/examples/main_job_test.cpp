@@ -100,12 +100,12 @@ void ExpectPageNamesOnlyItsFiles(const fs::path& out) {
 
 void ExpectEveryResult(const fs::path& out) {
   for (const char* name :
-       {"plugins.txt", "listener.txt", "index.html", "checks.txt", "sample.png", "shatter_gizmo.png", "lattice.txt",
+       {"plugins.txt", "listener.txt", "index.html", "checks.txt", "sample.png", "sample.obj", "shatter_gizmo.png", "lattice.txt",
         "lattice.obj", "fragments.obj", "fragments_exploded.png", "damaged.obj", "damaged.png", "clustered.obj",
         "clustered.png", "clustered_exploded.png", "exploded.obj", "exploded.png", "cracks_sample.png", "cracks.obj",
         "cracks.png", "cracks_open_exploded.png", "fall_00.png", "fall_00.obj", "fall_48.obj", "fall_90.png",
         "fall_90.obj", "demo.kvc", "demo.mat", "play_00.png", "play_48.png", "play_90.png", "cache_gizmo.png",
-        "cache_elements.png", "objects_00.png", "objects_90.png", "trace_source.png", "trace.obj", "trace.png",
+        "cache_elements.png", "objects_00.png", "objects_90.png", "objects.obj", "trace_source.png", "trace.obj", "trace.png",
         "trace_shape.obj", "trace_shape.png"})
     EXPECT_GT(fs::exists(out / name) ? fs::file_size(out / name) : 0u, 0u) << name;
   // kvhost --list of the build: each shatter deliverable with its host year,
