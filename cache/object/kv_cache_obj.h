@@ -42,6 +42,7 @@ class ParamMap2UserDlgProc* NewGroupsDlgProc(kvCache_obj* obj);
 ParamMap2UserDlgProc* NewExplodeDlgProc(kvCache_obj* obj);
 ParamMap2UserDlgProc* NewCacheFileDlgProc(kvCache_obj* obj);
 ParamMap2UserDlgProc* NewRecordDlgProc(kvCache_obj* obj);
+ParamMap2UserDlgProc* NewPlaybackDlgProc(kvCache_obj* obj);
 
 // The shared node test of recording, the pick mode and the validators: a
 // node that is alive, makes no reference loop with the object, does not
