@@ -455,9 +455,52 @@ void kvCache_obj::ReloadCacheFile() {
   UpdateRollouts(false);
 }
 
-void kvCache_obj::UpdateRollouts(bool) {
+namespace {
+
+// The buttons' tooltips, set once per opening of the rollouts.
+void SetTooltips(kvCache_obj* obj) {
+  struct Tip {
+    int map, control;
+    UINT text;
+  };
+  const Tip tips[] = {{kMapCacheFile, kNew, IDS_TIP_NEW},
+                      {kMapCacheFile, kLoad, IDS_TIP_LOAD},
+                      {kMapCacheFile, kUnload, IDS_TIP_UNLOAD},
+                      {kMapCacheFile, kReload, IDS_TIP_RELOAD},
+                      {kMapCacheFile, kReloadMaterial, IDS_TIP_RELOAD_MATERIAL},
+                      {kMapRecord, 1100, IDS_TIP_RANGE},
+                      {kMapRecord, 1005, IDS_TIP_PICK_NODE},
+                      {kMapRecord, 1006, IDS_TIP_ADD_NODE},
+                      {kMapRecord, 1007, IDS_TIP_REMOVE_SELECTED},
+                      {kMapRecord, 1008, IDS_TIP_SELECT_ALL},
+                      {kMapRecord, 1010, IDS_TIP_INVERT},
+                      {kMapExplode, 1123, IDS_TIP_RANGE},
+                      {kMapGroups, 1114, IDS_TIP_GROUP_SET},
+                      {kMapGroups, 1087, IDS_TIP_GROUP_ADD},
+                      {kMapGroups, 1115, IDS_TIP_GROUP_REMOVE},
+                      {kMapGroups, 1154, IDS_TIP_REMOVE_FROM_OTHERS},
+                      {kMapGroups, 1086, IDS_TIP_GROUP_SELECT_BY_NAME},
+                      {kMapGroups, 1069, IDS_TIP_NEW_GROUP},
+                      {kMapGroups, 1110, IDS_TIP_SELECT_BY_NAME}};
+  for (const Tip& t : tips)
+    if (HWND dlg = obj->RolloutWindow(t.map))
+      if (ICustButton* b = GetICustButton(GetDlgItem(dlg, t.control))) {
+        b->SetTooltip(TRUE, LoadText(t.text).data());
+        ReleaseICustButton(b);
+      }
+  if (HWND record = obj->RolloutWindow(kMapRecord))
+    if (ICustButton* pick = GetICustButton(GetDlgItem(record, 1005))) {
+      pick->SetType(CBT_CHECK);
+      ReleaseICustButton(pick);
+    }
+}
+
+}  // namespace
+
+void kvCache_obj::UpdateRollouts(bool init) {
   HWND dlg = RolloutWindow(kMapCacheFile);
   if (!dlg) return;
+  if (init) SetTooltips(this);
   // The file field: the file's name and extension, or "<None>".
   const std::wstring name = FileNameParam(pblock2).str();
   const size_t slash = name.find_last_of(L"/\\");

@@ -8,6 +8,7 @@
 #include "cache_scene_fixture.h"
 #include "host/win/dialog.h"
 #include "host/win/controls.h"
+#include "host/win/custcont.h"
 #include "host/win/keys.h"
 #include "host/win/user_input.h"
 #include "host/win/window.h"
@@ -139,6 +140,11 @@ TEST_F(Dialogs, TheCacheFileRolloutsCommands) {
     return std::wstring(buf);
   };
   EXPECT_EQ(field(), L"<None>");
+  ICustButton* reload = GetICustButton(GetDlgItem(dlg, 1158));
+  ASSERT_NE(reload, nullptr);
+  EXPECT_EQ(reload->GetTooltip(),
+            L"Reloads the material from the cache file. Hold SHIFT to update all objects that use this cache file");
+  ReleaseICustButton(reload);
   // A first save in this folder, then "+": the next number of the proposal.
   MSTR first = L"x";
   kv::QueueDialogAnswer(kv::FileNameAnswer(dir.Path("first.kvc")));
