@@ -126,12 +126,13 @@ class kvCacheDlgProc_groups : public ParamMap2UserDlgProc {
         if (Shift()) obj_->DeleteAllGroups(true);
         else if (selected) obj_->DeleteGroup(name);
         return TRUE;
-      case kSelectByName: return TRUE;  // the element dialog is not built yet
+      case kSelectByName: obj_->SelectElementsByName(); return TRUE;
       default: break;
     }
     if (!selected) return FALSE;
     switch (id) {
       case kRename: obj_->RenameGroup(name, MSTR()); break;
+      case kElementsByName: obj_->SelectGroupElementsByName(name); break;
       case kAdd: obj_->SetGroupElements(name, obj_->Selection(), true, Shift()); break;
       case kSet: obj_->SetGroupElements(name, obj_->Selection(), false, Shift()); break;
       case kRemoveElements: obj_->RemoveGroupElements(name, obj_->Selection()); break;
@@ -635,5 +636,39 @@ void kvCache_obj::AddNodesByName() {
   EndNodeListSuspend();
   UpdateNodeList();
 }
+
+}  // namespace kvcache
+
+namespace kvcache {
+namespace {
+
+enum : int { kScaleFrom = 2014, kScaleTo = 2015, kUpdateNow = 1108 };
+
+// The Playback rollout: the unit choices set the scale, Update Now
+// re-evaluates the activation and the mesh at once.
+class kvCacheDlgProc_reader : public ParamMap2UserDlgProc {
+ public:
+  explicit kvCacheDlgProc_reader(kvCache_obj* obj) : obj_(obj) {}
+  void DeleteThis() override { delete this; }
+  INT_PTR DlgProc(TimeValue t, IParamMap2*, HWND, UINT msg, WPARAM wp, LPARAM) override {
+    if (msg != WM_COMMAND) return FALSE;
+    if ((LOWORD(wp) == kScaleFrom || LOWORD(wp) == kScaleTo) && HIWORD(wp) == CBN_SELCHANGE) {
+      obj_->UpdateScaleUnits();
+      return TRUE;
+    }
+    if (LOWORD(wp) == kUpdateNow) {
+      obj_->InvalidateAndNotify(t, true, true, true, true);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+ private:
+  kvCache_obj* obj_;
+};
+
+}  // namespace
+
+ParamMap2UserDlgProc* NewPlaybackDlgProc(kvCache_obj* obj) { return new kvCacheDlgProc_reader(obj); }
 
 }  // namespace kvcache

@@ -254,7 +254,21 @@ const KvDialogControl kRecordControls[] = {
     {1011, L"CustButton", L"Record", 4, 210, 100, 14},
 };
 
+// The element selection dialog: the element names under a name filter.
+const KvDialogControl kElementControls[] = {
+    {1111, L"Static", L"", 4, 4, 150, 8},
+    {1053, L"ListBox", L"", 4, 14, 150, 120, LBS_EXTENDEDSEL},
+    {-1, L"Static", L"Filter :", 4, 138, 24, 8},
+    {1085, L"Edit", L"", 30, 136, 124, 12},
+    {1116, L"Button", L"All", 4, 152, 30, 14},
+    {1117, L"Button", L"None", 36, 152, 30, 14},
+    {1118, L"Button", L"Invert", 68, 152, 30, 14},
+    {IDOK, L"Button", L"OK", 104, 152, 24, 14, BS_DEFPUSHBUTTON},
+    {IDCANCEL, L"Button", L"Cancel", 130, 152, 24, 14},
+};
+
 const KvDialogTemplate kDialogs[] = {
+    {108, L"Set Group Elements", 158, 170, kElementControls, KV_RESOURCE_COUNT(kElementControls)},
     {103, L"", 108, 228, kRecordControls, KV_RESOURCE_COUNT(kRecordControls)},
     {101, L"", 108, 52, kCacheFileControls, KV_RESOURCE_COUNT(kCacheFileControls)},
     {110, L"", 108, 200, kExplodeControls, KV_RESOURCE_COUNT(kExplodeControls)},

@@ -42,6 +42,7 @@ class ParamMap2UserDlgProc* NewGroupsDlgProc(kvCache_obj* obj);
 ParamMap2UserDlgProc* NewExplodeDlgProc(kvCache_obj* obj);
 ParamMap2UserDlgProc* NewCacheFileDlgProc(kvCache_obj* obj);
 ParamMap2UserDlgProc* NewRecordDlgProc(kvCache_obj* obj);
+ParamMap2UserDlgProc* NewPlaybackDlgProc(kvCache_obj* obj);
 
 // The shared node test of recording, the pick mode and the validators: a
 // node that is alive, makes no reference loop with the object, does not
@@ -207,6 +208,10 @@ class kvCache_obj : public SimpleObject2, public kvCache_mxs, public TimeChangeC
   // The element selection, as a script or a dialog sets it: one undo step
   // (when holding), then the mesh and the display follow.
   bool ReplaceElementSelection(const ElementSet& s);
+  // The element selection dialog: the whole selection ("Group Nodes"), or a
+  // group's members with the filter remembered for the next time.
+  void SelectElementsByName();
+  bool SelectGroupElementsByName(const MSTR& name);
   bool AddSelectedNodes();
   INode* GetNode(TimeValue t, int i);
   void UpdateScaleUnits();

@@ -181,6 +181,7 @@ void kvCache_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) 
   GetCacheBlockDesc()->SetUserDlgProc(kMapExplode, NewExplodeDlgProc(this));
   GetCacheBlockDesc()->SetUserDlgProc(kMapCacheFile, NewCacheFileDlgProc(this));
   GetCacheBlockDesc()->SetUserDlgProc(kMapRecord, NewRecordDlgProc(this));
+  GetCacheBlockDesc()->SetUserDlgProc(kMapPlayback, NewPlaybackDlgProc(this));
   SimpleObject2::BeginEditParams(ip, flags, prev);
   GetCacheClassDesc()->BeginEditParams(ip, this, flags, prev);
   e.nodes.owner = e.omni.owner = this;

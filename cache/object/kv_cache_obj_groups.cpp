@@ -2,6 +2,7 @@
 // undo step, as the Per-Element Control rollout and the scripts make them;
 // and the modal Group Name dialog.
 #include <cmath>
+#include <map>
 
 #include "cache/object/cache_pblock.h"
 #include "cache/object/cache_strings.h"
@@ -294,6 +295,129 @@ bool kvCache_obj::ToggleGroupEnabled(const MSTR& name, bool undo) {
   const int i = state_.groups.IndexOf(name.str());
   if (i < 0) return false;
   return SetGroupEnabled(name, !state_.groups.GetGroup(i).GetEnabled(), undo);
+}
+
+}  // namespace kvcache
+
+namespace kvcache {
+namespace {
+
+enum : int { kElementDialog = 108, kElementList = 1053, kElementLabel = 1111, kFilter = 1085, kAllItems = 1116,
+             kNoItems = 1117, kInvertItems = 1118 };
+
+// What the element dialog works on: the caller's title, label, filter and
+// elements (shown selected at first; the ones selected at OK after).
+struct ElementDialogData {
+  MSTR title, label, filter;
+  ElementSet elements;
+  kvCacheReader* reader = nullptr;
+};
+
+ElementSet ListSelection(HWND list) {
+  ElementSet out;
+  const int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i)
+    if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) out.insert(int(SendMessage(list, LB_GETITEMDATA, WPARAM(i), 0)));
+  return out;
+}
+
+// Lists the elements whose names match the filter (ignoring case; "*" when
+// empty); selected are the data's elements (fromData) or those selected
+// before, so elements the filter hides lose their selection.
+void FillElementList(HWND dlg, ElementDialogData& d, bool fromData) {
+  HWND list = GetDlgItem(dlg, kElementList);
+  std::map<int, std::wstring> names;
+  if (d.reader) d.reader->GetElementNamesMatching(d.filter.isNull() ? L"*" : d.filter.str(), names);
+  const ElementSet chosen = fromData ? d.elements : ListSelection(list);
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (const auto& [index, name] : names) {
+    const int item = int(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str())));
+    SendMessage(list, LB_SETITEMDATA, WPARAM(item), LPARAM(index));
+    if (chosen.count(index)) SendMessage(list, LB_SETSEL, TRUE, LPARAM(item));
+  }
+}
+
+INT_PTR CALLBACK ElementDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* d = reinterpret_cast<ElementDialogData*>(GetWindowLongPtr(dlg, GWLP_USERDATA));
+  switch (msg) {
+    case WM_INITDIALOG:
+      d = reinterpret_cast<ElementDialogData*>(lp);
+      SetWindowLongPtr(dlg, GWLP_USERDATA, lp);
+      SetWindowText(dlg, d->title.data());
+      SetDlgItemText(dlg, kElementLabel, d->label.data());
+      CenterWindow(dlg, GetParent(dlg));
+      SetDlgItemText(dlg, kFilter, d->filter.data());
+      FillElementList(dlg, *d, true);
+      return TRUE;
+    case WM_COMMAND: {
+      if (!d) return FALSE;
+      HWND list = GetDlgItem(dlg, kElementList);
+      const int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+      switch (LOWORD(wp)) {
+        case kFilter:
+          if (HIWORD(wp) == EN_CHANGE) {
+            wchar_t buf[256] = {};
+            GetDlgItemText(dlg, kFilter, buf, 256);
+            d->filter = buf;
+            FillElementList(dlg, *d, false);
+          }
+          return TRUE;
+        case kAllItems:
+        case kNoItems:
+        case kInvertItems: {
+          const int selected = int(ListSelection(list).size());
+          for (int i = 0; i < n; ++i) {
+            const bool on = SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0;
+            bool want = LOWORD(wp) == kAllItems;
+            if (LOWORD(wp) == kInvertItems) want = selected == 0 ? true : selected == n ? false : !on;
+            SendMessage(list, LB_SETSEL, want ? TRUE : FALSE, LPARAM(i));
+          }
+          return TRUE;
+        }
+        case kElementList:
+          if (HIWORD(wp) != LBN_DBLCLK) return TRUE;
+          [[fallthrough]];
+        case IDOK:
+          d->elements = ListSelection(list);
+          EndDialog(dlg, 1);
+          return TRUE;
+        case IDCANCEL: EndDialog(dlg, 0); return TRUE;
+        default: return FALSE;
+      }
+    }
+    default: return FALSE;
+  }
+}
+
+bool RunElementDialog(ElementDialogData& d) {
+  return DialogBoxParam(ModuleInstance(), MAKEINTRESOURCE(kElementDialog), kv::HostMainWindow(), ElementDlgProc,
+                        reinterpret_cast<LPARAM>(&d)) == 1;
+}
+
+}  // namespace
+
+void kvCache_obj::SelectElementsByName() {
+  kvCacheReader* reader = Reader();
+  if (!reader || reader->HasError()) return;
+  ElementDialogData d{LoadText(IDS_SELECT_BY_NAME_TITLE), LoadText(IDS_SELECT_BY_NAME_LABEL), MSTR(), selection_, reader};
+  if (!RunElementDialog(d) || d.elements == selection_) return;
+  theHold.Begin();
+  HoldSelection();
+  selection_ = d.elements;
+  theHold.Accept(LoadText(IDS_UNDO_GROUP_NODES));
+  // Shown at once, as the other selection edits show theirs.
+  AnnounceSelection(PART_SELECT | PART_DISPLAY);
+}
+
+bool kvCache_obj::SelectGroupElementsByName(const MSTR& name) {
+  const int i = state_.groups.IndexOf(name.str());
+  kvCacheReader* reader = Reader();
+  if (i < 0 || !reader || reader->HasError()) return false;
+  ElementDialogData d{LoadText(IDS_SELECT_GROUP_ELEMENTS), LoadText(IDS_SELECT_ELEMENTS_TO_ADD), elementFilter_,
+                      state_.groups.GetGroup(i).Members(), reader};
+  if (!RunElementDialog(d)) return false;
+  elementFilter_ = d.filter;
+  return SetGroupElements(name, d.elements, false, false);
 }
 
 }  // namespace kvcache

@@ -214,3 +214,20 @@ TEST_F(Dialogs, TheRecordRolloutsNodeList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Playback rollout's unit choices set the scale.
+TEST_F(Dialogs, TheUnitChoicesSetTheScale) {
+  kvCache_obj* obj = NewCache();
+  IObjParam* edit = GetIObjParam();
+  obj->BeginEditParams(edit, 0, nullptr);
+  HWND dlg = obj->RolloutWindow(kMapPlayback);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(kv::SelectItems(kv::FindControl(dlg, 2014), {0}));  // Inches
+  ASSERT_TRUE(kv::SelectItems(kv::FindControl(dlg, 2015), {1}));  // to Feet
+  EXPECT_NEAR(obj->GetParamBlock(0)->GetFloat(pb_scaleUnits), 12.f, 1e-4f);
+  obj->EndEditParams(edit, 0, nullptr);
+}
+
+}  // namespace

@@ -385,3 +385,60 @@ TEST_F(GroupRollout, AnOffsetDragIsOneStepAndTheModeChoosesTheControls) {
 }
 
 }  // namespace
+
+namespace {
+
+// The element selection dialog on a cache of three named elements.
+struct ElementDialog : CacheScene {
+  kvCache_obj* cache = NewCache();
+  ElementDialog() {
+    IParamBlock2* pb = cache->GetParamBlock(0);
+    for (const wchar_t* n : {L"RedBox", L"Sphere", L"bluebox"}) {
+      ReferenceTarget* r = Box(n, Point3());
+      pb->Append(pb_nodes, 1, &r);
+    }
+    pb->SetValue(pb_recEnd, 0, 2);
+    pb->SetValue(pb_recClearNodeList, 0, 0);
+    EXPECT_TRUE(cache->Record(dir.Path("names.kvc").c_str(), true));
+    kv::ClearDialogs();
+    theHold.Reset();
+  }
+  ~ElementDialog() override { kv::ClearDialogs(); }
+  static kv::DialogAction Act(kv::DialogAction::Kind kind, int control, std::wstring text = L"") {
+    kv::DialogAction a;
+    a.kind = kind;
+    a.control = control;
+    a.text = std::move(text);
+    return a;
+  }
+};
+
+TEST_F(ElementDialog, TheFilterListsMatchingNamesAndOnlyShownEntriesCount) {
+  cache->SetElementSelection({1});  // Sphere, hidden by the filter below
+  // "*box" in any case lists RedBox and bluebox; All selects both shown.
+  kv::QueueDialogAnswer({Act(kv::DialogAction::Type, 1085, L"*BOX"), Act(kv::DialogAction::Press, 1116),
+                         Act(kv::DialogAction::Press, IDOK)});
+  cache->SelectElementsByName();
+  EXPECT_EQ(cache->Selection(), (ElementSet{0, 2}));
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"Group Nodes"));
+  ASSERT_TRUE(kv::DialogRecords().size() == 1);
+  EXPECT_EQ(kv::DialogRecords()[0].title, L"Select elements by name");
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(cache->Selection(), (ElementSet{1}));
+  // A group's dialog keeps its filter for the next time; Cancel changes nothing.
+  ASSERT_TRUE(cache->AddGroup(L"G", false, false));
+  kv::QueueDialogAnswer({Act(kv::DialogAction::Type, 1085, L"s*"), Act(kv::DialogAction::Press, 1118),
+                         Act(kv::DialogAction::Press, IDOK)});
+  EXPECT_TRUE(cache->SelectGroupElementsByName(L"G"));
+  EXPECT_EQ(cache->Groups().Find(L"G").Members(), (ElementSet{1}));
+  kv::QueueDialogAnswer({Act(kv::DialogAction::Press, 1117), Act(kv::DialogAction::Press, IDCANCEL)});
+  EXPECT_FALSE(cache->SelectGroupElementsByName(L"G"));
+  EXPECT_EQ(cache->Groups().Find(L"G").Members(), (ElementSet{1}));
+  // The filter "s*" was kept: only Sphere is listed, and None then OK empties.
+  kv::QueueDialogAnswer({Act(kv::DialogAction::Press, 1117), Act(kv::DialogAction::Press, IDOK)});
+  EXPECT_TRUE(cache->SelectGroupElementsByName(L"G"));
+  EXPECT_TRUE(cache->Groups().Find(L"G").Members().empty());
+  EXPECT_FALSE(cache->SelectGroupElementsByName(L"Nope"));
+}
+
+}  // namespace
