@@ -66,6 +66,31 @@ void PressButton(HWND dlg, int id, bool pressed) {
   }
 }
 
+}  // namespace
+
+// Puts texts into a list box: a list of another length is filled anew;
+// otherwise only entries whose text differs are replaced, so the others
+// keep their selection.
+static void SetListTexts(HWND list, const std::vector<std::wstring>& texts) {
+  const bool same = int(SendMessage(list, LB_GETCOUNT, 0, 0)) == int(texts.size());
+  if (!same) SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::wstring& text = texts[i];
+    if (!same) {
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      continue;
+    }
+    std::wstring old(size_t(std::max<LRESULT>(0, SendMessage(list, LB_GETTEXTLEN, WPARAM(i), 0))) + 1, L'\0');
+    SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(old.data()));
+    if (text != old.c_str()) {
+      SendMessage(list, LB_DELETESTRING, WPARAM(i), 0);
+      SendMessage(list, LB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(text.c_str()));
+    }
+  }
+}
+
+namespace {
+
 class kvCacheDlgProc_groups : public ParamMap2UserDlgProc {
  public:
   explicit kvCacheDlgProc_groups(kvCache_obj* obj) : obj_(obj) {}
@@ -235,24 +260,12 @@ void kvCache_obj::UpdateGroupList() {
   HWND dlg = RolloutWindow(kMapGroups);
   if (!dlg) return;
   HWND list = GetDlgItem(dlg, kList);
-  const int count = state_.groups.Count();
-  const bool same = int(SendMessage(list, LB_GETCOUNT, 0, 0)) == count;
-  if (!same) SendMessage(list, LB_RESETCONTENT, 0, 0);
-  for (int i = 0; i < count; ++i) {
-    const KestrovTools::CacheGroup& g = state_.groups.GetGroup(i);
+  std::vector<std::wstring> texts;
+  for (const KestrovTools::CacheGroup& g : state_.groups.Groups()) {
     const int members = int(g.Members().size());
-    const std::wstring text = kv::WFormat(L"%s (%i node%s)", g.GetName().c_str(), members, members == 1 ? L"" : L"s");
-    if (!same) {
-      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-      continue;
-    }
-    wchar_t old[512] = {};
-    if (SendMessage(list, LB_GETTEXTLEN, WPARAM(i), 0) < 511) SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(old));
-    if (text != old) {
-      SendMessage(list, LB_DELETESTRING, WPARAM(i), 0);
-      SendMessage(list, LB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    texts.push_back(kv::WFormat(L"%s (%i node%s)", g.GetName().c_str(), members, members == 1 ? L"" : L"s"));
   }
+  SetListTexts(list, texts);
   if (state_.groups.GetSelected() >= 0) SendMessage(list, LB_SETCURSEL, WPARAM(state_.groups.GetSelected()), 0);
   UpdateGroupControls(GetCOREInterface()->GetTime());
 }
@@ -620,24 +633,12 @@ ParamMap2UserDlgProc* NewRecordDlgProc(kvCache_obj* obj) { return new kvCacheDlg
 void kvCache_obj::UpdateNodeList() {
   HWND dlg = RolloutWindow(kMapRecord);
   if (!dlg || nodeListSuspended_) return;
-  HWND list = GetDlgItem(dlg, kNodeList);
-  const int n = pblock2->Count(pb_nodes);
-  const bool same = int(SendMessage(list, LB_GETCOUNT, 0, 0)) == n;
-  if (!same) SendMessage(list, LB_RESETCONTENT, 0, 0);
-  for (int i = 0; i < n; ++i) {
+  std::vector<std::wstring> texts;
+  for (int i = 0; i < pblock2->Count(pb_nodes); ++i) {
     INode* node = pblock2->GetINode(pb_nodes, 0, i);
-    const std::wstring text = node && !node->IsNodeDeleted() ? node->GetName() : GetString(IDS_DELETED_NODE);
-    if (!same) {
-      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-      continue;
-    }
-    wchar_t old[512] = {};
-    if (SendMessage(list, LB_GETTEXTLEN, WPARAM(i), 0) < 511) SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(old));
-    if (text != old) {
-      SendMessage(list, LB_DELETESTRING, WPARAM(i), 0);
-      SendMessage(list, LB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    texts.push_back(node && !node->IsNodeDeleted() ? node->GetName() : GetString(IDS_DELETED_NODE));
   }
+  SetListTexts(GetDlgItem(dlg, kNodeList), texts);
 }
 
 void kvCache_obj::RemoveListedNodes(bool all) {
