@@ -11,6 +11,8 @@
 #include "cache/object/kv_cache_obj.h"
 #include "host/core/hold.h"
 #include "host/core/light_objects.h"
+#include "host/win/custcont.h"
+#include "host/win/window.h"
 
 namespace kvcache {
 namespace {
@@ -69,9 +71,19 @@ class kvCachePickMode : public PickModeCallback, public PickNodeCallback {
   BOOL RightClick(IObjParam*, ViewExp*) override { return TRUE; }
   void EnterMode(IObjParam* ip) override {
     if (ip) ip->PushPrompt(GetString(IDS_PICK_PROMPT));
+    PressPick(true);
   }
   void ExitMode(IObjParam* ip) override {
     if (ip) ip->PopPrompt();
+    PressPick(false);
+  }
+  // The Record rollout's Pick button shows whether the mode is on.
+  void PressPick(bool on) {
+    HWND record = obj ? obj->RolloutWindow(kMapRecord) : nullptr;
+    if (ICustButton* b = record ? GetICustButton(GetDlgItem(record, 1005)) : nullptr) {
+      b->SetCheck(on ? TRUE : FALSE);
+      ReleaseICustButton(b);
+    }
   }
   PickNodeCallback* GetFilter() override { return this; }
   BOOL Filter(INode* node) override { return IsValidCacheNode(obj, node, true) ? TRUE : FALSE; }
