@@ -216,6 +216,12 @@ TEST_F(Dialogs, TheRecordRolloutsNodeList) {
   EXPECT_EQ(theHold.UndoName(), MSTR(L"Empty node list"));
   ASSERT_TRUE(theHold.Undo());
   EXPECT_EQ(pb->Count(pb_nodes), 3);
+  // Pick stays pressed while its pick mode runs.
+  ASSERT_TRUE(kv::Click(kv::FindControl(dlg, 1005)));
+  EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), obj->PickMode());
+  EXPECT_EQ(kv::ViewControl(kv::FindControl(dlg, 1005)).value, L"on");
+  GetCOREInterface()->ClearPickMode();
+  EXPECT_EQ(kv::ViewControl(kv::FindControl(dlg, 1005)).value, L"off");
   obj->EndEditParams(edit, 0, nullptr);
 }
 
