@@ -519,6 +519,12 @@ void kvCache_obj::UpdateRollouts(bool init) {
   const size_t slash = name.find_last_of(L"/\\");
   const std::wstring file = slash == std::wstring::npos ? name : name.substr(slash + 1);
   SetWindowText(GetDlgItem(dlg, kFileField), file.empty() ? GetString(IDS_NO_FILE) : file.c_str());
+  // Its tooltip: the full path, when the name resolves to one.
+  if (ICustStatus* field = GetICustStatus(GetDlgItem(dlg, kFileField))) {
+    const MSTR path = CacheFilePath();
+    field->SetTooltip(path.isNull() ? FALSE : TRUE, path.data());
+    ReleaseICustStatus(field);
+  }
   auto enable = [](HWND rollout, std::initializer_list<int> ids, bool on) {
     for (int id : ids) EnableWindow(GetDlgItem(rollout, id), on ? TRUE : FALSE);
   };

@@ -243,3 +243,68 @@ TEST_F(Dialogs, TheUnitChoicesSetTheScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Playback, Viewport / Render and File Info rollouts have their own
+// controls: Update Now rebuilds the mesh at once while a trigger is set, the
+// enabling rules reach the controls they name, the file facts are shown, and
+// the file field's tooltip is the full path.
+TEST_F(Dialogs, ThePlaybackViewportAndFileInfoRollouts) {
+  kvCache_obj* obj = Cache();
+  const std::wstring path = dir.Path("rollouts.kvc");
+  kv::QueueDialogAnswer(kv::FileNameAnswer(path));
+  ASSERT_TRUE(obj->Record(nullptr, true));
+  IParamBlock2* pb = obj->GetParamBlock(0);
+  IObjParam* edit = GetIObjParam();
+  obj->BeginEditParams(edit, 0, nullptr);
+  HWND play = obj->RolloutWindow(kMapPlayback);
+  HWND vp = obj->RolloutWindow(kMapViewport);
+  HWND info = obj->RolloutWindow(kMapFileInfo);
+  HWND file = obj->RolloutWindow(kMapCacheFile);
+  ASSERT_TRUE(play && vp && info && file);
+  auto text = [](HWND dlg, int id) {
+    wchar_t buf[256] = {};
+    GetWindowText(GetDlgItem(dlg, id), buf, 256);
+    return std::wstring(buf);
+  };
+  auto enabled = [](HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; };
+  // Update Now only with a trigger; then it builds the mesh without a redraw asking.
+  ASSERT_NE(GetDlgItem(play, 1108), nullptr);
+  EXPECT_FALSE(enabled(play, 1108));
+  EXPECT_FALSE(enabled(play, 1092));
+  ASSERT_TRUE(kv::Click(kv::FindControl(play, 1090)));  // By Gizmo
+  EXPECT_EQ(pb->GetInt(pb_triggerMode), 1);
+  EXPECT_TRUE(enabled(play, 1108));
+  EXPECT_FALSE(enabled(play, 1092));
+  obj->mesh.FreeAll();
+  ASSERT_TRUE(kv::Click(kv::FindControl(play, 1108)));
+  EXPECT_GT(obj->mesh.getNumVerts(), 0);
+  ASSERT_TRUE(kv::Click(kv::FindControl(play, 1091)));  // By OmniLight
+  EXPECT_TRUE(enabled(play, 1092));
+  // The graph turns the timing controls off.
+  EXPECT_TRUE(enabled(play, 1016));
+  ASSERT_TRUE(kv::Click(kv::FindControl(play, 1037)));
+  EXPECT_FALSE(enabled(play, 1016));
+  EXPECT_FALSE(enabled(play, 1096));
+  // Viewport / Render: no cache shown, no wireframe or invisible-object choices.
+  EXPECT_TRUE(enabled(vp, 1019));
+  EXPECT_FALSE(enabled(vp, 1030));  // deleted, not hidden
+  ASSERT_TRUE(kv::Click(kv::FindControl(vp, 1159)));
+  EXPECT_TRUE(enabled(vp, 1030));
+  ASSERT_TRUE(kv::Click(kv::FindControl(vp, 1043)));
+  EXPECT_EQ(pb->GetInt(pb_vpDisplayCache), 0);
+  for (int id : {1019, 1067, 1030, 1031}) EXPECT_FALSE(enabled(vp, id)) << id;
+  // File Info and the file field's tooltip.
+  EXPECT_EQ(text(info, 1105), L"1");
+  EXPECT_EQ(text(info, 1104), L"30 FPS");
+  ICustStatus* field = GetICustStatus(GetDlgItem(file, 1024));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetTooltip(), path);
+  ASSERT_TRUE(kv::Click(kv::FindControl(file, 1027)));  // Unload
+  EXPECT_EQ(field->GetTooltip(), L"");
+  ReleaseICustStatus(field);
+  obj->EndEditParams(edit, 0, nullptr);
+}
+
+}  // namespace
