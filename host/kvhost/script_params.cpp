@@ -35,11 +35,23 @@ Found FindParam(Animatable* obj, const std::wstring& name) {
   return {};
 }
 
+// A Boolean-typed parameter whose range reaches past 1 holds a small
+// integer (a choice of radio buttons): scripts read and set it as one.
+bool HoldsChoice(IParamBlock2* pb, ParamID id) {
+  const ParamDef* d = pb->GetDesc()->FindParam(id);
+  return d && d->hasRange && (d->range_low.i < 0 || d->range_high.i > 1);
+}
+
 FPValue ReadCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab) {
   Interval iv = FOREVER;
   FPValue v;
   switch (BaseType(type)) {
-    case TYPE_BOOL: { int x = 0; pb->GetValue(id, t, x, iv, tab); v = FPValue::Bool(x != 0); break; }
+    case TYPE_BOOL: {
+      int x = 0;
+      pb->GetValue(id, t, x, iv, tab);
+      v = HoldsChoice(pb, id) ? FPValue::Int(x) : FPValue::Bool(x != 0);
+      break;
+    }
     case TYPE_INT: case TYPE_INDEX: case TYPE_RADIOBTN_INDEX: {
       int x = 0;
       pb->GetValue(id, t, x, iv, tab);
@@ -124,10 +136,15 @@ void WriteCell(IParamBlock2* pb, ParamID id, int type, TimeValue t, int tab, con
   BOOL ok = TRUE;
   kv::ClearRuntimeError();  // a validator that refuses may say why
   switch (BaseType(type)) {
-    case TYPE_BOOL:
-      if (v.type != TYPE_BOOL) Refuse(v, type);
-      ok = pb->SetValue(id, t, int(v.i != 0), tab);
+    case TYPE_BOOL: {
+      // true/false are 1/0; a choice also takes a whole number (its owner
+      // keeps it in range, as for Integer parameters).
+      int x = 0;
+      if (v.type == TYPE_BOOL) x = v.i != 0;
+      else if (!HoldsChoice(pb, id) || v.type != TYPE_INT || !kv::TruncToInt(v.Number(), x)) Refuse(v, type);
+      ok = pb->SetValue(id, t, x, tab);
       break;
+    }
     case TYPE_INT: case TYPE_INDEX: case TYPE_RADIOBTN_INDEX: {
       int x = 0;
       if (!v.IsNumber() || !kv::TruncToInt(v.Number(), x)) Refuse(v, type);

@@ -127,11 +127,17 @@ TEST(CacheScripts, BadFilesAndBadValuesNeverStopAScript) {
                               "print c.rendMatID\n"
                               "c.recStep = 0\n"
                               "print c.recStep\n"
+                              "c.explodeTo = 3\n"
+                              "print c.explodeTo\n"
+                              "c.explodeTo = 7\n"
+                              "print c.explodeTo\n"
+                              "c.triggerMode = 2\n"
+                              "print c.triggerMode\n"
                               "print (c.record())\n"
                               "print (c.record fileName:\"/nonexistent-folder/x\")\n",
                               &status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out, "1\n0.001\nfalse\nfalse\n");
+  EXPECT_EQ(out, "1\n0.001\n3\n3\n2\nfalse\nfalse\n");
   fs::remove(bad);
   fs::remove(fs::path(KV_TEST_SCRATCH_DIR) / (tag + ".obj"));
 }

@@ -140,7 +140,7 @@ FPStatus FixtureFns::_dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, 
 }
 
 const Class_ID kFixtureModClassID(0x6b766d78, 0x0000d0d0);
-enum : ParamID { m_go, m_strength };
+enum : ParamID { m_go, m_strength, m_mode };
 
 class FixtureModDesc : public ClassDesc2 {
  public:
@@ -159,6 +159,8 @@ ParamBlockDesc2 modBlock(
     0, L"params", 0, &modDesc, P_AUTO_CONSTRUCT, 0,
     m_go, L"fragment_go", TYPE_BOOL, 0, 0, p_default, FALSE, p_end,
     m_strength, L"strength", TYPE_FLOAT, P_ANIMATABLE, 0, p_default, 1.0, p_end,
+    // A radio-button choice in a Boolean-typed parameter.
+    m_mode, L"fragment_mode", TYPE_BOOL, 0, 0, p_default, 0, p_range, 0, 2, p_end,
     p_end);
 
 class FixtureMod : public Modifier {

@@ -247,6 +247,17 @@ TEST_F(ScriptScene, ModifiersAddedAndTheirParametersSetByName) {
   EXPECT_EQ(Run("addModifier $Box001 (KVFixtureMod nothing:1)", false),
             "-- Runtime error: Unknown property: \"nothing\" in KVFixtureMod\n-- in t, line 1\n");
   EXPECT_EQ(Run("print $Box001.modifiers.count"), "2\n");
+  // A Boolean-typed parameter holding a choice reads and takes whole numbers
+  // (true/false as 1/0); a plain Boolean still wants true or false.
+  EXPECT_EQ(Run("m = $Box001.modifiers[1]\nprint m.fragment_mode\nm.fragment_mode = 2\nprint m.fragment_mode\n"
+                "m.fragment_mode = true\nprint m.fragment_mode\naddModifier $Box001 (KVFixtureMod fragment_mode:2)\n"
+                "print $Box001.modifiers[1].fragment_mode"),
+            "0\n2\n1\n2\n");
+  for (const char* bad : {"1.5", "\"2\"", "undefined"})
+    EXPECT_EQ(Run((std::string("$Box001.modifiers[1].fragment_mode = ") + bad).c_str(), false),
+              std::string("-- Runtime error: Unable to convert: ") + bad + " to type: Boolean\n-- in t, line 1\n")
+        << bad;
+  EXPECT_EQ(Run("print $Box001.modifiers[1].fragment_mode"), "2\n");
 }
 
 TEST_F(ScriptScene, ValuesOfNodesFromAReplacedSceneAreRefused) {
