@@ -11,6 +11,7 @@
 #include "host/paramblk2/paramblock2.h"
 #include "host/win/controls.h"
 #include "host/win/custcont.h"
+#include "host/win/imagelist.h"
 #include "host/win/keys.h"
 #include "host/win/window.h"
 
@@ -89,7 +90,39 @@ static void SetListTexts(HWND list, const std::vector<std::wstring>& texts) {
   }
 }
 
+int ListTextExtent(HWND list, bool useTabs, int tabCount, const int* tabStops) {
+  const int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+  if (n <= 0) return 0;
+  HDC dc = GetDC(list);
+  if (!dc) return 0;
+  HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessage(list, WM_GETFONT, 0, 0)));
+  int widest = 0;
+  std::wstring text;
+  for (int i = 0; i < n; ++i) {
+    const LRESULT len = SendMessage(list, LB_GETTEXTLEN, WPARAM(i), 0);
+    if (len <= 0) continue;
+    text.assign(size_t(len) + 1, L'\0');
+    SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+    int width = 0;
+    if (useTabs) {
+      width = LOWORD(GetTabbedTextExtent(dc, text.c_str(), int(len), tabCount, tabStops));
+    } else {
+      SIZE size{};
+      GetTextExtentPoint32(dc, text.c_str(), int(len), &size);
+      width = size.cx;
+    }
+    widest = std::max(widest, width);
+  }
+  SIZE space{};
+  GetTextExtentPoint32(dc, L" ", 1, &space);
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  return widest > 0 ? widest + GetSystemMetrics(SM_CXVSCROLL) + 2 * space.cx : 0;
+}
+
 namespace {
+
+constexpr int kListTabStop = 24;
 
 class kvCacheDlgProc_groups : public ParamMap2UserDlgProc {
  public:
@@ -644,7 +677,11 @@ void kvCache_obj::UpdateNodeList() {
     INode* node = pblock2->GetINode(pb_nodes, 0, i);
     texts.push_back(node && !node->IsNodeDeleted() ? node->GetName() : GetString(IDS_DELETED_NODE));
   }
-  SetListTexts(GetDlgItem(dlg, kNodeList), texts);
+  HWND list = GetDlgItem(dlg, kNodeList);
+  SetListTexts(list, texts);
+  SendMessage(list, LB_SETHORIZONTALEXTENT, WPARAM(ListTextExtent(list, true, 1, &kListTabStop)), 0);
+  InvalidateRect(dlg, nullptr, TRUE);
+  UpdateWindow(dlg);
 }
 
 void kvCache_obj::RemoveListedNodes(bool all) {

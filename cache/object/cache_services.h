@@ -35,4 +35,9 @@ bool BrowseCacheFileSave(HWND owner, MSTR& name, bool defaultNameRule);
 // path receives the chosen full path; false when cancelled (path unchanged).
 bool BrowseCacheFileOpen(HWND owner, MSTR& path);
 
+// The horizontal extent a list box needs to scroll to its widest entry: the
+// widest text in the list's font (tabbed with the given stops when useTabs)
+// plus a vertical scroll bar and two spaces; 0 when every text is empty.
+int ListTextExtent(HWND list, bool useTabs, int tabCount, const int* tabStops);
+
 }  // namespace kvcache

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cache/object/cache_pblock.h"
+#include "cache/object/cache_services.h"
 #include "cache/object/cache_strings.h"
 #include "cache/object/kv_cache_obj.h"
 #include "host/core/hold.h"
@@ -335,6 +336,8 @@ void FillElementList(HWND dlg, ElementDialogData& d, bool fromData) {
     SendMessage(list, LB_SETITEMDATA, WPARAM(item), LPARAM(index));
     if (chosen.count(index)) SendMessage(list, LB_SETSEL, TRUE, LPARAM(item));
   }
+  const int tabStop = 24;
+  SendMessage(list, LB_SETHORIZONTALEXTENT, WPARAM(ListTextExtent(list, true, 1, &tabStop)), 0);
 }
 
 INT_PTR CALLBACK ElementDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {

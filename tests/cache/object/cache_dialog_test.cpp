@@ -9,6 +9,7 @@
 #include "host/win/dialog.h"
 #include "host/win/controls.h"
 #include "host/win/custcont.h"
+#include "host/win/imagelist.h"
 #include "host/win/keys.h"
 #include "host/win/user_input.h"
 #include "host/win/window.h"
@@ -304,6 +305,47 @@ TEST_F(Dialogs, ThePlaybackViewportAndFileInfoRollouts) {
   ASSERT_TRUE(kv::Click(kv::FindControl(file, 1027)));  // Unload
   EXPECT_EQ(field->GetTooltip(), L"");
   ReleaseICustStatus(field);
+  obj->EndEditParams(edit, 0, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The node list scrolls sideways to its widest name; the measure is the
+// widest text (tabbed or plain) plus a scroll bar and two spaces.
+TEST_F(Dialogs, ListsScrollToTheirWidestText) {
+  kvCache_obj* obj = NewCache();
+  IParamBlock2* pb = obj->GetParamBlock(0);
+  IObjParam* edit = GetIObjParam();
+  obj->BeginEditParams(edit, 0, nullptr);
+  HWND list = kv::FindControl(obj->RolloutWindow(kMapRecord), 1004);
+  ASSERT_NE(list, nullptr);
+  const int extra = GetSystemMetrics(SM_CXVSCROLL) + 2 * 6;  // 6 pixels a character
+  EXPECT_EQ(SendMessage(list, LB_GETHORIZONTALEXTENT, 0, 0), 0);
+  for (const wchar_t* name : {L"Box", L"A much longer name", L"Mid name"}) {
+    ReferenceTarget* r = Box(name, Point3());
+    pb->Append(pb_nodes, 1, &r);
+  }
+  obj->UpdateNodeList();
+  EXPECT_EQ(SendMessage(list, LB_GETHORIZONTALEXTENT, 0, 0), 18 * 6 + extra);
+  const int stop = 24;
+  struct Case {
+    std::vector<std::wstring> texts;
+    bool tabs;
+    int width;  // of the widest text; -1: no extent at all
+  } cases[] = {
+      {{}, true, -1},
+      {{L"", L""}, true, -1},
+      {{L"ab", L"abcd", L"a"}, false, 24},
+      {{L"a\tb"}, true, 30},  // the tab moves to 24
+      {{L"abcdef\tb", L"abcdefg"}, true, 54},  // past the first stop: the next one
+  };
+  for (const Case& c : cases) {
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (const std::wstring& t : c.texts) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    EXPECT_EQ(ListTextExtent(list, c.tabs, 1, &stop), c.width < 0 ? 0 : c.width + extra) << c.texts.size();
+  }
   obj->EndEditParams(edit, 0, nullptr);
 }
 
