@@ -94,6 +94,11 @@ constexpr USHORT kGroupsChunk = 0x200;
 constexpr int kStatusControl = 1025;
 constexpr int kFileInfoFields[7] = {1101, 1112, 1113, 1102, 1103, 1104, 1105};
 
+// The file commands' images (five 24 x 24 images side by side) and their masks.
+constexpr int kFileImages = 1160;
+constexpr int kFileImageMasks = 1161;
+constexpr int kFileImageSize = 24;
+
 // Trigger modes and load types of the block.
 enum TriggerMode { kTriggerOff = 0, kTriggerGizmo = 1, kTriggerOmni = 2 };
 

@@ -534,10 +534,39 @@ void SetTooltips(kvCache_obj* obj) {
         b->SetTooltip(TRUE, LoadText(t.text).data());
         ReleaseICustButton(b);
       }
-  if (HWND record = obj->RolloutWindow(kMapRecord))
-    if (ICustButton* pick = GetICustButton(GetDlgItem(record, 1005))) {
-      pick->SetType(CBT_CHECK);
-      ReleaseICustButton(pick);
+  // Pick and a group's Enabled stay pressed in the host's pressed colour.
+  constexpr int kPressedColor = 4;
+  const struct {
+    MapID map;
+    int control;
+  } checks[] = {{kMapRecord, 1005}, {kMapGroups, 1107}};
+  for (const auto& c : checks)
+    if (HWND dlg = obj->RolloutWindow(c.map))
+      if (ICustButton* b = GetICustButton(GetDlgItem(dlg, c.control))) {
+        b->SetType(CBT_CHECK);
+        b->SetHighlightColor(ColorMan()->GetColor(kPressedColor));
+        ReleaseICustButton(b);
+      }
+}
+
+// The file commands' images: one 24 x 24 image per button, in every state.
+// Made once per DLL and kept while the rollouts may show them.
+HIMAGELIST g_fileImages = nullptr;
+
+void SetFileButtonImages(HWND dlg) {
+  if (!g_fileImages) {
+    g_fileImages = ImageList_Create(kFileImageSize, kFileImageSize, ILC_COLOR32 | ILC_MASK, 5, 0);
+    HBITMAP image = LoadBitmap(ModuleInstance(), MAKEINTRESOURCE(kFileImages));
+    HBITMAP mask = LoadBitmap(ModuleInstance(), MAKEINTRESOURCE(kFileImageMasks));
+    if (g_fileImages && image) ImageList_Add(g_fileImages, image, mask);
+    if (image) DeleteObject(image);
+    if (mask) DeleteObject(mask);
+  }
+  const int buttons[] = {kNew, kLoad, kUnload, kReload, kReloadMaterial};
+  for (int i = 0; i < 5; ++i)
+    if (ICustButton* b = GetICustButton(GetDlgItem(dlg, buttons[i]))) {
+      b->SetImage(g_fileImages, i, i, i, i, kFileImageSize, kFileImageSize);
+      ReleaseICustButton(b);
     }
 }
 
@@ -546,7 +575,10 @@ void SetTooltips(kvCache_obj* obj) {
 void kvCache_obj::UpdateRollouts(bool init) {
   HWND dlg = RolloutWindow(kMapCacheFile);
   if (!dlg) return;
-  if (init) SetTooltips(this);
+  if (init) {
+    SetFileButtonImages(dlg);
+    SetTooltips(this);
+  }
   // The file field: the file's name and extension, or "<None>".
   const std::wstring name = FileNameParam(pblock2).str();
   const size_t slash = name.find_last_of(L"/\\");

@@ -1,6 +1,7 @@
 // The string table of the cache DLL: names, rollout titles, labels, undo
 // names, prompts and messages. Ids that the block names for local names and
 // tooltips but that have no entry here give no text.
+#include "cache/object/cache_ids.h"
 #include "cache/object/cache_strings.h"
 #include "host/win/controls.h"
 #include "host/win/msgbox.h"
@@ -357,9 +358,15 @@ const KvDialogTemplate kDialogs[] = {
     {107, L"Group Name", 162, 47, kGroupNameControls, KV_RESOURCE_COUNT(kGroupNameControls)},
 };
 
+// The artwork is not needed headless: the sizes give the image counts.
+const KvBitmapResource kBitmaps[] = {
+    {kFileImages, 5 * kFileImageSize, kFileImageSize},
+    {kFileImageMasks, 5 * kFileImageSize, kFileImageSize},
+};
+
 }  // namespace
 }  // namespace kvcache
 
-KV_MODULE_RESOURCES_UI(kvcache::kStrings, kvcache::kDialogs)
+KV_MODULE_RESOURCES_UI_BITMAPS(kvcache::kStrings, kvcache::kDialogs, kvcache::kBitmaps)
 
 const KvResourceTable* kvcache::CacheStringTable() { return KvModuleResources(); }

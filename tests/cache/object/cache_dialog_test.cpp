@@ -350,3 +350,46 @@ TEST_F(Dialogs, ListsScrollToTheirWidestText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file commands show their own image in every state; Pick and a group's
+// Enabled are check buttons pressed in the host's pressed colour.
+TEST_F(Dialogs, TheButtonsImagesAndPressedColour) {
+  kvCache_obj* obj = NewCache();
+  IObjParam* edit = GetIObjParam();
+  obj->BeginEditParams(edit, 0, nullptr);
+  HWND file = obj->RolloutWindow(kMapCacheFile);
+  ASSERT_NE(file, nullptr);
+  const int buttons[] = {1026, 1012, 1027, 1028, 1158};
+  for (int i = 0; i < 5; ++i) {
+    ICustButton* b = GetICustButton(GetDlgItem(file, buttons[i]));
+    ASSERT_NE(b, nullptr) << buttons[i];
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(b->GetImageList(), &cx, &cy));
+    EXPECT_EQ(ImageList_GetImageCount(b->GetImageList()), 5);
+    EXPECT_EQ(cx, 24);
+    EXPECT_EQ(cy, 24);
+    EXPECT_EQ(b->GetCurrentImage(), i);
+    b->Disable();
+    EXPECT_EQ(b->GetCurrentImage(), i) << buttons[i];
+    b->Enable();
+    ReleaseICustButton(b);
+  }
+  const struct {
+    MapID map;
+    int control;
+  } checks[] = {{kMapRecord, 1005}, {kMapGroups, 1107}};
+  for (const auto& c : checks) {
+    ICustButton* b = GetICustButton(GetDlgItem(obj->RolloutWindow(c.map), c.control));
+    ASSERT_NE(b, nullptr) << c.control;
+    b->SetHighlightColor(RGB(1, 2, 3));  // the host's default is the same colour
+    obj->UpdateRollouts(true);
+    EXPECT_EQ(b->GetType(), CBT_CHECK);
+    EXPECT_EQ(b->GetHighlightColor(), ColorMan()->GetColor(4)) << c.control;
+    ReleaseICustButton(b);
+  }
+  obj->EndEditParams(edit, 0, nullptr);
+}
+
+}  // namespace
