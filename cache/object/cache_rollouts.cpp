@@ -578,6 +578,10 @@ void kvCache_obj::UpdateRollouts(bool init) {
   if (init) {
     SetFileButtonImages(dlg);
     SetTooltips(this);
+    if (ICustStatus* status = GetICustStatus(GetDlgItem(dlg, kStatusControl))) {
+      status->SetTextFormat(STATUSTEXT_LEFT);
+      ReleaseICustStatus(status);
+    }
   }
   // The file field: the file's name and extension, or "<None>".
   const std::wstring name = FileNameParam(pblock2).str();

@@ -353,7 +353,8 @@ TEST_F(Dialogs, ListsScrollToTheirWidestText) {
 
 namespace {
 
-// The file commands show their own image in every state; Pick and a group's
+// The file commands show their own image in every state, the status reads
+// from the left; Pick and a group's
 // Enabled are check buttons pressed in the host's pressed colour.
 TEST_F(Dialogs, TheButtonsImagesAndPressedColour) {
   kvCache_obj* obj = NewCache();
@@ -361,6 +362,10 @@ TEST_F(Dialogs, TheButtonsImagesAndPressedColour) {
   obj->BeginEditParams(edit, 0, nullptr);
   HWND file = obj->RolloutWindow(kMapCacheFile);
   ASSERT_NE(file, nullptr);
+  ICustStatus* status = GetICustStatus(GetDlgItem(file, 1025));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->GetTextFormat(), STATUSTEXT_LEFT);
+  ReleaseICustStatus(status);
   const int buttons[] = {1026, 1012, 1027, 1028, 1158};
   for (int i = 0; i < 5; ++i) {
     ICustButton* b = GetICustButton(GetDlgItem(file, buttons[i]));
