@@ -255,12 +255,13 @@ const KvDialogControl kRecordControls[] = {
     {1011, L"CustButton", L"Record", 4, 210, 100, 14},
 };
 
-// The element selection dialog: the element names under a name filter.
+// The element selection dialog: the element names under a name filter. The
+// filter sits on top so that the list below it can grow with the window.
 const KvDialogControl kElementControls[] = {
-    {1111, L"Static", L"", 4, 4, 150, 8},
-    {1053, L"ListBox", L"", 4, 14, 150, 120, LBS_EXTENDEDSEL},
-    {-1, L"Static", L"Filter :", 4, 138, 24, 8},
-    {1085, L"Edit", L"", 30, 136, 124, 12},
+    {-1, L"Static", L"Filter :", 4, 6, 24, 8},
+    {1085, L"Edit", L"", 30, 4, 124, 12},
+    {1111, L"Static", L"", 4, 20, 150, 8},
+    {1053, L"ListBox", L"", 4, 30, 150, 116, LBS_EXTENDEDSEL},
     {1116, L"Button", L"All", 4, 152, 30, 14},
     {1117, L"Button", L"None", 36, 152, 30, 14},
     {1118, L"Button", L"Invert", 68, 152, 30, 14},

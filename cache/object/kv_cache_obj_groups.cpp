@@ -1,6 +1,7 @@
 // Edits of the element groups and of the element selection, each one named
 // undo step, as the Per-Element Control rollout and the scripts make them;
 // and the modal Group Name dialog.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -312,7 +313,59 @@ struct ElementDialogData {
   MSTR title, label, filter;
   ElementSet elements;
   kvCacheReader* reader = nullptr;
+  // The layout, taken at start-up: All/None/Invert keep their top's distance
+  // to the bottom; OK/Cancel their left's to the right and top's to the
+  // bottom; the filter edit and the list grow with the window.
+  struct Anchor {
+    HWND wnd = nullptr;
+    RECT at{};  // in the dialog's client space at start-up
+  };
+  Anchor buttons[3]{}, okCancel[2]{}, filterEdit{}, list{};
+  SIZE start{}, minimum{};
 };
+
+// The dialog's last window rectangle (screen), for its next opening.
+struct RememberedRect {
+  RECT rect{};
+  bool valid = false;
+};
+RememberedRect g_elementDialogRect;
+
+ElementDialogData::Anchor AnchorOf(HWND dlg, int id) {
+  ElementDialogData::Anchor a{GetDlgItem(dlg, id), {}};
+  if (a.wnd && GetWindowRect(a.wnd, &a.at)) MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&a.at), 2);
+  return a;
+}
+
+void TakeLayout(HWND dlg, ElementDialogData& d) {
+  const int buttons[3] = {kAllItems, kNoItems, kInvertItems}, okCancel[2] = {IDOK, IDCANCEL};
+  for (int i = 0; i < 3; ++i) d.buttons[i] = AnchorOf(dlg, buttons[i]);
+  for (int i = 0; i < 2; ++i) d.okCancel[i] = AnchorOf(dlg, okCancel[i]);
+  d.filterEdit = AnchorOf(dlg, kFilter);
+  d.list = AnchorOf(dlg, kElementList);
+  RECT client{}, window{};
+  GetClientRect(dlg, &client);
+  GetWindowRect(dlg, &window);
+  d.start = {client.right, client.bottom};
+  d.minimum = {window.right - window.left, 200};
+}
+
+void Place(const ElementDialogData::Anchor& a, int x, int y, int w, int h) {
+  if (a.wnd) MoveWindow(a.wnd, x, y, w, h, TRUE);
+}
+
+// Lays the controls out for a client area of w x h.
+void LayOut(const ElementDialogData& d, int w, int h) {
+  const int dw = w - d.start.cx, dh = h - d.start.cy;
+  auto width = [](const RECT& r) { return int(r.right - r.left); };
+  auto height = [](const RECT& r) { return int(r.bottom - r.top); };
+  for (const auto& a : d.buttons) Place(a, a.at.left, a.at.top + dh, width(a.at), height(a.at));
+  for (const auto& a : d.okCancel) Place(a, a.at.left + dw, a.at.top + dh, width(a.at), height(a.at));
+  Place(d.filterEdit, d.filterEdit.at.left, d.filterEdit.at.top, std::max(width(d.filterEdit.at) + dw, 0),
+        height(d.filterEdit.at));
+  Place(d.list, d.list.at.left, d.list.at.top, std::max(width(d.list.at) + dw, 0),
+        std::max(height(d.list.at) + dh, 0));
+}
 
 ElementSet ListSelection(HWND list) {
   ElementSet out;
@@ -348,10 +401,32 @@ INT_PTR CALLBACK ElementDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowLongPtr(dlg, GWLP_USERDATA, lp);
       SetWindowText(dlg, d->title.data());
       SetDlgItemText(dlg, kElementLabel, d->label.data());
+      TakeLayout(dlg, *d);
       CenterWindow(dlg, GetParent(dlg));
       SetDlgItemText(dlg, kFilter, d->filter.data());
       FillElementList(dlg, *d, true);
-      return TRUE;
+      SetFocus(GetDlgItem(dlg, kFilter));
+      if (g_elementDialogRect.valid) {
+        const RECT& r = g_elementDialogRect.rect;
+        POINT at{r.left, r.top};
+        if (HWND up = GetParent(dlg)) ScreenToClient(up, &at);
+        MoveWindow(dlg, at.x, at.y, r.right - r.left, r.bottom - r.top, TRUE);
+      }
+      return FALSE;  // the focus is set
+    case WM_WINDOWPOSCHANGING: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (d && pos && !IsIconic(dlg)) {
+        pos->cx = std::max(pos->cx, int(d->minimum.cx));
+        pos->cy = std::max(pos->cy, int(d->minimum.cy));
+      }
+      return FALSE;
+    }
+    case WM_SIZE:
+      if (d && wp != SIZE_MINIMIZED) LayOut(*d, LOWORD(lp), HIWORD(lp));
+      return FALSE;
+    case WM_DESTROY:
+      g_elementDialogRect.valid = GetWindowRect(dlg, &g_elementDialogRect.rect) != FALSE;
+      return FALSE;
     case WM_COMMAND: {
       if (!d) return FALSE;
       HWND list = GetDlgItem(dlg, kElementList);

@@ -45,6 +45,14 @@ bool ItemsByName(HWND ctl, const kv::DialogAction& a, std::vector<int>& items, s
 }
 
 bool Apply(HWND dlg, const kv::DialogAction& a, std::wstring& error) {
+  if (a.kind == kv::DialogAction::Resize) {
+    // As a drag of the frame: the dialog's WM_WINDOWPOSCHANGING may hold it to a minimum.
+    if (a.width <= 0 || a.height <= 0) {
+      error = L"a resize takes a positive width and height";
+      return false;
+    }
+    return SetWindowPos(dlg, nullptr, 0, 0, a.width, a.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+  }
   HWND ctl = kv::FindControl(dlg, a.control);
   if (!ctl) {
     error = L"the dialog has no control " + std::to_wstring(a.control);
@@ -59,6 +67,7 @@ bool Apply(HWND dlg, const kv::DialogAction& a, std::wstring& error) {
     case kv::DialogAction::Press: return kv::Click(ctl, &error);
     case kv::DialogAction::Check: return kv::SetChecked(ctl, a.checked, &error);
     case kv::DialogAction::Select: return kv::SelectItems(ctl, items, &error);
+    case kv::DialogAction::Resize: return false;  // done above
     case kv::DialogAction::DoubleClick:
       if (items.size() != 1) {
         error = L"a double-click takes one item";
@@ -109,6 +118,18 @@ INT_PTR RunModal(HWND dlg, int templateId) {
     if (HWND__* w = win::Find(dlg); w && w->ended) result = w->result;
   }
   if (IsWindow(dlg)) {
+    GetWindowRect(dlg, &rec.rect);
+    std::vector<HWND> children;
+    {
+      std::lock_guard lock(win::Windows().mutex);
+      if (HWND__* w = win::Find(dlg)) children = w->children;
+    }
+    for (HWND c : children) {
+      RECT r;
+      if (GetDlgCtrlID(c) <= 0 || !GetWindowRect(c, &r)) continue;
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+      rec.controls[GetDlgCtrlID(c)] = r;
+    }
     // The owner gets the focus back when the dialog goes.
     HWND owner = GetParent(dlg);
     DestroyWindow(dlg);

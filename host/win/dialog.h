@@ -6,11 +6,12 @@
 // a script or test fills beforehand, one answer per dialog in the order the
 // dialogs open. An answer is a list of user actions (type into a control,
 // press a button, check a box, pick list or combo items, double-click an
-// item), applied in order, with posted messages dispatched after each;
+// item, resize the dialog as by dragging its frame), applied in order, with posted messages dispatched after each;
 // when the dialog is still open after them, or when no answer is queued,
 // the host presses Cancel (IDCANCEL, as Esc does). A dialog that refuses
 // even that is ended by the host, and DialogBoxParam returns -1.
 // Every modal dialog is recorded with its template, title and result.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,13 @@ BOOL CenterWindow(HWND child, HWND parent);
 
 namespace kv {
 struct DialogAction {
-  enum Kind { Type, Press, Check, Select, DoubleClick } kind = Press;
-  int control = 0;            // control id, looked for in the dialog and inside its child dialogs
+  enum Kind { Type, Press, Check, Select, DoubleClick, Resize } kind = Press;
+  int control = 0;            // control id, looked for in the dialog and inside its child dialogs (not Resize)
   std::wstring text;          // Type
   bool checked = true;        // Check
   std::vector<int> items;     // Select (0-based; several for a multiple-selection list), DoubleClick (one)
   std::vector<std::wstring> names;  // Select or DoubleClick by the items' texts instead
+  int width = 0, height = 0;  // Resize: the size asked for (the dialog may hold to a minimum)
 };
 using DialogAnswer = std::vector<DialogAction>;
 
@@ -53,6 +55,8 @@ struct DialogRecord {
   INT_PTR result = 0;
   bool answered = false;  // an answer was queued for it
   std::wstring error;     // the first action of the answer that could not be done
+  RECT rect{};            // the dialog's window rectangle (screen) as it closed
+  std::map<int, RECT> controls;  // its direct controls' rectangles by id (dialog client space) then
 };
 std::vector<DialogRecord> DialogRecords();
 void ClearDialogs();  // records and queued answers

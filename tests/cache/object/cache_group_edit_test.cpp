@@ -413,6 +413,83 @@ struct ElementDialog : CacheScene {
   }
 };
 
+// Resizing keeps each control at its edges: the buttons at the bottom, OK
+// and Cancel at the bottom right, the filter edit and the list growing; the
+// window never gets smaller than its first width or 200 high, and the next
+// opening starts where the last one closed.
+TEST_F(ElementDialog, ResizingLaysTheControlsOutAndTheNextOpeningKeepsTheRectangle) {
+  auto openResized = [&](int w, int h) {
+    kv::DialogAction resize;
+    resize.kind = kv::DialogAction::Resize;
+    resize.width = w;
+    resize.height = h;
+    kv::ClearDialogs();
+    kv::QueueDialogAnswer({resize, Act(kv::DialogAction::Press, IDCANCEL)});
+    cache->SelectElementsByName();
+    EXPECT_EQ(kv::DialogRecords().size(), 1u);
+    return kv::DialogRecords().empty() ? kv::DialogRecord() : kv::DialogRecords()[0];
+  };
+  const kv::DialogRecord smallest = openResized(1, 1);
+  const int minWidth = smallest.rect.right - smallest.rect.left;
+  ASSERT_GT(minWidth, 150);
+  EXPECT_EQ(smallest.rect.bottom - smallest.rect.top, 200);
+  // What stays the same at every size, from the controls and the window size.
+  auto layout = [](const kv::DialogRecord& r) {
+    const int w = r.rect.right - r.rect.left, h = r.rect.bottom - r.rect.top;
+    std::vector<int> out;
+    for (int id : {1116, 1117, 1118}) {
+      const RECT& c = r.controls.at(id);
+      out.insert(out.end(), {int(c.left), h - int(c.top), int(c.right - c.left), int(c.bottom - c.top)});
+    }
+    for (int id : {IDOK, IDCANCEL}) {
+      const RECT& c = r.controls.at(id);
+      out.insert(out.end(), {w - int(c.left), h - int(c.top), int(c.right - c.left), int(c.bottom - c.top)});
+    }
+    for (int id : {1085, 1053}) {
+      const RECT& c = r.controls.at(id);
+      out.insert(out.end(), {int(c.left), int(c.top), w - int(c.right - c.left)});
+    }
+    const RECT& list = r.controls.at(1053);
+    out.push_back(h - int(list.bottom - list.top));
+    const RECT& edit = r.controls.at(1085);
+    out.push_back(int(edit.bottom - edit.top));
+    return out;
+  };
+  const std::vector<int> expected = layout(smallest);
+  struct Case {
+    int w, h, wantW, wantH;
+  } cases[] = {
+      {minWidth + 200, 450, minWidth + 200, 450},  // larger both ways
+      {minWidth + 40, 120, minWidth + 40, 200},    // too low
+      {minWidth - 60, 300, minWidth, 300},         // too narrow
+      {minWidth, 200, minWidth, 200},              // exactly the minimum
+  };
+  kv::DialogRecord last;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    last = openResized(c.w, c.h);
+    EXPECT_EQ(last.rect.right - last.rect.left, c.wantW);
+    EXPECT_EQ(last.rect.bottom - last.rect.top, c.wantH);
+    EXPECT_EQ(layout(last), expected);
+  }
+  // The list really grows with the window.
+  const kv::DialogRecord big = openResized(minWidth + 100, 400);
+  EXPECT_EQ(big.controls.at(1053).bottom - big.controls.at(1053).top,
+            smallest.controls.at(1053).bottom - smallest.controls.at(1053).top + 200);
+  // Opened again without a resize: the rectangle it closed with, laid out for it.
+  kv::ClearDialogs();
+  kv::QueueDialogAnswer(kv::PressAnswer(IDCANCEL));
+  cache->SelectElementsByName();
+  ASSERT_EQ(kv::DialogRecords().size(), 1u);
+  const kv::DialogRecord again = kv::DialogRecords()[0];
+  EXPECT_EQ(again.rect.left, big.rect.left);
+  EXPECT_EQ(again.rect.top, big.rect.top);
+  EXPECT_EQ(again.rect.right, big.rect.right);
+  EXPECT_EQ(again.rect.bottom, big.rect.bottom);
+  EXPECT_EQ(layout(again), expected);
+  EXPECT_TRUE(cache->Selection().empty());  // Cancel changed nothing
+}
+
 TEST_F(ElementDialog, TheFilterListsMatchingNamesAndOnlyShownEntriesCount) {
   cache->SetElementSelection({1});  // Sphere, hidden by the filter below
   // "*box" in any case lists RedBox and bluebox; All selects both shown.
