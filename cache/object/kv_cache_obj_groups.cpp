@@ -322,7 +322,15 @@ struct ElementDialogData {
   };
   Anchor buttons[3]{}, okCancel[2]{}, filterEdit{}, list{};
   SIZE start{}, minimum{};
+  bool acceleratorsOff = false;  // while the filter edit has the focus: typing is not a shortcut
 };
+
+void FilterFocus(ElementDialogData& d, bool has) {
+  if (has == d.acceleratorsOff) return;
+  d.acceleratorsOff = has;
+  if (has) GetCOREInterface()->DisableAccelerators();
+  else GetCOREInterface()->EnableAccelerators();
+}
 
 // The dialog's last window rectangle (screen), for its next opening.
 struct RememberedRect {
@@ -426,6 +434,7 @@ INT_PTR CALLBACK ElementDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return FALSE;
     case WM_DESTROY:
       g_elementDialogRect.valid = GetWindowRect(dlg, &g_elementDialogRect.rect) != FALSE;
+      if (d) FilterFocus(*d, false);  // closed with the focus in the filter
       return FALSE;
     case WM_COMMAND: {
       if (!d) return FALSE;
@@ -433,6 +442,7 @@ INT_PTR CALLBACK ElementDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       const int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));
       switch (LOWORD(wp)) {
         case kFilter:
+          if (HIWORD(wp) == EN_SETFOCUS || HIWORD(wp) == EN_KILLFOCUS) FilterFocus(*d, HIWORD(wp) == EN_SETFOCUS);
           if (HIWORD(wp) == EN_CHANGE) {
             wchar_t buf[256] = {};
             GetDlgItemText(dlg, kFilter, buf, 256);

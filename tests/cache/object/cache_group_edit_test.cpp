@@ -488,6 +488,8 @@ TEST_F(ElementDialog, ResizingLaysTheControlsOutAndTheNextOpeningKeepsTheRectang
   EXPECT_EQ(again.rect.bottom, big.rect.bottom);
   EXPECT_EQ(layout(again), expected);
   EXPECT_TRUE(cache->Selection().empty());  // Cancel changed nothing
+  // The filter had the focus (shortcuts off while typing); they are back once it closed.
+  EXPECT_TRUE(GetCOREInterface()->GetAcceleratorsEnabled());
 }
 
 TEST_F(ElementDialog, TheFilterListsMatchingNamesAndOnlyShownEntriesCount) {
