@@ -550,7 +550,8 @@ void SetTooltips(kvCache_obj* obj) {
 }
 
 // The file commands' images: one 24 x 24 image per button, in every state.
-// Made once per DLL and kept while the rollouts may show them.
+// Made once per DLL and kept while the rollouts may show them; freed by
+// ReleaseRolloutImages when the host shuts the library down.
 HIMAGELIST g_fileImages = nullptr;
 
 void SetFileButtonImages(HWND dlg) {
@@ -793,5 +794,10 @@ class kvCacheDlgProc_reader : public ParamMap2UserDlgProc {
 }  // namespace
 
 ParamMap2UserDlgProc* NewPlaybackDlgProc(kvCache_obj* obj) { return new kvCacheDlgProc_reader(obj); }
+
+void ReleaseRolloutImages() {
+  if (g_fileImages) ImageList_Destroy(g_fileImages);
+  g_fileImages = nullptr;
+}
 
 }  // namespace kvcache

@@ -12,6 +12,11 @@ namespace kvcache {
 // not above the size, whole multiples without decimals.
 MSTR FormatByteSize(uint64_t bytes);
 
+// Frees the image lists the rollouts made for the life of the library (the
+// host's LibShutdown, before the library is unloaded); the next rollout that
+// needs them makes them again.
+void ReleaseRolloutImages();
+
 // The name proposed for a new cache file: every character that is not an
 // ASCII letter or digit becomes "_", then ".kvc" is appended.
 MSTR DefaultCacheFileName(const MSTR& proposed);
